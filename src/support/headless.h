@@ -1,0 +1,118 @@
+// The headless platform: every message box, file dialog and printed line is recorded;
+// answers come from scripts that a test (or the command-line tool) sets up.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/platform.h"
+
+namespace frondel {
+
+struct PrintedLine {
+    std::string text;  // the text of the whole line (several prints without line end join)
+    bool bold = false; // the font of the first print on the line
+};
+
+struct PrintJob {
+    std::vector<PrintedLine> lines;
+    bool ended = false;   // endDoc() was called
+    bool killed = false;  // killDoc() was called
+};
+
+class HeadlessPrinter : public Printer {
+public:
+    void setFontBold(bool bold) override;
+    bool fontBold() const override { return bold_; }
+    void print(const std::string& text, bool endLine) override;
+    void endDoc() override;
+    void killDoc() override;
+
+    // Jobs sent to "paper" (ended), in order.
+    std::vector<PrintJob> jobs;
+    // The job being built (not yet ended).
+    PrintJob current;
+    // When set, the next print (or endDoc) throws AppError(err::PrinterError, failWith).
+    std::optional<std::string> failWith;
+    // When > 0, that many prints succeed and then failWith applies.
+    int failAfterPrints = 0;
+
+private:
+    bool bold_ = false;
+    bool lineOpen_ = false;
+    void checkFail();
+};
+
+struct RecordedBox {
+    MessageBoxRequest request;
+    MsgResult answer;
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    HeadlessPlatform();
+
+    MsgResult messageBox(const MessageBoxRequest& request) override;
+    std::optional<std::string> fileDialog(const FileDialogRequest& request) override;
+    void beep() override { ++beeps; }
+    Printer& printer() override { return printer_; }
+    void doEvents() override;
+    std::string programFolder() override { return programFolder_; }
+    std::tm localTime() override;
+    LocaleSeparators separators() override { return separators_; }
+    void showModal(Form& form, Form* owner) override;
+    void show(Form& form) override;
+    void popupMenu(Form& form, MenuItem& menu) override;
+    bool openWithDefaultApp(const std::string& path, std::string& reason) override;
+
+    // --- scripting and records ---
+    std::vector<RecordedBox> boxes;
+    std::deque<MsgResult> answers;  // next answers; when empty, onUnexpectedBox decides
+    // Called for a box with no scripted answer; returns the answer. Default: the box's
+    // default button. Tests may set it to fail.
+    std::function<MsgResult(const MessageBoxRequest&)> onUnexpectedBox;
+    // Called for every box after it is recorded (the command-line tool prints them).
+    std::function<void(const MessageBoxRequest&)> onBox;
+
+    std::vector<FileDialogRequest> dialogs;
+    std::deque<std::optional<std::string>> dialogAnswers;  // empty: cancelled
+
+    // The "user" of a modal form: receives it once shown, must close it (Form::close).
+    // Without one, a modal form is closed at once (like Cancel).
+    std::function<void(Form&)> modalUser;
+    std::vector<std::string> modalShown;  // names of forms shown modally
+
+    // The "user" of a pop-up menu: gets the menu, may click an item.
+    std::function<void(Form&, MenuItem&)> popupUser;
+    std::vector<std::string> popupsShown;
+
+    std::function<void()> onDoEvents;
+    int doEventsCalls = 0;
+    int beeps = 0;
+
+    std::vector<std::string> openedFiles;  // openWithDefaultApp calls that succeeded
+    bool openSucceeds = true;
+
+    void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+    void setTime(const std::tm& t) { fixedTime_ = t; }
+    void setSeparators(LocaleSeparators s) { separators_ = s; }
+
+    HeadlessPrinter& headlessPrinter() { return printer_; }
+
+    // Texts of every box shown so far.
+    std::vector<std::string> boxTexts() const;
+
+private:
+    HeadlessPrinter printer_;
+    std::string programFolder_;
+    std::optional<std::tm> fixedTime_;
+    LocaleSeparators separators_;
+};
+
+// The folder of the running executable.
+std::string executableFolder();
+
+}  // namespace frondel

@@ -1,0 +1,211 @@
+// The tree view model: nodes with text, key, tag and image, kept in order under their
+// parents; keys found through a hash map, so nothing is linear per insert.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "support/winsys/control.h"
+
+namespace frondel {
+
+class TreeView;
+
+class TreeNode {
+public:
+    const std::string& text() const { return text_; }
+    const std::string& key() const { return key_; }
+    const std::string& tag() const { return tag_; }
+    const std::string& image() const { return image_; }
+    bool expanded() const { return expanded_; }
+    bool selected() const;
+
+    void setText(const std::string& v);
+    void setTag(const std::string& v);
+    void setImage(const std::string& v);
+    // Raises the tree view's expand or collapse event when the state changes.
+    void setExpanded(bool v);
+    // Makes this the selected node (true) or leaves no node selected (false).
+    void setSelected(bool v);
+    // Moves this node with its subtree to the end of newParent's children. Moving a
+    // node below itself throws AppError(err::CannotCreateLoop).
+    void setParent(TreeNode* newParent);
+
+    // nullptr for a top-level node.
+    TreeNode* parent() const { return parent_; }
+    TreeNode* firstChild() const { return children_.empty() ? nullptr : children_.front(); }
+    TreeNode* lastChild() const { return children_.empty() ? nullptr : children_.back(); }
+    TreeNode* child(int32_t row) const { return children_.at(static_cast<size_t>(row)); }
+    int32_t childCount() const { return static_cast<int32_t>(children_.size()); }
+    const std::vector<TreeNode*>& children() const { return children_; }
+    // Next and previous sibling; nullptr after the last / before the first.
+    TreeNode* next() const;
+    TreeNode* previous() const;
+    TreeNode* firstSibling() const;
+    TreeNode* lastSibling() const;
+    // Position among the siblings, from 0.
+    int32_t row() const { return row_; }
+    // Creation number: the first node added to the view has 1.
+    int64_t index() const { return index_; }
+    // Depth: 0 for a top-level node.
+    int32_t depth() const;
+    // True when `other` is this node or one of its descendants.
+    bool isSelfOrAncestorOf(const TreeNode* other) const;
+
+    TreeView& treeView() const { return *tree_; }
+
+private:
+    friend class TreeView;
+    TreeNode(TreeView* tree, std::string key, std::string text, std::string image);
+    TreeView* tree_;
+    std::string text_, key_, tag_, image_;
+    bool expanded_ = false;
+    TreeNode* parent_ = nullptr;
+    std::vector<TreeNode*> children_;  // not owned: TreeView::nodes_ owns every node
+    int32_t row_ = 0;
+    int64_t index_ = 0;
+};
+
+enum class NodeProp { Text, Tag, Image, Expanded };
+
+// Hears every change of a tree view's nodes (the Qt item-model adapter).
+class TreeObserver {
+public:
+    virtual ~TreeObserver() = default;
+    virtual void beginInsert(TreeNode* parent, int32_t row) { (void)parent; (void)row; }
+    virtual void endInsert(TreeNode* node) { (void)node; }
+    virtual void beginRemove(TreeNode* node) { (void)node; }
+    virtual void endRemove(TreeNode* parent, int32_t row) { (void)parent; (void)row; }
+    virtual void beginMove(TreeNode* node, TreeNode* newParent) { (void)node; (void)newParent; }
+    virtual void endMove(TreeNode* node) { (void)node; }
+    virtual void beginReset() {}
+    virtual void endReset() {}
+    // A batch of changes starts / ends (readers filling a tree); an observer may ignore
+    // single notifications in between and catch up at the end.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
+    virtual void nodeChanged(TreeNode* node, NodeProp what) { (void)node; (void)what; }
+    virtual void selectionChanged(TreeNode* node) { (void)node; }
+    virtual void dropHighlightChanged(TreeNode* node) { (void)node; }
+    virtual void dragChanged(bool dragging) { (void)dragging; }
+};
+
+// The pictures of a tree view, by key. The picture text is a resource name that the
+// renderer knows (for example ":/nodes/root.png").
+struct ImageList {
+    std::vector<std::pair<std::string, std::string>> images;  // key, picture
+    void add(const std::string& key, const std::string& picture);
+    bool has(const std::string& key) const;
+    std::string picture(const std::string& key) const;  // "" when unknown
+};
+
+class TreeView : public Control {
+public:
+    TreeView(Form& form, std::string name, Control* container, int16_t index);
+    ~TreeView() override;
+
+    // Adds a node as the last child of parent (nullptr: at the top level). A key that is
+    // already in the view throws AppError(err::KeyNotUnique); an empty key is allowed
+    // and not indexed.
+    TreeNode* add(TreeNode* parent, const std::string& key, const std::string& text,
+                  const std::string& image = "");
+    // Removes the node and its whole subtree. A missing key throws
+    // AppError(err::ElementNotFound).
+    void remove(const std::string& key);
+    void remove(TreeNode* node);
+    void clear();
+
+    // nullptr when there is no node with that key.
+    TreeNode* find(const std::string& key) const;
+    // Throws AppError(err::ElementNotFound) when missing.
+    TreeNode& node(const std::string& key) const;
+    int64_t count() const { return static_cast<int64_t>(owned_.size()); }
+    const std::vector<TreeNode*>& topLevel() const { return top_; }
+    // The first top-level node (the document's root), or nullptr.
+    TreeNode* firstNode() const { return top_.empty() ? nullptr : top_.front(); }
+
+    TreeNode* selectedItem() const { return selected_; }
+    void setSelectedItem(TreeNode* node);
+    TreeNode* dropHighlight() const { return dropHighlight_; }
+    void setDropHighlight(TreeNode* node);
+
+    // The node at a point of the control (twips), or nullptr. The renderer installs the
+    // real test; without one, rows of rowHeight twips are counted from the top over the
+    // visible nodes.
+    TreeNode* hitTest(float x, float y) const;
+    std::function<TreeNode*(float x, float y)> hitTester;
+    float rowHeight = 240.0f;
+
+    // Manual drag: the icon shown while dragging, and the drag state.
+    const std::string& dragIcon() const { return dragIcon_; }
+    void setDragIcon(const std::string& picture);
+    void beginDrag();
+    void endDrag();
+    bool dragging() const { return dragging_; }
+
+    // In-place label editing.
+    bool labelEdit = true;
+    void startLabelEdit(TreeNode* node);
+    // The user finished editing node's label with newText: runs onAfterLabelEdit, then
+    // takes the text unless cancelled.
+    void userEndLabelEdit(TreeNode* node, const std::string& newText);
+
+    // Changes are announced to the observers in between; see TreeObserver::beginBatch.
+    void beginBatch();
+    void endBatch();
+
+    ImageList* imageList = nullptr;  // not owned
+
+    void addObserver(TreeObserver* o);
+    void removeObserver(TreeObserver* o);
+
+    // ---- events ----
+    std::function<void(TreeNode* node)> onExpand;
+    std::function<void(TreeNode* node)> onCollapse;
+    std::function<void(TreeNode* node)> onNodeClick;
+    std::function<void(bool& cancel)> onBeforeLabelEdit;
+    std::function<void(bool& cancel, std::string& newText)> onAfterLabelEdit;
+    // While dragging: the pointer is over the control at x, y (twips). state 0 enter,
+    // 1 leave, 2 over.
+    std::function<void(float x, float y, int16_t state)> onDragOver;
+    std::function<void(float x, float y)> onDragDrop;
+
+    // Nodes in display order (each node, then its subtree), the root first.
+    template <class F>
+    void forEach(F&& f) const;
+
+private:
+    friend class TreeNode;
+    void nodeChanged(TreeNode* node, NodeProp what);
+    void detach(TreeNode* node);
+    void removeTree(TreeNode* node);
+    std::vector<TreeObserver*> observers_;
+    std::unordered_map<std::string, TreeNode*> byKey_;
+    std::unordered_map<const TreeNode*, std::unique_ptr<TreeNode>> owned_;  // owns every node
+    std::vector<TreeNode*> top_;
+    TreeNode* selected_ = nullptr;
+    TreeNode* dropHighlight_ = nullptr;
+    std::string dragIcon_;
+    bool dragging_ = false;
+    int64_t serial_ = 0;
+    int batch_ = 0;
+};
+
+template <class F>
+void TreeView::forEach(F&& f) const {
+    std::vector<TreeNode*> stack(top_.rbegin(), top_.rend());
+    while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        f(n);
+        const auto& ch = n->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+}  // namespace frondel
