@@ -1,0 +1,176 @@
+#include "document/document.h"
+
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "support/errors.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+namespace {
+
+std::string upperKey(const std::string& s) {
+    std::string r = s;
+    for (auto& ch : r) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return r;
+}
+
+// Field n (from 1) of text cut at sep, empty fields skipped.
+std::string nonEmptyField(const std::string& text, char sep, int n) {
+    if (n <= 0) return "";
+    int count = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t pos = text.find(sep, start);
+        if (pos == std::string::npos) pos = text.size();
+        if (pos > start && ++count == n) return text.substr(start, pos - start);
+        start = pos + 1;
+    }
+    return "";
+}
+
+// The first character of a key as a number: a digit gives its value; anything else is
+// not a number.
+int32_t firstDigit(const std::string& key) {
+    if (key.empty() || !std::isdigit(static_cast<unsigned char>(key[0]))) throw AppError(err::TypeMismatch);
+    return key[0] - '0';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- cData
+
+cData::cData() : typenames("TEXT,FILE,ID,INI,USR1,USR2,USR3,USR4,USR5") {}
+
+std::string cData::typesOnlyString(int16_t& t) const {
+    if (t >= 9) return "(Unknow)";
+    return nonEmptyField(typenames, ',', t + 1);
+}
+
+std::string cData::typesString(int16_t t) const {
+    return std::to_string(t) + " - " + typesOnlyString(t);
+}
+
+// ---------------------------------------------------------------- NodeDataCollection
+
+cData& NodeDataCollection::add(const std::string& key) {
+    auto [it, inserted] = items_.try_emplace(upperKey(key));
+    if (!inserted) throw AppError(err::KeyInUse);
+    it->second = std::make_unique<cData>();
+    return *it->second;
+}
+
+void NodeDataCollection::remove(const std::string& key) {
+    if (items_.erase(upperKey(key)) == 0) throw AppError(err::InvalidCall);
+}
+
+bool NodeDataCollection::contains(const std::string& key) const { return items_.count(upperKey(key)) != 0; }
+
+cData* NodeDataCollection::find(const std::string& key) const {
+    auto it = items_.find(upperKey(key));
+    return it == items_.end() ? nullptr : it->second.get();
+}
+
+cData& NodeDataCollection::item(const std::string& key) const {
+    cData* d = find(key);
+    if (!d) throw AppError(err::InvalidCall);
+    return *d;
+}
+
+// ---------------------------------------------------------------- TreeDocument
+
+TreeDocument::TreeDocument(TreeView& treeView) : tree_(treeView) {}
+
+void TreeDocument::incNodeCount() {
+    if (nodeCount_ >= kMaxNodeCount) throw AppError(err::Overflow);
+    ++nodeCount_;
+    if (onNodeCountChanged) onNodeCountChanged(nodeCount_);
+}
+
+void TreeDocument::decNodeCount(int16_t by) {
+    const int32_t v = static_cast<int32_t>(nodeCount_) - by;
+    if (v < -32768) throw AppError(err::Overflow);
+    nodeCount_ = static_cast<int16_t>(v);
+    if (onNodeCountChanged) onNodeCountChanged(nodeCount_);
+}
+
+void TreeDocument::setNodeCount(int16_t v) {
+    nodeCount_ = v;
+    if (onNodeCountChanged) onNodeCountChanged(nodeCount_);
+}
+
+std::string TreeDocument::newKey(int32_t level) {
+    if (keyCounter == INT32_MAX) throw AppError(err::Overflow);
+    ++keyCounter;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%d_%06d", level, keyCounter);
+    return buf;
+}
+
+int32_t TreeDocument::nodeLevel(const TreeNode* node) {
+    if (!node || node->key() == "Root") return -1;
+    return firstDigit(node->key());
+}
+
+int32_t TreeDocument::childLevel(const TreeNode* parent) {
+    if (parent->key() == "Root") return 0;
+    return firstDigit(parent->key()) + 1;
+}
+
+bool TreeDocument::keyInUse(const std::string& key) const {
+    return nodeData.contains(key) || tree_.find(key) != nullptr;
+}
+
+std::string TreeDocument::newFreeKey(int32_t level) {
+    for (;;) {
+        std::string key = newKey(level);
+        if (!keyInUse(key)) return key;
+    }
+}
+
+TreeNode* TreeDocument::root() const { return tree_.find("Root"); }
+
+void TreeDocument::resetToRoot() {
+    tree_.clear();
+    TreeNode* root = tree_.add(nullptr, "Root", "Root", "Root");
+    root->setExpanded(true);
+    root->setSelected(true);
+    nodeData.clear();
+    nodeData.add("Root");
+    setNodeCount(0);
+    treeModified = false;
+}
+
+int32_t TreeDocument::subtreeSize(const TreeNode* node) {
+    int32_t n = 0;
+    std::vector<const TreeNode*> stack{node};
+    while (!stack.empty()) {
+        const TreeNode* t = stack.back();
+        stack.pop_back();
+        ++n;
+        for (const TreeNode* c : t->children()) stack.push_back(c);
+    }
+    return n;
+}
+
+void TreeDocument::removeNode(TreeNode* node) {
+    if (!node) throw AppError(err::ObjectNotSet);
+    // Every record of the subtree goes with it, and the count drops by its size.
+    std::vector<std::string> keys;
+    std::vector<const TreeNode*> stack{node};
+    while (!stack.empty()) {
+        const TreeNode* t = stack.back();
+        stack.pop_back();
+        keys.push_back(t->key());
+        for (const TreeNode* c : t->children()) stack.push_back(c);
+    }
+    for (const auto& k : keys)
+        if (nodeData.contains(k)) nodeData.remove(k);
+    tree_.remove(node);
+    decNodeCount(static_cast<int16_t>(keys.size()));
+    treeModified = true;
+}
+
+}  // namespace frondel

@@ -1,0 +1,108 @@
+// The tree document: the nodes live in a tree view; beside them a keyed collection of
+// node records (cData), the key counter, the node count, the current file name and the
+// unsaved-changes flag. The main window owns one; readers insert through it so that every
+// node has its record and its count.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace frondel {
+
+class TreeView;
+class TreeNode;
+
+// The node record: the node's type number and the names of the nine types.
+class cData {
+public:
+    cData();
+    int16_t objtype() const { return objtype_; }
+    void setObjtype(int16_t t) { objtype_ = t; }
+    // "(Unknow)" for 9 or more; field t + 1 of typenames ("" for a negative t).
+    std::string typesOnlyString(int16_t& t) const;
+    // "1 - FILE", "9 - (Unknow)", "-1 - ".
+    std::string typesString(int16_t t) const;
+    std::string allTypes() const { return typenames; }
+    int16_t getNTypes() const { return 9; }
+
+    std::string typenames;
+
+private:
+    int16_t objtype_ = 0;
+};
+
+// The records of a document, keyed by node key without regard to letter case.
+class NodeDataCollection {
+public:
+    // A key already held throws AppError(err::KeyInUse).
+    cData& add(const std::string& key);
+    // A missing key throws AppError(err::InvalidCall).
+    void remove(const std::string& key);
+    bool contains(const std::string& key) const;
+    // nullptr when missing.
+    cData* find(const std::string& key) const;
+    // A missing key throws AppError(err::InvalidCall).
+    cData& item(const std::string& key) const;
+    size_t count() const { return items_.size(); }
+    void clear() { items_.clear(); }
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<cData>> items_;  // upper-case key -> record
+};
+
+constexpr int16_t kMaxNodeCount = 32767;
+
+class TreeDocument {
+public:
+    explicit TreeDocument(TreeView& treeView);
+
+    TreeView& treeView() const { return tree_; }
+    NodeDataCollection nodeData;
+    int32_t keyCounter = 0;
+    std::string currentFile = "newtree.tre";
+    bool treeModified = false;
+
+    int16_t nodeCount() const { return nodeCount_; }
+    // Overflow past 32767 throws AppError(err::Overflow).
+    void incNodeCount();
+    void decNodeCount(int16_t by = 1);
+    void setNodeCount(int16_t v);
+    // Raised after every change of the count (the main window shows it in txtNnodes).
+    std::function<void(int16_t)> onNodeCountChanged;
+
+    // keyCounter + 1, then level + "_" + counter formatted "000000". Overflow throws.
+    std::string newKey(int32_t level);
+    // -1 for the root and for no node, else the first character of the key as a number.
+    static int32_t nodeLevel(const TreeNode* node);
+    // The level a child of parent gets: 0 under "Root", else the first character of the
+    // parent's key as a number plus one.
+    static int32_t childLevel(const TreeNode* parent);
+    // A generated key that is free in nodeData and the tree view (draws counter values
+    // until one is free).
+    std::string newFreeKey(int32_t level);
+    bool keyInUse(const std::string& key) const;
+
+    // The root node ("Root"), or nullptr before the first newTree.
+    TreeNode* root() const;
+
+    // Discards every node and record and makes a tree holding only the root node
+    // (expanded and selected) with its record; count 0; treeModified cleared.
+    // Does not touch currentFile or keyCounter.
+    void resetToRoot();
+
+    // Removes the node with its subtree, the records of the whole subtree, and lowers the
+    // count by the number of nodes removed. Sets treeModified.
+    void removeNode(TreeNode* node);
+
+    // The number of nodes in node's subtree, node included.
+    static int32_t subtreeSize(const TreeNode* node);
+
+private:
+    TreeView& tree_;
+    int16_t nodeCount_ = 0;
+};
+
+}  // namespace frondel

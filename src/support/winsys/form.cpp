@@ -1,0 +1,305 @@
+#include "support/winsys/form.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "support/errors.h"
+#include "support/platform.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+namespace {
+
+std::string upper(const std::string& s) {
+    std::string r = s;
+    for (auto& ch : r) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return r;
+}
+
+std::string nameKey(const std::string& name, int16_t index) {
+    std::string k = upper(name);
+    if (index >= 0) k += "(" + std::to_string(index) + ")";
+    return k;
+}
+
+}  // namespace
+
+Form::Form(std::string name) : name_(std::move(name)) {}
+
+Form::~Form() {
+    // Controls go before the observers are dropped; observers are not told.
+    observers_.clear();
+    focused_ = nullptr;
+    controls_.clear();
+}
+
+void Form::addObserver(FormObserver* o) { observers_.push_back(o); }
+void Form::removeObserver(FormObserver* o) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+void Form::notifyProperty(Control& c, Prop what) {
+    auto obs = observers_;
+    for (auto* o : obs) o->propertyChanged(c, what);
+}
+
+void Form::notifyMenu(MenuItem& item) {
+    auto obs = observers_;
+    for (auto* o : obs) o->menuChanged(item);
+}
+
+void Form::notifyForm(FormProp what) {
+    auto obs = observers_;
+    for (auto* o : obs) o->formChanged(*this, what);
+}
+
+void Form::setCaption(const std::string& v) {
+    if (caption_ == v) return;
+    caption_ = v;
+    notifyForm(FormProp::Caption);
+}
+
+float Form::nonClientHeight() const {
+    if (borderStyle == 0) return 0.0f;
+    return captionTwips + 2 * borderTwips + (menus_.empty() ? 0.0f : menuBarTwips);
+}
+
+void Form::setLeft(float v) { if (left_ != v) { left_ = v; notifyForm(FormProp::Geometry); } }
+void Form::setTop(float v) { if (top_ != v) { top_ = v; notifyForm(FormProp::Geometry); } }
+
+void Form::setWidth(float v) {
+    if (v < 0) throw AppError(err::InvalidPropertyValue);
+    if (width_ == v) return;
+    width_ = v;
+    notifyForm(FormProp::Geometry);
+    if (onResize) onResize();
+}
+
+void Form::setHeight(float v) {
+    if (v < 0) throw AppError(err::InvalidPropertyValue);
+    if (height_ == v) return;
+    height_ = v;
+    notifyForm(FormProp::Geometry);
+    if (onResize) onResize();
+}
+
+void Form::move(float left, float top, float width, float height) {
+    if (width < 0 || height < 0) throw AppError(err::InvalidPropertyValue);
+    const bool sized = width != width_ || height != height_;
+    if (!sized && left == left_ && top == top_) return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    notifyForm(FormProp::Geometry);
+    if (sized && onResize) onResize();
+}
+
+void Form::setClientSize(float width, float height) {
+    const bool sized = width + nonClientWidth() != width_ || height + nonClientHeight() != height_;
+    width_ = width + nonClientWidth();
+    height_ = height + nonClientHeight();
+    notifyForm(FormProp::Geometry);
+    if (sized && onResize) onResize();
+}
+
+void Form::setWindowState(int16_t v) {
+    if (v < 0 || v > 2) throw AppError(err::InvalidPropertyValue);
+    if (windowState_ == v) return;
+    windowState_ = v;
+    notifyForm(FormProp::WindowState);
+    if (onResize) onResize();
+}
+
+void Form::setVisible(bool v) {
+    if (visible_ == v) return;
+    visible_ = v;
+    notifyForm(FormProp::Visible);
+}
+
+Control& Form::add(ControlKind kind, const std::string& name, Control* container, int16_t index) {
+    if (name.empty()) throw AppError(err::InvalidCall);
+    if (container && &container->form() != this) throw AppError(err::InvalidCall);
+    const std::string key = nameKey(name, index);
+    if (byName_.count(key)) throw AppError(err::ControlNameInUse, errorDescription(err::ControlNameInUse) + " '" + name + "'");
+    // A plain name and a control array of the same name cannot live side by side.
+    if (index >= 0 && byName_.count(nameKey(name, -1)))
+        throw AppError(err::ControlNameInUse, errorDescription(err::ControlNameInUse) + " '" + name + "'");
+    if (index < 0) {
+        const std::string prefix = upper(name) + "(";
+        for (const auto& [k, c] : byName_)
+            if (k.compare(0, prefix.size(), prefix) == 0)
+                throw AppError(err::ControlNameInUse, errorDescription(err::ControlNameInUse) + " '" + name + "'");
+    }
+    std::unique_ptr<Control> c;
+    switch (kind) {
+    case ControlKind::StatusBar: c = std::make_unique<StatusBar>(*this, name, container, index); break;
+    case ControlKind::TabStrip: c = std::make_unique<TabStrip>(*this, name, container, index); break;
+    case ControlKind::ComboBox: c = std::make_unique<ComboBox>(*this, name, container, index); break;
+    case ControlKind::TreeView: c = std::make_unique<TreeView>(*this, name, container, index); break;
+    default: c = std::make_unique<Control>(*this, kind, name, container, index); break;
+    }
+    c->z_ = nextFrontZ();
+    Control& ref = *c;
+    controls_.push_back(std::move(c));
+    byName_.emplace(key, &ref);
+    auto obs = observers_;
+    for (auto* o : obs) o->controlAdded(ref);
+    return ref;
+}
+
+void Form::removeOne(Control* c) {
+    // Contained controls go first, innermost first.
+    for (Control* child : childrenOf(c)) removeOne(child);
+    auto obs = observers_;
+    for (auto* o : obs) o->controlRemoved(*c);
+    if (focused_ == c) focused_ = nullptr;
+    byName_.erase(nameKey(c->name(), c->index()));
+    auto it = std::find_if(controls_.begin(), controls_.end(), [&](const auto& p) { return p.get() == c; });
+    if (it != controls_.end()) controls_.erase(it);
+}
+
+void Form::remove(const std::string& name, int16_t index) {
+    Control* c = find(name, index);
+    if (!c) throw AppError(err::InvalidCall);
+    const bool hadFocus = focused_ != nullptr;
+    removeOne(c);
+    if (hadFocus && !focused_) {
+        auto obs = observers_;
+        for (auto* o : obs) o->focusChanged(nullptr);
+    }
+}
+
+Control* Form::find(const std::string& name, int16_t index) const {
+    auto it = byName_.find(nameKey(name, index));
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+Control& Form::control(const std::string& name, int16_t index) const {
+    Control* c = find(name, index);
+    if (!c) throw AppError(err::InvalidCall);
+    return *c;
+}
+
+std::vector<Control*> Form::controls() const {
+    std::vector<Control*> r;
+    r.reserve(controls_.size());
+    for (const auto& c : controls_) r.push_back(c.get());
+    return r;
+}
+
+std::vector<Control*> Form::childrenOf(const Control* container) const {
+    std::vector<Control*> r;
+    for (const auto& c : controls_)
+        if (c->container() == container) r.push_back(c.get());
+    return r;
+}
+
+bool Form::setFocus(Control* target) {
+    if (target == focused_) return true;
+    if (target && (&target->form() != this || !target->canFocus())) return false;
+    if (focused_ && focused_->onValidate) {
+        bool cancel = false;
+        focused_->onValidate(cancel);
+        if (cancel) {
+            auto obs = observers_;
+            for (auto* o : obs) o->focusChanged(focused_);
+            return false;
+        }
+    }
+    Control* old = focused_;
+    focused_ = target;
+    if (old && old->onLostFocus) old->onLostFocus();
+    {
+        auto obs = observers_;
+        for (auto* o : obs) o->focusChanged(focused_);
+    }
+    if (target && focused_ == target && target->onGotFocus) target->onGotFocus();
+    return true;
+}
+
+bool Form::focusNext(bool backwards) {
+    std::vector<Control*> order;
+    for (const auto& c : controls_)
+        if (c->tabStop() && c->canFocus()) order.push_back(c.get());
+    if (order.empty()) return false;
+    auto it = std::find(order.begin(), order.end(), focused_);
+    size_t pos;
+    if (it == order.end()) {
+        pos = backwards ? order.size() - 1 : 0;
+    } else {
+        const size_t cur = static_cast<size_t>(it - order.begin());
+        pos = backwards ? (cur + order.size() - 1) % order.size() : (cur + 1) % order.size();
+    }
+    return setFocus(order[pos]);
+}
+
+void Form::queueTab(bool backwards) { pendingTabs_.push_back(backwards); }
+
+void Form::runPendingTabs() {
+    // Handlers run by a focus move may queue further Tabs; a bound keeps a handler that
+    // always queues one from looping for ever.
+    int guard = 0;
+    while (!pendingTabs_.empty() && guard++ < 1000) {
+        const bool back = pendingTabs_.front();
+        pendingTabs_.erase(pendingTabs_.begin());
+        ++dispatchDepth_;
+        try {
+            focusNext(back);
+        } catch (...) {
+            --dispatchDepth_;
+            throw;
+        }
+        --dispatchDepth_;
+    }
+    pendingTabs_.clear();
+}
+
+void Form::dispatch(const std::function<void()>& handler) {
+    ++dispatchDepth_;
+    try {
+        handler();
+    } catch (...) {
+        --dispatchDepth_;
+        throw;
+    }
+    --dispatchDepth_;
+    if (dispatchDepth_ == 0) runPendingTabs();
+}
+
+MenuItem& Form::addMenu(const std::string& name, const std::string& caption) {
+    menus_.push_back(std::make_unique<MenuItem>(this, nullptr, name, caption));
+    notifyForm(FormProp::Menus);
+    return *menus_.back();
+}
+
+MenuItem* Form::findMenu(const std::string& name) const {
+    for (const auto& m : menus_)
+        if (MenuItem* f = m->find(name)) return f;
+    return nullptr;
+}
+
+void Form::popupMenu(MenuItem& item) { platform().popupMenu(*this, item); }
+
+void Form::load() {
+    if (loaded_) return;
+    loaded_ = true;
+    closed_ = false;
+    if (onLoad) dispatch(onLoad);
+}
+
+bool Form::close(int16_t unloadMode) {
+    if (closed_) return true;
+    int16_t cancel = 0;
+    if (onQueryUnload) onQueryUnload(cancel, unloadMode);
+    if (cancel != 0) return false;
+    if (onUnload) onUnload();
+    closed_ = true;
+    loaded_ = false;
+    visible_ = false;
+    notifyForm(FormProp::Closed);
+    return true;
+}
+
+}  // namespace frondel

@@ -1,0 +1,290 @@
+#include "support/winsys/treeview.h"
+
+#include <algorithm>
+
+#include "support/errors.h"
+#include "support/platform.h"
+#include "support/winsys/form.h"
+
+namespace frondel {
+
+// ---------------------------------------------------------------- ImageList
+
+void ImageList::add(const std::string& key, const std::string& picture) {
+    for (auto& [k, p] : images)
+        if (k == key) {
+            p = picture;
+            return;
+        }
+    images.emplace_back(key, picture);
+}
+
+bool ImageList::has(const std::string& key) const {
+    return std::any_of(images.begin(), images.end(), [&](const auto& e) { return e.first == key; });
+}
+
+std::string ImageList::picture(const std::string& key) const {
+    for (const auto& [k, p] : images)
+        if (k == key) return p;
+    return "";
+}
+
+// ---------------------------------------------------------------- TreeNode
+
+TreeNode::TreeNode(TreeView* tree, std::string key, std::string text, std::string image)
+    : tree_(tree), text_(std::move(text)), key_(std::move(key)), image_(std::move(image)) {}
+
+bool TreeNode::selected() const { return tree_->selectedItem() == this; }
+
+void TreeNode::setText(const std::string& v) {
+    if (text_ == v) return;
+    text_ = v;
+    tree_->nodeChanged(this, NodeProp::Text);
+}
+
+void TreeNode::setTag(const std::string& v) {
+    if (tag_ == v) return;
+    tag_ = v;
+    tree_->nodeChanged(this, NodeProp::Tag);
+}
+
+void TreeNode::setImage(const std::string& v) {
+    if (image_ == v) return;
+    image_ = v;
+    tree_->nodeChanged(this, NodeProp::Image);
+}
+
+void TreeNode::setExpanded(bool v) {
+    if (expanded_ == v) return;
+    expanded_ = v;
+    tree_->nodeChanged(this, NodeProp::Expanded);
+    if (v) {
+        if (tree_->onExpand) tree_->onExpand(this);
+    } else {
+        if (tree_->onCollapse) tree_->onCollapse(this);
+    }
+}
+
+void TreeNode::setSelected(bool v) {
+    if (v)
+        tree_->setSelectedItem(this);
+    else if (selected())
+        tree_->setSelectedItem(nullptr);
+}
+
+static const std::vector<TreeNode*>& siblingsOf(const TreeNode* n, const TreeView& tv) {
+    return n->parent() ? n->parent()->children() : tv.topLevel();
+}
+
+TreeNode* TreeNode::next() const {
+    const auto& sib = siblingsOf(this, *tree_);
+    const size_t r = static_cast<size_t>(row_) + 1;
+    return r < sib.size() ? sib[r] : nullptr;
+}
+
+TreeNode* TreeNode::previous() const {
+    const auto& sib = siblingsOf(this, *tree_);
+    return row_ > 0 ? sib[static_cast<size_t>(row_ - 1)] : nullptr;
+}
+
+TreeNode* TreeNode::firstSibling() const { return siblingsOf(this, *tree_).front(); }
+TreeNode* TreeNode::lastSibling() const { return siblingsOf(this, *tree_).back(); }
+
+int32_t TreeNode::depth() const {
+    int32_t d = 0;
+    for (const TreeNode* p = parent_; p; p = p->parent_) ++d;
+    return d;
+}
+
+bool TreeNode::isSelfOrAncestorOf(const TreeNode* other) const {
+    for (const TreeNode* p = other; p; p = p->parent_)
+        if (p == this) return true;
+    return false;
+}
+
+void TreeNode::setParent(TreeNode* newParent) {
+    if (newParent && isSelfOrAncestorOf(newParent)) throw AppError(err::CannotCreateLoop);
+    if (newParent && &newParent->treeView() != tree_) throw AppError(err::InvalidCall);
+    for (auto* o : tree_->observers_) o->beginMove(this, newParent);
+    tree_->detach(this);
+    auto& dest = newParent ? newParent->children_ : tree_->top_;
+    parent_ = newParent;
+    row_ = static_cast<int32_t>(dest.size());
+    dest.push_back(this);
+    for (auto* o : tree_->observers_) o->endMove(this);
+}
+
+// ---------------------------------------------------------------- TreeView
+
+TreeView::TreeView(Form& form, std::string name, Control* container, int16_t index)
+    : Control(form, ControlKind::TreeView, std::move(name), container, index) {}
+
+TreeView::~TreeView() = default;
+
+void TreeView::addObserver(TreeObserver* o) { observers_.push_back(o); }
+void TreeView::removeObserver(TreeObserver* o) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+void TreeView::nodeChanged(TreeNode* node, NodeProp what) {
+    for (auto* o : observers_) o->nodeChanged(node, what);
+}
+
+TreeNode* TreeView::add(TreeNode* parent, const std::string& key, const std::string& text,
+                        const std::string& image) {
+    if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
+    if (!key.empty() && byKey_.count(key)) throw AppError(err::KeyNotUnique);
+    auto owned = std::unique_ptr<TreeNode>(new TreeNode(this, key, text, image));
+    TreeNode* n = owned.get();
+    auto& dest = parent ? parent->children_ : top_;
+    const auto row = static_cast<int32_t>(dest.size());
+    for (auto* o : observers_) o->beginInsert(parent, row);
+    n->parent_ = parent;
+    n->row_ = row;
+    n->index_ = ++serial_;
+    dest.push_back(n);
+    owned_.emplace(n, std::move(owned));
+    if (!key.empty()) byKey_.emplace(key, n);
+    for (auto* o : observers_) o->endInsert(n);
+    return n;
+}
+
+void TreeView::detach(TreeNode* node) {
+    auto& sib = node->parent_ ? node->parent_->children_ : top_;
+    const auto r = static_cast<size_t>(node->row_);
+    sib.erase(sib.begin() + static_cast<std::ptrdiff_t>(r));
+    for (size_t i = r; i < sib.size(); ++i) sib[i]->row_ = static_cast<int32_t>(i);
+    node->parent_ = nullptr;
+}
+
+void TreeView::removeTree(TreeNode* node) {
+    // Iterative, so that a deep chain cannot exhaust the call stack.
+    std::vector<TreeNode*> stack{node};
+    while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        for (TreeNode* c : n->children_) stack.push_back(c);
+        if (n == selected_) selected_ = nullptr;
+        if (n == dropHighlight_) dropHighlight_ = nullptr;
+        if (!n->key_.empty()) byKey_.erase(n->key_);
+        owned_.erase(n);
+    }
+}
+
+void TreeView::remove(TreeNode* node) {
+    if (!node || &node->treeView() != this) throw AppError(err::ElementNotFound);
+    TreeNode* parent = node->parent_;
+    const int32_t row = node->row_;
+    const bool hadSelection = selected_ != nullptr;
+    const bool hadDrop = dropHighlight_ != nullptr;
+    for (auto* o : observers_) o->beginRemove(node);
+    detach(node);
+    removeTree(node);
+    for (auto* o : observers_) o->endRemove(parent, row);
+    if (hadSelection && !selected_)
+        for (auto* o : observers_) o->selectionChanged(nullptr);
+    if (hadDrop && !dropHighlight_)
+        for (auto* o : observers_) o->dropHighlightChanged(nullptr);
+}
+
+void TreeView::remove(const std::string& key) {
+    TreeNode* n = find(key);
+    if (!n) throw AppError(err::ElementNotFound);
+    remove(n);
+}
+
+void TreeView::clear() {
+    for (auto* o : observers_) o->beginReset();
+    top_.clear();
+    byKey_.clear();
+    owned_.clear();
+    selected_ = nullptr;
+    dropHighlight_ = nullptr;
+    for (auto* o : observers_) o->endReset();
+}
+
+TreeNode* TreeView::find(const std::string& key) const {
+    auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : it->second;
+}
+
+TreeNode& TreeView::node(const std::string& key) const {
+    TreeNode* n = find(key);
+    if (!n) throw AppError(err::ElementNotFound);
+    return *n;
+}
+
+void TreeView::setSelectedItem(TreeNode* node) {
+    if (node && &node->treeView() != this) throw AppError(err::InvalidCall);
+    if (selected_ == node) return;
+    selected_ = node;
+    for (auto* o : observers_) o->selectionChanged(node);
+}
+
+void TreeView::setDropHighlight(TreeNode* node) {
+    if (node && &node->treeView() != this) throw AppError(err::InvalidCall);
+    if (dropHighlight_ == node) return;
+    dropHighlight_ = node;
+    for (auto* o : observers_) o->dropHighlightChanged(node);
+}
+
+TreeNode* TreeView::hitTest(float x, float y) const {
+    if (hitTester) return hitTester(x, y);
+    if (x < 0 || y < 0 || x >= width() || y >= height() || rowHeight <= 0) return nullptr;
+    const auto wanted = static_cast<int64_t>(y / rowHeight);
+    int64_t row = 0;
+    // Visible rows: a node shows when every ancestor is expanded.
+    std::vector<TreeNode*> stack(top_.rbegin(), top_.rend());
+    while (!stack.empty()) {
+        TreeNode* n = stack.back();
+        stack.pop_back();
+        if (row++ == wanted) return n;
+        if (n->expanded())
+            for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+void TreeView::setDragIcon(const std::string& picture) { dragIcon_ = picture; }
+
+void TreeView::beginDrag() {
+    if (dragging_) return;
+    dragging_ = true;
+    for (auto* o : observers_) o->dragChanged(true);
+}
+
+void TreeView::endDrag() {
+    if (!dragging_) return;
+    dragging_ = false;
+    for (auto* o : observers_) o->dragChanged(false);
+}
+
+void TreeView::startLabelEdit(TreeNode* node) {
+    if (!node || !labelEdit) return;
+    bool cancel = false;
+    if (onBeforeLabelEdit) onBeforeLabelEdit(cancel);
+    if (cancel) return;
+    platform().startLabelEdit(form(), name(), node->key());
+}
+
+void TreeView::userEndLabelEdit(TreeNode* node, const std::string& newText) {
+    if (!node) return;
+    form().dispatch([&] {
+        bool cancel = false;
+        std::string text = newText;
+        if (onAfterLabelEdit) onAfterLabelEdit(cancel, text);
+        if (!cancel) node->setText(text);
+    });
+}
+
+void TreeView::beginBatch() {
+    if (batch_++ == 0)
+        for (auto* o : observers_) o->beginBatch();
+}
+
+void TreeView::endBatch() {
+    if (batch_ > 0 && --batch_ == 0)
+        for (auto* o : observers_) o->endBatch();
+}
+
+}  // namespace frondel
