@@ -1,0 +1,91 @@
+// Folder listings and file attributes.
+//
+// Listings give the names (not paths) of the entries of one folder, sorted by name
+// without regard to letter case (ties broken by the exact bytes, so the order is stable).
+// Only two kinds are listed: folders and ordinary files. Symbolic links are never
+// followed: a link to a folder is neither listed as a folder nor descended into, a link
+// to a file is not listed as a file; sockets, pipes and devices are skipped. Names that
+// begin with "." count as hidden and are left out unless includeHidden is set ("." and
+// ".." are never listed).
+//
+// A folder that does not exist (or a path that is not a folder) gives an empty list. A
+// folder that exists but cannot be read throws AppError: err::PermissionDenied when
+// access is refused, err::PathFileAccess for any other failure, with a description that
+// names the folder and the system's reason. An entry that vanishes while the folder is
+// read is left out.
+//
+// Paths may use backslashes as separators (nativePath, textfile.h). Nothing here throws
+// std::filesystem::filesystem_error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frondel {
+
+// Classic wildcard match of a file name: "*" any run of characters (also none), "?" any
+// one character, every other character itself without regard to letter case. An empty
+// pattern and "*.*" match every name (as "*" does).
+bool matchesPattern(std::string_view name, std::string_view pattern);
+
+// Comparison of names without regard to letter case (ASCII and the Latin-1 letters of
+// UTF-8 text): <0, 0, >0.
+int compareNoCase(std::string_view a, std::string_view b);
+bool equalsNoCase(std::string_view a, std::string_view b);
+// The lower-case form used by these comparisons.
+std::string foldCase(std::string_view text);
+
+enum class EntryKind { Directory, RegularFile };
+
+struct DirEntry {
+    std::string name;  // the entry's name within the folder
+    EntryKind kind;
+};
+
+// Folders and files of `folder` whose names match `pattern`, sorted as above (one list:
+// folders and files mixed in name order).
+std::vector<DirEntry> listEntries(const std::string& folder, std::string_view pattern = "*",
+                                  bool includeHidden = false);
+// Only the folders.
+std::vector<std::string> listDirectories(const std::string& folder,
+                                         std::string_view pattern = "*",
+                                         bool includeHidden = false);
+// Only the ordinary files.
+std::vector<std::string> listFiles(const std::string& folder, std::string_view pattern = "*",
+                                   bool includeHidden = false);
+
+// File attributes in the spirit of GetFileAttributes. Symbolic links are followed here
+// (the attributes are those of what the link names; a dangling link counts as missing)
+// and reported with `symlink`.
+struct FileAttributes {
+    bool directory = false;
+    bool regularFile = false;  // an ordinary file (false for folders and special files)
+    bool readOnly = false;     // no write permission bit set
+    bool hidden = false;       // the name begins with "."
+    bool symlink = false;      // the path itself is a symbolic link
+};
+// nullopt when nothing exists at the path.
+std::optional<FileAttributes> fileAttributes(const std::string& path);
+
+// The same as classic flag bits: -1 when nothing exists, else a combination of these.
+namespace fileattr {
+constexpr int32_t Invalid = -1;
+constexpr int32_t ReadOnly = 0x1;
+constexpr int32_t Hidden = 0x2;
+constexpr int32_t Directory = 0x10;
+constexpr int32_t Archive = 0x20;       // set for every ordinary file
+constexpr int32_t ReparsePoint = 0x400; // the path is a symbolic link
+}  // namespace fileattr
+int32_t getFileAttributes(const std::string& path);
+
+// Something exists at the path (links followed).
+bool pathExists(const std::string& path);
+// A folder exists at the path (links followed).
+bool isDirectory(const std::string& path);
+// An ordinary file exists at the path (links followed).
+bool isRegularFile(const std::string& path);
+
+}  // namespace frondel

@@ -1,0 +1,180 @@
+// Line-oriented text files: reading with encoding detection, writing through a
+// temporary file that replaces the target only when complete.
+//
+// Encoding. Files are written in UTF-8. On reading, a file whose bytes are valid UTF-8 is
+// taken as it is (a leading UTF-8 byte order mark is dropped); any other file is decoded
+// as Windows-1252, so files made by the 8-bit Windows version of the program open
+// correctly. The five bytes Windows-1252 leaves undefined (0x81 0x8D 0x8F 0x90 0x9D)
+// become the control characters of the same number.
+//
+// Paths. Every function here takes a path as UTF-8 text; a backslash counts as a folder
+// separator (stored paths such as "icons\misc\book.ico" keep theirs), see nativePath().
+//
+// Errors. Every failure is an AppError whose description starts with the catalogue's
+// wording, then the file and the system's reason, for example
+//   "Permission denied: /data/tree.xml (Read-only file system)".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace frondel {
+
+// The path with every backslash turned into the native separator (on POSIX '/').
+std::string nativePath(std::string_view path);
+
+// ---- Decoding -------------------------------------------------------------------------
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
+// above U+10FFFF).
+bool textIsValidUtf8(std::string_view bytes);
+// Windows-1252 bytes to UTF-8.
+std::string textFromCp1252(std::string_view bytes);
+// The decoding rule above: valid UTF-8 as it is without a leading BOM, else Windows-1252.
+std::string decodeTextBytes(std::string_view bytes);
+
+// ---- Reading --------------------------------------------------------------------------
+
+// The whole file as raw bytes.
+// Throws AppError: err::FileNotFound (no such file, or a folder on the way is missing),
+// err::PathFileAccess (the path is a folder or not an ordinary file),
+// err::PermissionDenied (not readable), err::DeviceIOError (read failure),
+// err::BadFileName (empty path).
+std::string readFileBytes(const std::string& path);
+
+// The whole file decoded to UTF-8 (decodeTextBytes), line ends unchanged. Same errors.
+std::string readAllText(const std::string& path);
+
+// Sequential line input. The whole file is read and decoded when the reader is made, so
+// the file itself is open only inside the constructor.
+// A line ends at CR LF, at a lone CR or at a lone LF; the line end is not part of the
+// line. After the last line (whether or not it had a line end) eof() is true; an empty
+// file is at eof() at once. "a\r\n\r\n" holds the two lines "a" and "".
+class TextReader {
+public:
+    // Reads the file (errors as readFileBytes).
+    explicit TextReader(const std::string& path);
+
+    // A reader over text already in memory (UTF-8, not decoded again).
+    static TextReader fromText(std::string text);
+
+    // True when no line is left.
+    bool eof() const noexcept { return pos_ >= text_.size(); }
+
+    // The next line. Throws AppError(err::InputPastEnd) when eof() is true.
+    std::string readLine();
+
+    // What remains after the current position, as it stands (line ends included), and
+    // moves to the end.
+    std::string readRest();
+
+    // The path given to the constructor ("" for fromText).
+    const std::string& path() const noexcept { return path_; }
+    // The whole decoded text.
+    const std::string& text() const noexcept { return text_; }
+
+private:
+    TextReader() = default;
+    std::string path_;
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+// ---- Writing --------------------------------------------------------------------------
+
+enum class WriteMode {
+    Replace,  // the target gets exactly what is written
+    Append,   // the target keeps its current content and what is written follows it
+};
+
+// Sequential output ("Print #"): UTF-8, lines ended by CR LF.
+//
+// The writer writes into a new temporary file in the target's folder (a unique name
+// beginning with "." so folder listings treat it as hidden). commit() flushes, syncs to
+// disk, closes and renames the temporary file over the target in one step. A writer that
+// is destroyed or discard()ed without a successful commit removes its temporary file and
+// leaves the target exactly as it was. Replacing an existing file keeps its permission
+// bits; a target that is a symbolic link is written through: the file it points to is
+// replaced and the link stays.
+//
+// Failures throw AppError:
+//   constructor: err::BadFileName (empty path), err::PathNotFound (the folder does not
+//     exist or a part of it is not a folder), err::PathFileAccess (the target is a
+//     folder), err::PermissionDenied (the folder is not writable, or the target is a
+//     read-only file: one without any write permission bit), err::FileNotFound (Append
+//     of a file that cannot be read), err::DeviceIOError (anything else);
+//   write/writeLine/commit: err::DiskFull (no space or quota left), err::DeviceIOError
+//     (any other write, sync, close or rename failure).
+// Once a write has failed the writer is spent: its temporary file is removed at once and
+// every later write or commit throws the same error again, so a failed save can never be
+// reported as a success. Output is buffered; the buffer is written out when it fills and
+// at commit, and every one of those writes is checked.
+class TextWriter {
+public:
+    explicit TextWriter(const std::string& path, WriteMode mode = WriteMode::Replace);
+    ~TextWriter();
+
+    TextWriter(TextWriter&& other) noexcept;
+    TextWriter& operator=(TextWriter&& other) noexcept;
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // Writes the text as it is (no line end).
+    void write(std::string_view text);
+    // Writes the text followed by CR LF.
+    void writeLine(std::string_view text);
+
+    // Completes the file and puts it in place of the target. After a successful commit
+    // the writer is closed; a second commit does nothing.
+    void commit();
+    // Throws the output away (no effect on the target). Never throws.
+    void discard() noexcept;
+
+    // True between a successful construction and commit/discard/failure.
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    // The target path as given.
+    const std::string& path() const noexcept { return path_; }
+    // Bytes accepted so far (including an Append writer's copied content).
+    std::uint64_t bytesWritten() const noexcept { return written_; }
+
+private:
+    void flushBuffer();
+    [[noreturn]] void fail(int32_t number, const std::string& description);
+
+    std::string path_;        // as given
+    std::string targetPath_;  // native path of the file that is replaced
+    std::string tempPath_;    // native path of the temporary file
+    int fd_ = -1;
+    std::string buffer_;
+    std::uint64_t written_ = 0;  // bytes accepted by write()
+    std::uint64_t faultLimit_ = 0;
+    bool faultArmed_ = false;
+    bool committed_ = false;
+    int32_t failNumber_ = 0;     // set once a write has failed
+    std::string failDescription_;
+};
+
+// Writes the bytes as the whole new content of the file, atomically (a TextWriter in
+// Replace mode and commit). Same errors as TextWriter.
+void atomicWriteFile(const std::string& path, std::string_view bytes);
+
+// ---- Fault seam for tests -------------------------------------------------------------
+
+// Process-wide switches that make writers fail as real hardware would. They affect
+// TextWriter objects made while the switch is set (and so atomicWriteFile and everything
+// built on them).
+struct TextFileFaults {
+    // Every writer made from now on fails like a full disk (err::DiskFull, "No space left
+    // on device") in the write that would take its output past n bytes; the first n bytes
+    // reach the temporary file. failAfterBytes(0) fails at the first byte written.
+    static void failAfterBytes(std::uint64_t n);
+    // Every commit from now on fails in its sync step (err::DeviceIOError,
+    // "Input/output error") after all data was written.
+    static void failOnCommit();
+    // Back to normal operation.
+    static void reset();
+};
+
+}  // namespace frondel
