@@ -1,0 +1,49 @@
+// The printer service on Qt print support: a text surface whose lines are kept until
+// endDoc(), then laid out line after line with page breaks and sent as one job to the
+// system's default printer, or written to a PDF file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/platform.h"
+
+namespace frondel {
+
+class QtPrinter : public Printer {
+public:
+    // Prints to the system's default printer.
+    QtPrinter() = default;
+    // Writes every job to this PDF file instead.
+    explicit QtPrinter(std::string pdfPath) : pdfPath_(std::move(pdfPath)) {}
+
+    void setFontBold(bool bold) override { bold_ = bold; }
+    bool fontBold() const override { return bold_; }
+    void print(const std::string& text, bool endLine) override;
+    // Lays out and sends the job. No default printer, or a printer that refuses the job,
+    // throws AppError(err::PrinterError) with a description saying why; nothing of the
+    // job is printed then.
+    void endDoc() override;
+    // Throws the job away.
+    void killDoc() override;
+
+    // The name of the printer the last job went to ("" for a PDF file).
+    const std::string& lastPrinter() const { return lastPrinter_; }
+
+private:
+    struct Run {
+        std::string text;
+        bool bold;
+    };
+    struct Line {
+        std::vector<Run> runs;
+    };
+    std::vector<Line> lines_;
+    bool lineOpen_ = false;
+    bool bold_ = false;
+    std::optional<std::string> pdfPath_;
+    std::string lastPrinter_;
+};
+
+}  // namespace frondel
