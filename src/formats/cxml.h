@@ -1,0 +1,146 @@
+// cXml: moves a tree between the tree view and a text file in the program's small,
+// line-oriented XML dialect.
+//
+// Writing: Newfile / OpenFile, then any number of Save1 / Save / out, then closefile.
+// Every line is ended by CR LF and nothing is escaped. Output goes to a temporary file
+// beside the target; closefile puts it in place of the target only when every line was
+// written and no writer reported a failure, so a failed save leaves the old file as it
+// was.
+//
+// Reading: ReadFile, then read(treeView, rootNode), then closefile. The scanner takes
+// text unchanged (nothing is unescaped), records the kind of every construct in the
+// node's image ("Close", "Attrib", "Leaf", "Comment", "Cdata") and inserts every node
+// through the document (one record in nodeData and one count per node). It is
+// iterative: no input can exhaust the call stack, and every malformed input ends in a
+// reported message or a clean stop.
+//
+// Failures: operations that report (Save1, SaveNode1, Save, SaveNode, read, readAllFile,
+// XmlDecode, tag_*, insertNode) show an OK message box with their fixed prefix and
+// return normally; Newfile, OpenFile, ReadFile, out and closefile throw AppError to the
+// caller. failed() tells a caller afterwards whether anything went wrong.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frondel {
+
+class TreeDocument;
+class TreeNode;
+class TreeView;
+class TextReader;
+class TextWriter;
+
+class cXml {
+public:
+    // The reader inserts nodes, records and counts through doc (not owned). Without a
+    // document the reader only adds tree-view nodes; the writers never need one.
+    explicit cXml(TreeDocument* doc = nullptr);
+    // An output file that was not closed is thrown away (the target stays as it was).
+    ~cXml();
+    cXml(const cXml&) = delete;
+    cXml& operator=(const cXml&) = delete;
+
+    // ---- state ----
+    int16_t fileNo = 0;         // number of the open file (the lowest free one), 0 when none
+    std::string filePath;       // path given to the last Newfile, OpenFile or ReadFile
+    int32_t xmlKeyCounter = 0;  // the reader's key counter, from 0 for every object
+
+    // True once any failure happened in this object: a message box was shown by one of
+    // the reporting operations, or an AppError was thrown by out or closefile. A save or
+    // load for which this is true did not succeed.
+    bool failed() const noexcept { return failed_; }
+
+    // ---- files (failures throw AppError) ----
+    // Opens path for output (its content will be replaced) and writes the declaration
+    // line. A file of this object that is still open is closed first.
+    void Newfile(const std::string& path);
+    // Opens path for appending (its content is kept) and writes the declaration line.
+    void OpenFile(const std::string& path);
+    // Opens path for input (err::FileNotFound when it does not exist); writes nothing.
+    void ReadFile(const std::string& path);
+    // Writes text as one line (CR LF appended). Returns "". Throws when no file is open
+    // for output (err::BadFileNameOrNumber) or the write fails.
+    std::string out(std::string_view text);
+    // Closes the open file. For output: replaces the target with what was written; when
+    // a write failed or a writer reported a failure, the temporary file is thrown away,
+    // the target stays unchanged and the failure is thrown again (AppError with the first
+    // failure's number and description). Does nothing when no file is open.
+    void closefile();
+
+    // ---- writers (report their failures) ----
+    // "<ROOT>", the lines of every top-level node's children by the node rule, "</ROOT>".
+    void Save1(const TreeNode* root);
+    // The lines of node's children by the node rule.
+    void SaveNode1(const TreeNode* node);
+    // The NODE form: "<ROOT>", numbered NODE elements, "</ROOT>".
+    void Save(const TreeNode* root);
+    // The NODE form of node's children at depth level.
+    void SaveNode(const TreeNode* node, int16_t level);
+    // Two spaces per unit of level ("" for 0 or less).
+    static std::string getSpaces(int16_t level);
+
+    // ---- reader ----
+    // Loads the file opened by ReadFile under root, a node of treeView, in one batch of
+    // tree changes.
+    void read(TreeView& treeView, TreeNode* root);
+    // The whole open file with every line end (CR LF, CR, LF) removed.
+    std::string readAllFile();
+    // The text after the XML declaration, or "" when the text does not open with one.
+    // Throws AppError (err::InvalidCall when the text holds no "<" or the declaration is
+    // not closed, err::Overflow past the 16-bit position limit). The result views text.
+    std::string_view readProlog(std::string_view text);
+    // Reads content into parent until the text is used up or the end tag of awaited is
+    // met; returns the text after that end tag ("" when the text ran out or the read
+    // stopped on a failure). The result views text.
+    std::string_view XmlDecode(TreeView& treeView, TreeNode* parent, std::string_view text,
+                               std::string_view awaited);
+    // Each reads one construct at the start of text and returns the text after it (an
+    // element together with its content); "" after a failure.
+    std::string_view tag_element(TreeView& treeView, TreeNode* parent, std::string_view text);
+    std::string_view tag_comment(TreeView& treeView, TreeNode* parent, std::string_view text);
+    std::string_view tag_cdata(TreeView& treeView, TreeNode* parent, std::string_view text);
+    std::string_view tag_pi(std::string_view text);
+    // The reader's node-adding routine: "" text becomes "newNode", "" image "Close", ""
+    // key a nextKey key; record, tree-view node with tag, treeModified, count. Reports
+    // "AddNode:..." and returns nullptr on failure (and the read in progress stops).
+    TreeNode* insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
+                         const std::string& text, const std::string& tag,
+                         const std::string& image);
+    // ++xmlKeyCounter; level + "_" + counter with at least six digits.
+    std::string nextKey(int32_t level);
+
+    // True when the last read stopped early on a failure.
+    bool stopped() const noexcept { return stopped_; }
+
+private:
+    struct Frame;
+    enum class Construct { Element, Comment, Cdata, Pi };
+
+    void openOutput(const std::string& path, bool append);
+    void writeLine(std::string_view a, std::string_view b = {}, std::string_view c = {},
+                   std::string_view d = {});
+    void report(const std::string& prefix);  // inside a catch block
+    void noteFailure(int32_t number, const std::string& description);
+    void releaseFileNo();
+
+    void saveChildren(const TreeNode* node);
+    void saveNodeForm(const TreeNode* node, int16_t level);
+
+    std::string_view decode(TreeView& tv, std::vector<Frame>& stack, std::string_view text);
+    std::string_view construct(TreeView& tv, std::vector<Frame>& stack, Construct kind,
+                               std::string_view text);
+
+    TreeDocument* doc_;                   // not owned
+    std::unique_ptr<TextWriter> writer_;  // the open output file, if any
+    std::unique_ptr<TextReader> reader_;  // the open input file, if any
+    bool failed_ = false;
+    bool stopped_ = false;
+    int32_t failNumber_ = 0;
+    std::string failDescription_;
+};
+
+}  // namespace frondel
