@@ -1,0 +1,193 @@
+// The main window: the tree view holding the document, the log line, the expand and
+// collapse buttons, the status bar, the node detail panel and the menus through which
+// every command is reached. A window-system model with no Qt in it: the Qt renderer shows
+// it as the real window and feeds user input back through the hooks wired here; tests
+// drive it on the headless platform.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "document/document.h"
+#include "support/winsys/control.h"
+#include "support/winsys/form.h"
+#include "support/winsys/menu.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+class cOption;
+
+// The About box: a small fixed-border window centred on the screen with a short text and
+// an OK button that closes it. Loaded and shown modally for each use.
+class frmAbout : public Form {
+public:
+    frmAbout();
+
+    Control& lblText;  // owned by the form
+    Control& cmdOK;    // owned by the form
+};
+
+class Tree : public Form {
+public:
+    Tree();
+    ~Tree() override;
+
+    // ---- controls, in control order (all owned by the form) ----
+    TreeView& TreeView1;
+    Control& cmdCollapse;
+    Control& cmdExpand;
+    Control& txtLog;
+    StatusBar& sb;
+    Control& Label1;  // "Level"
+    Control& Label9;  // "# nodes"
+    Control& txtNnodes;
+    Control& Label2;  // "Name"
+    Control& cmdEdit;
+    Control& Label3;  // "Key"
+    Control& Label4;  // "Type"
+    Control& cmdTypes;
+    Control& Label7;  // "Tag"
+    Control& cmdOpen;
+    Control& Label10;  // "Image"
+    Control& Label5;   // "ParentName"
+    Control& Label6;   // "ParentKey"
+    Control& IconImage;  // picture box holding the drag icon
+    // The control array txtData(0..7) of the detail panel.
+    Control& txtData(int i) const { return *txtData_.at(static_cast<size_t>(i)); }
+
+    // The nine node pictures; TreeView1.imageList points here.
+    ImageList ImageList1;
+
+    // ---- menus (owned by the form) ----
+    MenuItem& mnuFile;
+    MenuItem& mnuNew;
+    MenuItem& mnuOpen;
+    MenuItem& mnuSave;
+    MenuItem& mnuSaveAs;
+    MenuItem& mnuPrint;
+    MenuItem& mnuConfigure;
+    MenuItem& mnuQuit;
+    MenuItem& mnuEdit;
+    MenuItem& mnuAdd;
+    MenuItem& mnuRemove;
+    MenuItem& mnuEditNode;
+    MenuItem& mnuSearchMenu;
+    MenuItem& mnuSearch;
+    MenuItem& mnuSearchNext;
+    MenuItem& mnuHelpMenu;
+    MenuItem& mnuHelp;
+    MenuItem& mnuAbout;
+
+    // ---- the document ----
+    TreeDocument doc;
+
+    // The process-wide option store (globalOptions()), filled from FRONDEL.ini at load.
+    cOption& options() const;
+
+    // ---- document operations ----
+    // Adds a node as the last child of nd. key "" generates a free key; name "" gives
+    // "newNode"; image "" gives "Close". Returns the node, or nullptr after a failure,
+    // which is reported in a message box ("AddNode:" name " error:" number "-" text).
+    TreeNode* AddNode(TreeNode* nd, const std::string& key, const std::string& name,
+                      const std::string& tag, const std::string& image);
+    // Discards the document and starts one holding only the root node.
+    void newTree();
+    // Shows a node's data in the status bar and the detail panel.
+    void showNode(TreeNode* node);
+    // "FRONDEL (" + the file name of currentFile + ")".
+    void setCaption();
+    // The save-before-discard prompt; sets cancel to 1 when the caller must stop (Cancel,
+    // or Yes followed by a cancelled or failed save).
+    void askSave(int16_t& cancel);
+    // The Save flow; true when the tree was written and counts as saved.
+    bool saveXml();
+    // The Open flow; true when a file was read.
+    bool openXml();
+    // The five status bar panels.
+    void SBinit();
+    // The layout rule, run whenever the window's size changes.
+    void onResizeLayout();
+    // Enables "Add", "Remove" and "Edit" of the Edit menu for the selected node.
+    void enableEditMenu();
+    // Starts the in-place rename of the selected node (bound to F2 by the renderer).
+    void startRename();
+
+    // ---- expand, collapse and node images ----
+    void TVExpandNode(TreeNode* n);
+    void TVCollapseNode(TreeNode* n);
+    void SetLeafIconNode(TreeNode* n);
+
+    // ---- command handlers ----
+    void Form_Load();
+    void mnuNew_Click();
+    void mnuOpen_Click();
+    void mnuSave_Click();
+    void mnuSaveAs_Click();
+    void mnuPrint_Click();
+    void mnuConfigure_Click();
+    void mnuQuit_Click();
+    void mnuAdd_Click();
+    void mnuRemove_Click();
+    void mnuEditNode_Click();
+    void mnuHelp_Click();
+    void mnuAbout_Click();
+    void cmdExpand_Click();
+    void cmdCollapse_Click();
+    void cmdOpen_Click();
+    // Runs the save prompt when the tree has unsaved changes; sets cancel to keep the
+    // window open.
+    void Form_QueryUnload(int16_t& cancel, int16_t unloadMode);
+
+    // Defined with the edit and search dialogs (tree_dialogs.cpp).
+    void cmdEdit_Click();
+    void mnuSearch_Click();
+    void mnuSearchNext_Click();
+    // A slot the dialogs may keep their state in between uses.
+    std::shared_ptr<void> dialogState;
+    // How many matches, in search order, the last successful search has reached.
+    int16_t lastMatch = 0;
+
+    // Print and Configure: when set, these run instead of the built-in printing and
+    // options dialog (the front end or a test may install them).
+    std::function<void()> printHandler;
+    std::function<void()> configureHandler;
+
+    // ---- tree view events ----
+    void TreeView1_MouseDown(int16_t button, int16_t shift, float x, float y);
+    void TreeView1_MouseMove(int16_t button, int16_t shift, float x, float y);
+    void TreeView1_MouseUp(int16_t button, int16_t shift, float x, float y);
+    void TreeView1_DragOver(float x, float y, int16_t state);
+    void TreeView1_DragDrop(float x, float y);
+    void TreeView1_Expand(TreeNode* node);
+    void TreeView1_Collapse(TreeNode* node);
+    void TreeView1_AfterLabelEdit(bool& cancel, std::string& newText);
+
+    // ---- drag state (nodes not owned) ----
+    TreeNode* dragNode = nullptr;
+    int32_t dragLevel = -1;
+    TreeNode* overNode = nullptr;
+
+    // The texts the program shows.
+    static constexpr const char* kHint = "Use the right mouse button or the Edit menu to operate";
+    static constexpr const char* kNewFile = "newtree.tre";
+
+private:
+    // Forgets drag nodes that lie in node's subtree (before it is removed).
+    void forgetNodesIn(const TreeNode* node);
+    // Whether node may receive dragNode now.
+    bool validDropTarget(TreeNode* node) const;
+
+    std::array<Control*, 8> txtData_{};
+    // Layout memory: filled by the first layout pass.
+    bool firstLayout_ = true;
+    float lastHeight_ = 0.0f;
+    float lastWidth_ = 0.0f;
+    // Key of the node shown last in the detail panel.
+    std::string shownKey_;
+};
+
+}  // namespace frondel
