@@ -105,8 +105,10 @@ enum class WriteMode {
 //     folder), err::PermissionDenied (the folder is not writable, or the target is a
 //     read-only file: one without any write permission bit), err::FileNotFound (Append
 //     of a file that cannot be read), err::DeviceIOError (anything else);
-//   write/writeLine/commit: err::DiskFull (no space or quota left), err::DeviceIOError
-//     (any other write, sync, close or rename failure).
+//   write/writeLine/commit: err::DiskFull (no space or quota left),
+//     err::PermissionDenied (the rename over the target is refused), err::DeviceIOError
+//     (any other write, sync, close or rename failure), err::BadFileNameOrNumber (the
+//     writer was already committed or discarded; a second commit is allowed).
 // Once a write has failed the writer is spent: its temporary file is removed at once and
 // every later write or commit throws the same error again, so a failed save can never be
 // reported as a success. Output is buffered; the buffer is written out when it fills and

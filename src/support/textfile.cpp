@@ -1,0 +1,500 @@
+#include "support/textfile.h"
+
+#include "support/errors.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace frondel {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+std::atomic<bool> gFailAfterArmed{false};
+std::atomic<std::uint64_t> gFailAfterBytes{0};
+std::atomic<bool> gFailOnCommit{false};
+std::atomic<std::uint64_t> gTempCounter{0};
+
+// "Disk full: /path/file (No space left on device)".
+std::string describe(int32_t number, const std::string& path, const std::string& reason) {
+    std::string text = errorDescription(number);
+    text += ": ";
+    text += path;
+    if (!reason.empty()) {
+        text += " (";
+        text += reason;
+        text += ")";
+    }
+    return text;
+}
+
+[[noreturn]] void raise(int32_t number, const std::string& path, const std::string& reason) {
+    throw AppError(number, describe(number, path, reason));
+}
+
+std::string reasonOf(int e) { return std::strerror(e); }
+
+// Catalogue number for an errno met while writing, syncing, closing or renaming.
+int32_t writeErrorNumber(int e) {
+    switch (e) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return err::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return err::PermissionDenied;
+    case EISDIR:
+        return err::PathFileAccess;
+    default:
+        return err::DeviceIOError;
+    }
+}
+
+// Catalogue number for an errno met while creating a file in a folder.
+int32_t createErrorNumber(int e) {
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+        return err::PathNotFound;
+    case ENAMETOOLONG:
+        return err::BadFileName;
+    default:
+        return writeErrorNumber(e);
+    }
+}
+
+// Writes all bytes to fd; returns 0 or the errno of the failure.
+int writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) return 1;
+    std::size_t len;
+    char32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return 0;
+    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return 0;
+    return len;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Windows-1252 0x80..0x9F; the undefined bytes map to the C1 control of the same number.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::string nativePath(std::string_view path) {
+    std::string out(path);
+    for (char& c : out) {
+        if (c == '\\') c = '/';
+    }
+    return out;
+}
+
+// ---- Decoding -------------------------------------------------------------------------
+
+bool textIsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t len = utf8SequenceLength(bytes, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string textFromCp1252(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else if (b < 0xA0) {
+            appendUtf8(out, kCp1252High[b - 0x80]);
+        } else {
+            appendUtf8(out, b);
+        }
+    }
+    return out;
+}
+
+std::string decodeTextBytes(std::string_view bytes) {
+    if (textIsValidUtf8(bytes)) {
+        if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+        return std::string(bytes);
+    }
+    return textFromCp1252(bytes);
+}
+
+// ---- Reading --------------------------------------------------------------------------
+
+std::string readFileBytes(const std::string& path) {
+    if (path.empty()) raise(err::BadFileName, path, "empty path");
+    const std::string native = nativePath(path);
+    // Non-blocking open so that a pipe without a writer cannot make the open hang; only
+    // ordinary files are read.
+    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int e = errno;
+        switch (e) {
+        case ENOENT:
+        case ENOTDIR:
+            raise(err::FileNotFound, path, reasonOf(e));
+        case EACCES:
+        case EPERM:
+            raise(err::PermissionDenied, path, reasonOf(e));
+        case EISDIR:
+            raise(err::PathFileAccess, path, reasonOf(e));
+        case ENAMETOOLONG:
+            raise(err::BadFileName, path, reasonOf(e));
+        default:
+            raise(err::PathFileAccess, path, reasonOf(e));
+        }
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        raise(err::DeviceIOError, path, reasonOf(e));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        raise(err::PathFileAccess, path, "is a folder");
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise(err::PathFileAccess, path, "not an ordinary file");
+    }
+    std::string data;
+    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[kBufferSize];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            raise(err::DeviceIOError, path, reasonOf(e));
+        }
+        if (n == 0) break;
+        data.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+std::string readAllText(const std::string& path) { return decodeTextBytes(readFileBytes(path)); }
+
+TextReader::TextReader(const std::string& path) : path_(path), text_(readAllText(path)) {}
+
+TextReader TextReader::fromText(std::string text) {
+    TextReader r;
+    r.text_ = std::move(text);
+    return r;
+}
+
+std::string TextReader::readLine() {
+    if (eof()) throw AppError(err::InputPastEnd);
+    const std::size_t end = text_.find_first_of("\r\n", pos_);
+    if (end == std::string::npos) {
+        std::string line = text_.substr(pos_);
+        pos_ = text_.size();
+        return line;
+    }
+    std::string line = text_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    return line;
+}
+
+std::string TextReader::readRest() {
+    std::string rest = text_.substr(pos_);
+    pos_ = text_.size();
+    return rest;
+}
+
+// ---- Writing --------------------------------------------------------------------------
+
+TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
+    namespace fs = std::filesystem;
+    if (path.empty()) raise(err::BadFileName, path, "empty path");
+    targetPath_ = nativePath(path);
+
+    // Write through a symbolic link: replace the file it names, keep the link.
+    struct stat lst {};
+    if (::lstat(targetPath_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        std::error_code ec;
+        fs::path resolved = fs::weakly_canonical(fs::path(targetPath_), ec);
+        if (!ec && !resolved.empty()) targetPath_ = resolved.string();
+    }
+
+    struct stat st {};
+    const bool exists = ::stat(targetPath_.c_str(), &st) == 0;
+    if (!exists && errno == ENOTDIR) raise(err::PathNotFound, path, reasonOf(ENOTDIR));
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) raise(err::PathFileAccess, path, "is a folder");
+        if (!S_ISREG(st.st_mode)) raise(err::PathFileAccess, path, "not an ordinary file");
+        // A file without any write permission is read-only, also for a user (root) whom
+        // the system would let write it anyway.
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::access(targetPath_.c_str(), W_OK) != 0) {
+            raise(err::PermissionDenied, path, "read-only file");
+        }
+    }
+
+    fs::path target(targetPath_);
+    fs::path folder = target.parent_path();
+    std::string name = target.filename().string();
+    if (name.empty()) raise(err::BadFileName, path, "no file name");
+    if (folder.empty()) folder = ".";
+    struct stat dst {};
+    if (::stat(folder.c_str(), &dst) != 0) raise(err::PathNotFound, path, reasonOf(errno));
+    if (!S_ISDIR(dst.st_mode)) raise(err::PathNotFound, path, reasonOf(ENOTDIR));
+
+    // Unique temporary name beside the target; O_EXCL makes a clash fail instead of
+    // sharing a file.
+    if (name.size() > 64) name.resize(64);
+    const auto stamp = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        const unsigned long long n = gTempCounter.fetch_add(1);
+        tempPath_ = (folder / ("." + name + "." + std::to_string(::getpid()) + "-" +
+                               std::to_string(n) + "-" + std::to_string(stamp % 1000000) +
+                               ".tmp"))
+                        .string();
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            const int e = errno;
+            if (e == EEXIST && attempt < 100) continue;
+            tempPath_.clear();
+            raise(createErrorNumber(e), path, reasonOf(e));
+        }
+    }
+    if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
+
+    faultArmed_ = gFailAfterArmed.load();
+    faultLimit_ = gFailAfterBytes.load();
+
+    if (mode == WriteMode::Append && exists) {
+        std::string old;
+        try {
+            old = readFileBytes(targetPath_);
+        } catch (const AppError& e) {
+            discard();
+            throw AppError(e.number(), describe(e.number(), path, "cannot read it to append"));
+        }
+        write(old);
+    }
+}
+
+TextWriter::~TextWriter() { discard(); }
+
+TextWriter::TextWriter(TextWriter&& other) noexcept
+    : path_(std::move(other.path_)),
+      targetPath_(std::move(other.targetPath_)),
+      tempPath_(std::move(other.tempPath_)),
+      fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::move(other.buffer_)),
+      written_(other.written_),
+      faultLimit_(other.faultLimit_),
+      faultArmed_(other.faultArmed_),
+      committed_(other.committed_),
+      failNumber_(other.failNumber_),
+      failDescription_(std::move(other.failDescription_)) {
+    other.tempPath_.clear();
+}
+
+TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
+    if (this != &other) {
+        discard();
+        path_ = std::move(other.path_);
+        targetPath_ = std::move(other.targetPath_);
+        tempPath_ = std::move(other.tempPath_);
+        other.tempPath_.clear();
+        fd_ = std::exchange(other.fd_, -1);
+        buffer_ = std::move(other.buffer_);
+        written_ = other.written_;
+        faultLimit_ = other.faultLimit_;
+        faultArmed_ = other.faultArmed_;
+        committed_ = other.committed_;
+        failNumber_ = other.failNumber_;
+        failDescription_ = std::move(other.failDescription_);
+    }
+    return *this;
+}
+
+void TextWriter::fail(int32_t number, const std::string& description) {
+    discard();
+    failNumber_ = number;
+    failDescription_ = description;
+    throw AppError(number, description);
+}
+
+void TextWriter::flushBuffer() {
+    if (buffer_.empty()) return;
+    const int e = writeAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (e != 0) fail(writeErrorNumber(e), describe(writeErrorNumber(e), path_, reasonOf(e)));
+}
+
+void TextWriter::write(std::string_view text) {
+    if (failNumber_ != 0) throw AppError(failNumber_, failDescription_);
+    if (fd_ < 0) raise(err::BadFileNameOrNumber, path_, "the file is closed");
+    if (faultArmed_ && written_ + text.size() > faultLimit_) {
+        // Simulated full disk: what fits reaches the file, then the write fails.
+        buffer_.append(text.substr(0, static_cast<std::size_t>(faultLimit_ - written_)));
+        written_ = faultLimit_;
+        flushBuffer();
+        fail(err::DiskFull, describe(err::DiskFull, path_, reasonOf(ENOSPC)));
+    }
+    written_ += text.size();
+    if (buffer_.size() + text.size() > kBufferSize) {
+        flushBuffer();
+        if (text.size() >= kBufferSize) {
+            const int e = writeAll(fd_, text.data(), text.size());
+            if (e != 0) fail(writeErrorNumber(e), describe(writeErrorNumber(e), path_, reasonOf(e)));
+            return;
+        }
+    }
+    buffer_.append(text);
+}
+
+void TextWriter::writeLine(std::string_view text) {
+    // One write call, so a simulated or real failure never leaves half a line end.
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text);
+    line.append("\r\n");
+    write(line);
+}
+
+void TextWriter::commit() {
+    if (failNumber_ != 0) throw AppError(failNumber_, failDescription_);
+    if (committed_) return;
+    if (fd_ < 0) raise(err::BadFileNameOrNumber, path_, "the file is closed");
+    flushBuffer();
+    if (gFailOnCommit.load()) fail(err::DeviceIOError, describe(err::DeviceIOError, path_, reasonOf(EIO)));
+    if (::fsync(fd_) != 0) {
+        const int e = errno;
+        fail(writeErrorNumber(e), describe(writeErrorNumber(e), path_, reasonOf(e)));
+    }
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        fail(writeErrorNumber(e), describe(writeErrorNumber(e), path_, reasonOf(e)));
+    }
+    if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
+        const int e = errno;
+        fail(writeErrorNumber(e), describe(writeErrorNumber(e), path_, reasonOf(e)));
+    }
+    committed_ = true;
+    tempPath_.clear();
+    // Make the rename itself durable; a folder that cannot be synced changes nothing for
+    // the caller, the file is in place.
+    const std::string parent = std::filesystem::path(targetPath_).parent_path().string();
+    const std::string folder = parent.empty() ? std::string(".") : parent;
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+void TextWriter::discard() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.empty() && !committed_) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+    buffer_.clear();
+}
+
+void atomicWriteFile(const std::string& path, std::string_view bytes) {
+    TextWriter w(path);
+    w.write(bytes);
+    w.commit();
+}
+
+// ---- Fault seam -----------------------------------------------------------------------
+
+void TextFileFaults::failAfterBytes(std::uint64_t n) {
+    gFailAfterBytes.store(n);
+    gFailAfterArmed.store(true);
+}
+
+void TextFileFaults::failOnCommit() { gFailOnCommit.store(true); }
+
+void TextFileFaults::reset() {
+    gFailAfterArmed.store(false);
+    gFailAfterBytes.store(0);
+    gFailOnCommit.store(false);
+}
+
+}  // namespace frondel

@@ -1,0 +1,228 @@
+#include "support/errors.h"
+#include "support/profile.h"
+#include "support/textfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace frondel {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using std::nullopt;
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("frondel-profile-" + std::to_string(rd()) + "-" +
+                                            std::to_string(rd()));
+        fs::create_directories(dir_);
+        ini_ = (dir_ / "FRONDEL.ini").string();
+    }
+    void TearDown() override {
+        TextFileFaults::reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void put(const std::string& bytes) const { std::ofstream(ini_, std::ios::binary) << bytes; }
+    std::string get() const {
+        std::ifstream in(ini_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir_;
+    std::string ini_;
+};
+
+const char* const kSample =
+    "; settings of the program\r\n"
+    "\r\n"
+    "[General]\r\n"
+    "DRAGDROP=Drag and drop|-1|1\r\n"
+    "  ; indented comment\r\n"
+    "Path = C:\\data \r\n"
+    "Heading\r\n"
+    "\r\n"
+    "[Colours]\n"
+    "Back=White|10|FFFFFF\n"
+    "[ Empty ]\r\n";
+
+TEST_F(ProfileTest, ReadsSectionNamesAndLines) {
+    put(kSample);
+    EXPECT_EQ(getPrivateProfileSectionNames(ini_), (Lines{"General", "Colours", "Empty"}));
+    EXPECT_EQ(getPrivateProfileSection("general", ini_),
+              (Lines{"DRAGDROP=Drag and drop|-1|1", "Path = C:\\data", "Heading"}));
+    EXPECT_EQ(getPrivateProfileSection("COLOURS", ini_), (Lines{"Back=White|10|FFFFFF"}));
+    EXPECT_EQ(getPrivateProfileSection("Empty", ini_), Lines{});
+    EXPECT_EQ(getPrivateProfileSection("Nowhere", ini_), Lines{});
+
+    ProfileFile f(ini_);
+    EXPECT_EQ(f.getString("GENERAL", "path"), "C:\\data");
+    EXPECT_EQ(f.getString("General", "Heading"), "");
+    EXPECT_EQ(f.getString("General", "Back"), nullopt);
+}
+
+TEST_F(ProfileTest, MissingFileReadsEmptyAndIsCreatedByAWrite) {
+    EXPECT_EQ(getPrivateProfileSectionNames(ini_), Lines{});
+    EXPECT_EQ(getPrivateProfileSection("A", ini_), Lines{});
+    writePrivateProfileString("A", std::string("k"), nullopt, ini_);  // delete: nothing to do
+    EXPECT_FALSE(fs::exists(ini_));
+    writePrivateProfileString("A", std::string("k"), std::string("v"), ini_);
+    EXPECT_EQ(get(), "[A]\r\nk=v\r\n");
+}
+
+TEST_F(ProfileTest, WritesKeepEveryOtherByte) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string section;
+        std::optional<std::string> key, value;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"change value, key spelling and spacing kept", kSample, "GENERAL", "path", "D:\\x",
+         std::string(kSample).replace(std::string(kSample).find("Path = C:\\data "), 15,
+                                      "Path = D:\\x")},
+        {"change in LF section keeps LF",
+         "[Colours]\nBack=White|10|FFFFFF\n", "colours", "BACK", "Black|10|000000",
+         "[Colours]\nBack=Black|10|000000\n"},
+        {"new key after last non-blank line of its section",
+         "[A]\r\nx=1\r\n; note\r\n\r\n\r\n[B]\r\ny=2\r\n", "a", "z", "3",
+         "[A]\r\nx=1\r\n; note\r\nz=3\r\n\r\n\r\n[B]\r\ny=2\r\n"},
+        {"new key in the last section without final line end", "[A]\r\nx=1", "A", "y", "2",
+         "[A]\r\nx=1\r\ny=2\r\n"},
+        {"new section at the end, file's own line end", "; top\n[A]\nx=1\n", "New", "k", "v",
+         "; top\n[A]\nx=1\n[New]\nk=v\n"},
+        {"new section after unterminated last line", "[A]\r\nx=1", "B", "k", "v",
+         "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
+        {"line without = gets a value", "[A]\r\nHeading\r\n", "A", "heading", "Text||",
+         "[A]\r\nHeading=Text||\r\n"},
+        {"only the first duplicate key changes", "[A]\r\nk=1\r\nK=2\r\n", "A", "k", "9",
+         "[A]\r\nk=9\r\nK=2\r\n"},
+        {"first occurrence of a duplicate section", "[A]\r\nk=1\r\n[a]\r\nk=2\r\n", "A", "k",
+         "9", "[A]\r\nk=9\r\n[a]\r\nk=2\r\n"},
+        {"delete key removes its line only", "[A]\r\n;c\r\nk=1\r\n\r\nm=2\r\n", "A", "K",
+         nullopt, "[A]\r\n;c\r\n\r\nm=2\r\n"},
+        {"delete missing key changes nothing", "[A]\r\nk=1\r\n", "A", "q", nullopt,
+         "[A]\r\nk=1\r\n"},
+        {"delete section up to the next header", "x=out\r\n[A]\r\nk=1\r\n;c\r\n[B]\r\nm=2\r\n",
+         "a", nullopt, nullopt, "x=out\r\n[B]\r\nm=2\r\n"},
+        {"delete section removes every occurrence", "[A]\r\nk=1\r\n[B]\r\n[a]\r\nk=2\r\n", "A",
+         nullopt, nullopt, "[B]\r\n"},
+        {"lines before the first section are not entries", "k=top\r\n[A]\r\n", "A", "k", "v",
+         "k=top\r\n[A]\r\nk=v\r\n"},
+        {"comment lines are not keys", "[A]\r\n;k=1\r\n", "A", ";k", nullopt, "[A]\r\n;k=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        put(c.before);
+        writePrivateProfileString(c.section, c.key, c.value, ini_);
+        EXPECT_EQ(get(), c.after) << c.name;
+    }
+}
+
+TEST_F(ProfileTest, Windows1252FileIsReadAndWrittenBackAsUtf8BomKept) {
+    put("[Citt\xE0]\r\nk=caff\xE8\r\n");
+    EXPECT_EQ(getPrivateProfileSectionNames(ini_), Lines{"Citt\xC3\xA0"});
+    EXPECT_EQ(getPrivateProfileSection("CITT\xC3\x80", ini_), Lines{"k=caff\xC3\xA8"});
+    writePrivateProfileString("Citt\xC3\xA0", std::string("n"), std::string("1"), ini_);
+    EXPECT_EQ(get(), "[Citt\xC3\xA0]\r\nk=caff\xC3\xA8\r\nn=1\r\n");
+
+    put("\xEF\xBB\xBF[A]\r\nk=1\r\n");
+    EXPECT_EQ(getPrivateProfileSectionNames(ini_), Lines{"A"});
+    writePrivateProfileString("A", std::string("k"), std::string("2"), ini_);
+    EXPECT_EQ(get(), "\xEF\xBB\xBF[A]\r\nk=2\r\n");
+}
+
+TEST_F(ProfileTest, LongSectionsAreReadWhole) {
+    std::string text = "[Big]\r\n";
+    Lines expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string line = "KEY" + std::to_string(i) + "=Label " + std::to_string(i) + "|10|value";
+        text += line + "\r\n";
+        expected.push_back(line);
+    }
+    text += "[" + std::string(1500, 'S') + "]\r\n";
+    put(text);
+    EXPECT_EQ(getPrivateProfileSection("big", ini_), expected);
+    const Lines names = getPrivateProfileSectionNames(ini_);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].size(), 1500u);
+}
+
+TEST_F(ProfileTest, BatchFileSavesOnceAndUnchangedWriteDoesNotRewrite) {
+    put("[S]\r\nA=1\r\n");
+    ProfileFile f(ini_);
+    for (int i = 0; i < 200; ++i) f.setString("S", std::string("K").append(std::to_string(i)), std::to_string(i));
+    f.setString("S", "a", "1");  // same value
+    EXPECT_TRUE(f.modified());
+    EXPECT_EQ(get(), "[S]\r\nA=1\r\n");  // nothing on disk before save
+    f.save();
+    EXPECT_FALSE(f.modified());
+    const Lines lines = getPrivateProfileSection("S", ini_);
+    ASSERT_EQ(lines.size(), 201u);
+    EXPECT_EQ(lines[200], "K199=199");
+
+    ProfileFile same(ini_);
+    same.setString("s", "K5", "5");
+    EXPECT_FALSE(same.modified());
+
+    // An unchanged single write leaves the file alone (even one the writer could not replace).
+    TextFileFaults::failAfterBytes(0);
+    EXPECT_NO_THROW(writePrivateProfileString("S", std::string("A"), std::string("1"), ini_));
+}
+
+TEST_F(ProfileTest, FailedWriteThrowsAndKeepsTheFile) {
+    put("[S]\r\nA=1\r\n");
+    TextFileFaults::failAfterBytes(5);
+    try {
+        writePrivateProfileString("S", std::string("A"), std::string("2"), ini_);
+        FAIL() << "no failure";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), err::DiskFull);
+        EXPECT_NE(e.description().find(ini_), std::string::npos) << e.description();
+    }
+    TextFileFaults::reset();
+    EXPECT_EQ(get(), "[S]\r\nA=1\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+    const std::string inMissingFolder = (dir_ / "nofolder" / "x.ini").string();
+    try {
+        writePrivateProfileString("S", std::string("A"), std::string("2"), inMissingFolder);
+        FAIL() << "no failure";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), err::PathNotFound);
+    }
+}
+
+TEST_F(ProfileTest, TextThatCouldNotBeReadBackIsRefused) {
+    put("[S]\r\nA=1\r\n");
+    ProfileFile f(ini_);
+    const std::vector<std::pair<std::string, std::string>> badKeys = {
+        {"S", "a=b"}, {"S", ""}, {"S", "[x"}, {"S", "k\r\n[Evil]"}, {"S]", "k"}, {"", "k"},
+    };
+    for (const auto& [section, key] : badKeys) {
+        try {
+            f.setString(section, key, "v");
+            ADD_FAILURE() << "accepted " << section << " / " << key;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), err::InvalidCall);
+        }
+    }
+    EXPECT_THROW(f.setString("S", "A", "line\nbreak"), AppError);
+    EXPECT_FALSE(f.modified());
+}
+
+TEST(ProfileNulList, ClassicBufferForm) {
+    EXPECT_EQ(toNulList({"A", "BB"}), std::string("A\0BB\0\0", 6));
+    EXPECT_EQ(toNulList({}), std::string("\0", 1));
+}
+
+}  // namespace
+}  // namespace frondel
