@@ -100,6 +100,7 @@ public:
     void showNode(TreeNode* node);
     // "FRONDEL (" + the file name of currentFile + ")".
     void setCaption();
+    using Form::setCaption;
     // The save-before-discard prompt; sets cancel to 1 when the caller must stop (Cancel,
     // or Yes followed by a cancelled or failed save).
     void askSave(int16_t& cancel);

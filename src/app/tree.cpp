@@ -1,0 +1,712 @@
+#include "app/tree.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "formats/cxml.h"
+#include "settings/coption.h"
+#include "support/dirlist.h"
+#include "support/errors.h"
+#include "support/generale.h"
+#include "support/platform.h"
+
+namespace frondel {
+
+namespace {
+
+constexpr const char* kSavePrompt =
+    "I dati della struttura sono stati modificati.\r\n\r\nSalvare le modifiche apportate?";
+constexpr const char* kXmlFilter =
+    "XML Files (*.xml)|*.xml|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+constexpr const char* kSaveFailed = "Errore.xmlsave: ";
+
+// The part of a path after its last separator. Stored names use backslashes; paths that
+// come from the file dialog use the native separator, so both count here.
+std::string baseName(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The first character (a whole UTF-8 sequence) of a text.
+std::string firstChar(const std::string& s) {
+    if (s.empty()) return "";
+    size_t n = 1;
+    while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+    return s.substr(0, n);
+}
+
+// nodeLevel without the failure for a key that does not start with a digit (such a node
+// has no level and is never a same-level drop target).
+bool levelOf(const TreeNode* node, int32_t& level) {
+    try {
+        level = TreeDocument::nodeLevel(node);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+constexpr int32_t kNoLevel = -1000;
+
+void scale(Control& c, float rw, float rh) {
+    c.move(c.left() * rw, c.top() * rh, c.width() * rw, c.height() * rh);
+}
+
+// Walks every descendant of n that has children, parents before children, first child
+// first, without recursion; f gets each of them.
+template <class F>
+void forEachBranchBelow(TreeNode* n, F&& f) {
+    if (!n) return;
+    std::vector<TreeNode*> stack(n->children().rbegin(), n->children().rend());
+    while (!stack.empty()) {
+        TreeNode* p = stack.back();
+        stack.pop_back();
+        if (p->childCount() == 0) continue;
+        f(p);
+        const auto& ch = p->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- frmAbout
+
+frmAbout::frmAbout()
+    : Form("frmAbout"),
+      lblText(add(ControlKind::Label, "lblText")),
+      cmdOK(add(ControlKind::CommandButton, "cmdOK")) {
+    setCaption("From the author of Program...");
+    borderStyle = 3;
+    minButton = false;
+    maxButton = false;
+    showInTaskbar = false;
+    startUpPosition = 2;
+    setClientSize(4680, 2100);
+    lblText.move(240, 240, 4200, 1200);
+    lblText.setCaption(
+        "Frondel 0.1\r\n\r\nAn editor for trees of named nodes: add, rename and move "
+        "branches, keep a tag and a type with every node, save and load the tree as XML "
+        "and print it.");
+    cmdOK.move(1800, 1560, 1095, 375);
+    cmdOK.setCaption("OK");
+    cmdOK.setDefault(true);
+    cmdOK.setCancelButton(true);
+    cmdOK.onClick = [this] { close(); };
+}
+
+// ---------------------------------------------------------------- Tree: construction
+
+Tree::Tree()
+    : Form("Tree"),
+      TreeView1(addAs<TreeView>(ControlKind::TreeView, "TreeView1")),
+      cmdCollapse(add(ControlKind::CommandButton, "cmdCollapse")),
+      cmdExpand(add(ControlKind::CommandButton, "cmdExpand")),
+      txtLog(add(ControlKind::TextBox, "txtLog")),
+      sb(addAs<StatusBar>(ControlKind::StatusBar, "sb")),
+      Label1(add(ControlKind::Label, "Label1")),
+      Label9((add(ControlKind::TextBox, "txtData", nullptr, 0), add(ControlKind::Label, "Label9"))),
+      txtNnodes(add(ControlKind::TextBox, "txtNnodes")),
+      Label2(add(ControlKind::Label, "Label2")),
+      cmdEdit((add(ControlKind::TextBox, "txtData", nullptr, 1), add(ControlKind::CommandButton, "cmdEdit"))),
+      Label3(add(ControlKind::Label, "Label3")),
+      Label4((add(ControlKind::TextBox, "txtData", nullptr, 2), add(ControlKind::Label, "Label4"))),
+      cmdTypes((add(ControlKind::TextBox, "txtData", nullptr, 3), add(ControlKind::CommandButton, "cmdTypes"))),
+      Label7(add(ControlKind::Label, "Label7")),
+      cmdOpen((add(ControlKind::TextBox, "txtData", nullptr, 4), add(ControlKind::CommandButton, "cmdOpen"))),
+      Label10(add(ControlKind::Label, "Label10")),
+      Label5((add(ControlKind::TextBox, "txtData", nullptr, 7), add(ControlKind::Label, "Label5"))),
+      Label6((add(ControlKind::TextBox, "txtData", nullptr, 5), add(ControlKind::Label, "Label6"))),
+      IconImage((add(ControlKind::TextBox, "txtData", nullptr, 6), add(ControlKind::PictureBox, "IconImage"))),
+      mnuFile(addMenu("mnuFile", "&File")),
+      mnuNew(mnuFile.add("mnuNew", "&New")),
+      mnuOpen(mnuFile.add("mnuOpen", "&Open")),
+      mnuSave(mnuFile.add("mnuSave", "&Save")),
+      mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
+      mnuPrint((mnuFile.addSeparator("mnuSep1"), mnuFile.add("mnuPrint", "Print"))),
+      mnuConfigure((mnuFile.addSeparator("mnuSep2"), mnuFile.add("mnuConfigure", "Configure"))),
+      mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
+      mnuEdit(addMenu("mnuEdit", "&Edit")),
+      mnuAdd(mnuEdit.add("mnuAdd", "Add")),
+      mnuRemove(mnuEdit.add("mnuRemove", "Remove")),
+      mnuEditNode(mnuEdit.add("mnuEditNode", "Edit")),
+      mnuSearchMenu(addMenu("mnuSearchMenu", "Search")),
+      mnuSearch(mnuSearchMenu.add("mnuSearch", "Search")),
+      mnuSearchNext(mnuSearchMenu.add("mnuSearchNext", "Search next")),
+      mnuHelpMenu(addMenu("mnuHelpMenu", "?")),
+      mnuHelp(mnuHelpMenu.add("mnuHelp", "Help")),
+      mnuAbout(mnuHelpMenu.add("mnuAbout", "About...")),
+      doc(TreeView1) {
+    for (int i = 0; i < 8; ++i) txtData_[static_cast<size_t>(i)] = &control("txtData", static_cast<int16_t>(i));
+
+    // The window: fixed single border, close box only, placed by hand.
+    borderStyle = 1;
+    minButton = false;
+    maxButton = false;
+    startUpPosition = 0;
+    setClientSize(4020, 6060);
+    setLeft(2115);
+    setTop(2040);
+
+    TreeView1.move(0, 0, 3975, 5295);
+    cmdCollapse.move(0, 5280, 2055, 255);
+    cmdCollapse.setCaption("<<");
+    cmdExpand.move(2040, 5280, 1935, 255);
+    cmdExpand.setCaption(">>");
+    txtLog.move(0, 5520, 3975, 285);
+    txtLog.setText("log here...");
+    sb.move(0, clientHeight() - 255, clientWidth(), 255);
+    sb.addPanel();  // the bar starts with one panel; SBinit sets it and adds the rest
+
+    auto label = [](Control& c, const char* caption, float l, float t, float w, float h) {
+        c.move(l, t, w, h);
+        c.setCaption(caption);
+    };
+    auto dataBox = [this](int i, float l, float t, float w, float h) {
+        Control& c = txtData(i);
+        c.move(l, t, w, h);
+        c.setEnabled(false);
+    };
+    label(Label1, "Level", 4080, 120, 495, 255);
+    dataBox(0, 4680, 120, 1095, 285);
+    label(Label9, "# nodes", 6600, 120, 615, 255);
+    txtNnodes.move(7320, 120, 1095, 285);
+    txtNnodes.setEnabled(false);
+    txtNnodes.setAlignment(1);
+    txtNnodes.setText("0");
+    label(Label2, "Name", 4680, 480, 975, 255);
+    dataBox(1, 5280, 480, 2175, 285);
+    cmdEdit.move(7560, 480, 855, 255);
+    cmdEdit.setCaption("Edit");
+    cmdEdit.setToolTip("Edit data...");
+    label(Label3, "Key", 4680, 840, 1095, 255);
+    dataBox(2, 5280, 840, 2175, 285);
+    label(Label4, "Type", 4680, 1200, 495, 255);
+    dataBox(3, 5280, 1200, 2175, 285);
+    cmdTypes.move(7560, 1200, 855, 255);
+    cmdTypes.setCaption("View");
+    cmdTypes.setEnabled(false);
+    label(Label7, "Tag", 4680, 1560, 495, 255);
+    dataBox(4, 5280, 1560, 2175, 285);
+    cmdOpen.move(7560, 1560, 855, 255);
+    cmdOpen.setCaption("Open File");
+    cmdOpen.setToolTip("Open the 'Tag' filename if type=FILE");
+    label(Label10, "Image", 4680, 1920, 495, 255);
+    dataBox(7, 5280, 1920, 2175, 285);
+    label(Label5, "ParentName", 4080, 2280, 975, 255);
+    dataBox(5, 5040, 2280, 1095, 285);
+    label(Label6, "ParentKey", 6480, 2280, 855, 255);
+    dataBox(6, 7320, 2280, 1095, 285);
+    // The drag icon's holder lies behind the tree view.
+    IconImage.move(2160, 3360, 480, 480);
+    IconImage.setPicture("node:Ramo");
+    IconImage.sendToBack();
+
+    ImageList1.add("Root", "node:Root");
+    ImageList1.add("Close", "node:Close");
+    ImageList1.add("Open", "node:Open");
+    ImageList1.add("Leaf", "node:Leaf");
+    ImageList1.add("Attrib", "node:Attrib");
+    ImageList1.add("Comment", "node:Comment");
+    ImageList1.add("Cdata", "node:Cdata");
+    ImageList1.add("Ramo", "node:Ramo");
+    ImageList1.add("RootOld", "node:RootOld");
+    TreeView1.imageList = &ImageList1;
+
+    mnuNew.setShortcut("Ctrl+N");
+    mnuOpen.setShortcut("Ctrl+O");
+    mnuSave.setShortcut("Ctrl+S");
+    mnuPrint.setShortcut("Ctrl+P");
+    mnuQuit.setShortcut("Ctrl+Q");
+    mnuAdd.setShortcut("Ins");
+    mnuRemove.setShortcut("Del");
+    mnuSearch.setShortcut("Ctrl+F");
+    mnuSearchNext.setShortcut("F3");
+
+    // ---- events ----
+    onLoad = [this] { Form_Load(); };
+    onResize = [this] { onResizeLayout(); };
+    onQueryUnload = [this](int16_t& cancel, int16_t mode) { Form_QueryUnload(cancel, mode); };
+    doc.onNodeCountChanged = [this](int16_t n) { txtNnodes.setText(std::to_string(n)); };
+
+    mnuNew.onClick = [this] { mnuNew_Click(); };
+    mnuOpen.onClick = [this] { mnuOpen_Click(); };
+    mnuSave.onClick = [this] { mnuSave_Click(); };
+    mnuSaveAs.onClick = [this] { mnuSaveAs_Click(); };
+    mnuPrint.onClick = [this] { mnuPrint_Click(); };
+    mnuConfigure.onClick = [this] { mnuConfigure_Click(); };
+    mnuQuit.onClick = [this] { mnuQuit_Click(); };
+    mnuEdit.onAboutToShow = [this] { enableEditMenu(); };
+    mnuAdd.onClick = [this] { mnuAdd_Click(); };
+    mnuRemove.onClick = [this] { mnuRemove_Click(); };
+    mnuEditNode.onClick = [this] { mnuEditNode_Click(); };
+    mnuSearch.onClick = [this] { mnuSearch_Click(); };
+    mnuSearchNext.onClick = [this] { mnuSearchNext_Click(); };
+    mnuHelp.onClick = [this] { mnuHelp_Click(); };
+    mnuAbout.onClick = [this] { mnuAbout_Click(); };
+
+    cmdExpand.onClick = [this] { cmdExpand_Click(); };
+    cmdCollapse.onClick = [this] { cmdCollapse_Click(); };
+    cmdEdit.onClick = [this] { cmdEdit_Click(); };
+    cmdOpen.onClick = [this] { cmdOpen_Click(); };
+
+    TreeView1.onMouseDown = [this](int16_t b, int16_t s, float x, float y) { TreeView1_MouseDown(b, s, x, y); };
+    TreeView1.onMouseMove = [this](int16_t b, int16_t s, float x, float y) { TreeView1_MouseMove(b, s, x, y); };
+    TreeView1.onMouseUp = [this](int16_t b, int16_t s, float x, float y) { TreeView1_MouseUp(b, s, x, y); };
+    TreeView1.onDragOver = [this](float x, float y, int16_t state) { TreeView1_DragOver(x, y, state); };
+    TreeView1.onDragDrop = [this](float x, float y) { TreeView1_DragDrop(x, y); };
+    TreeView1.onExpand = [this](TreeNode* n) { TreeView1_Expand(n); };
+    TreeView1.onCollapse = [this](TreeNode* n) { TreeView1_Collapse(n); };
+    TreeView1.onAfterLabelEdit = [this](bool& cancel, std::string& text) { TreeView1_AfterLabelEdit(cancel, text); };
+}
+
+Tree::~Tree() = default;
+
+cOption& Tree::options() const { return globalOptions(); }
+
+// ---------------------------------------------------------------- start-up and layout
+
+void Tree::Form_Load() {
+    SBinit();
+    newTree();
+    options().iniread(defaultIniPath());
+    // The first layout pass, as when the window is first sized.
+    onResizeLayout();
+}
+
+void Tree::SBinit() {
+    if (sb.panelCount() == 0) sb.addPanel();
+    while (sb.panelCount() > 1) sb.removePanel(sb.panelCount());
+    sb.setPanelText(1, "Key");
+    sb.setPanelWidth(1, 1000);
+    const struct {
+        const char* text;
+        float width;
+    } more[] = {{"Level", 300}, {"Text", 2000}, {"Type", 300}, {"Tag", 9000}};
+    for (const auto& p : more) {
+        const int32_t i = sb.addPanel(p.text);
+        sb.setPanelWidth(i, p.width);
+    }
+}
+
+void Tree::onResizeLayout() {
+    if (firstLayout_) {
+        lastHeight_ = height();
+        lastWidth_ = width();
+        firstLayout_ = false;
+    }
+    if (windowState() == 1) return;
+    // Each of these re-runs the layout before this pass goes on.
+    if (height() < 5000) setHeight(5000);
+    if (width() < 7000) setWidth(7000);
+    const float rh = lastHeight_ > 0 ? height() / lastHeight_ : 1.0f;
+    const float rw = lastWidth_ > 0 ? width() / lastWidth_ : 1.0f;
+    lastHeight_ = height();
+    lastWidth_ = width();
+    for (Control* c : controls()) {
+        switch (c->kind()) {
+        case ControlKind::Label:
+        case ControlKind::TextBox:
+        case ControlKind::CheckBox:
+        case ControlKind::CommandButton:
+        case ControlKind::TreeView:
+            scale(*c, rw, rh);
+            break;
+        default:
+            break;
+        }
+    }
+    // The status bar stays docked at the bottom, full width.
+    sb.move(0, clientHeight() - sb.height(), clientWidth(), sb.height());
+}
+
+void Tree::setCaption() { Form::setCaption("FRONDEL (" + baseName(doc.currentFile) + ")"); }
+
+// ---------------------------------------------------------------- document operations
+
+TreeNode* Tree::AddNode(TreeNode* nd, const std::string& key, const std::string& name,
+                        const std::string& tag, const std::string& image) {
+    const std::string text = name.empty() ? "newNode" : name;
+    const std::string picture = image.empty() ? "Close" : image;
+    try {
+        if (!nd) throw AppError(err::ObjectNotSet);
+        if (&nd->treeView() != &TreeView1) throw AppError(err::InvalidCall);
+        // A generated key is drawn until it is free, so it never meets a key that a
+        // reader gave.
+        const std::string k = key.empty() ? doc.newFreeKey(TreeDocument::childLevel(nd)) : key;
+        // Every check comes before the first change, so a failure leaves no stray record
+        // and no count behind.
+        if (doc.nodeData.contains(k)) throw AppError(err::KeyInUse);
+        if (TreeView1.find(k)) throw AppError(err::KeyNotUnique);
+        if (doc.nodeCount() >= kMaxNodeCount) throw AppError(err::Overflow);
+        doc.nodeData.add(k);
+        doc.incNodeCount();
+        TreeNode* n = TreeView1.add(nd, k, text, picture);
+        n->setTag(tag);
+        doc.treeModified = true;
+        return n;
+    } catch (...) {
+        msgBox("AddNode:" + text + " error:" + std::to_string(currentErrorNumber()) + "-" +
+               currentErrorDescription());
+        return nullptr;
+    }
+}
+
+void Tree::newTree() {
+    dragNode = nullptr;
+    overNode = nullptr;
+    dragLevel = -1;
+    doc.resetToRoot();
+    showNode(doc.root());
+    setCaption();
+    doc.treeModified = false;
+}
+
+void Tree::showNode(TreeNode* node) {
+    if (!node) return;
+    shownKey_ = node->key();
+    txtLog.setText(kHint);
+    sb.setPanelText(3, node->text());
+    sb.setPanelText(1, node->key());
+    sb.setPanelText(5, node->tag());
+    txtData(7).setText(node->image());
+    if (node->key() == "Root") {
+        sb.setPanelText(2, "0");
+        txtData(6).setText("(none)");
+        txtData(5).setText("(none)");
+        cmdOpen.setEnabled(false);
+        cmdEdit.setEnabled(false);
+        return;
+    }
+    sb.setPanelText(2, firstChar(node->key()));
+    if (const cData* d = doc.nodeData.find(node->key())) {
+        int16_t t = d->objtype();
+        txtData(3).setText(d->typesString(t));
+        sb.setPanelText(4, std::to_string(t));
+        cmdOpen.setEnabled(d->typesOnlyString(t) == "FILE");
+    } else {
+        cmdOpen.setEnabled(false);
+    }
+    cmdEdit.setEnabled(true);
+    TreeNode* parent = node->parent();
+    if (parent && parent->key() != "Root") {
+        txtData(6).setText(parent->key());
+        txtData(5).setText(parent->text());
+    } else {
+        txtData(6).setText("(is root)");
+        txtData(5).setText("(is root)");
+    }
+}
+
+void Tree::forgetNodesIn(const TreeNode* node) {
+    if (!node) return;
+    if (dragNode && node->isSelfOrAncestorOf(dragNode)) {
+        dragNode = nullptr;
+        dragLevel = -1;
+    }
+    if (overNode && node->isSelfOrAncestorOf(overNode)) overNode = nullptr;
+}
+
+// ---------------------------------------------------------------- file commands
+
+void Tree::askSave(int16_t& cancel) {
+    const MsgResult r = msgBox(kSavePrompt, MsgButtons::YesNoCancel, MsgIcon::Information, "Root");
+    if (r == MsgResult::Cancel) {
+        cancel = 1;
+    } else if (r == MsgResult::Yes) {
+        // A cancelled or failed save keeps the tree: the caller stops.
+        if (!saveXml()) cancel = 1;
+    }
+}
+
+namespace {
+
+FileDialogRequest xmlDialog(bool save, const std::string& currentFile) {
+    FileDialogRequest rq;
+    rq.save = save;
+    rq.initialDir = platform().programFolder();
+    rq.overwritePrompt = true;
+    rq.fileName = getFileTitle(baseName(currentFile)) + ".xml";
+    rq.defaultExt = ".xml";
+    rq.filter = kXmlFilter;
+    rq.filterIndex = 1;
+    return rq;
+}
+
+}  // namespace
+
+bool Tree::saveXml() {
+    msgBox("This option save the tree as XML file...");
+    const auto path = platform().fileDialog(xmlDialog(true, doc.currentFile));
+    if (!path) return false;
+    doc.currentFile = *path;
+    cXml x(&doc);
+    bool reported = false;
+    try {
+        x.Newfile(doc.currentFile);
+        x.Save1(doc.root());
+        // The writer shows its own failures; closing then refuses to replace the file.
+        reported = x.failed();
+        x.closefile();
+    } catch (...) {
+        if (!reported) msgBox(kSaveFailed + currentErrorDescription());
+        return false;
+    }
+    if (x.failed()) return false;
+    doc.treeModified = false;
+    setCaption();
+    return true;
+}
+
+bool Tree::openXml() {
+    if (doc.treeModified) {
+        int16_t cancel = 0;
+        askSave(cancel);
+        if (cancel != 0) return false;
+    }
+    msgBox("This option load the tree from a XML file...");
+    const auto path = platform().fileDialog(xmlDialog(false, doc.currentFile));
+    if (!path) return false;
+    doc.currentFile = *path;
+    newTree();
+    setCaption();
+    cXml x(&doc);
+    try {
+        x.ReadFile(doc.currentFile);
+        x.read(TreeView1, doc.root());
+        x.closefile();
+    } catch (...) {
+        msgBox(kSaveFailed + currentErrorDescription());
+        return false;
+    }
+    // A freshly read tree counts as unchanged, although every node went in through the
+    // ordinary insertion.
+    doc.treeModified = false;
+    return !x.failed();
+}
+
+void Tree::mnuNew_Click() {
+    if (doc.treeModified) {
+        int16_t cancel = 0;
+        askSave(cancel);
+        if (cancel != 0) return;
+    }
+    doc.currentFile = kNewFile;
+    newTree();
+}
+
+void Tree::mnuOpen_Click() { openXml(); }
+void Tree::mnuSave_Click() { saveXml(); }
+void Tree::mnuSaveAs_Click() { saveXml(); }
+
+void Tree::mnuPrint_Click() {
+    if (printHandler) printHandler();
+}
+
+void Tree::mnuConfigure_Click() {
+    if (configureHandler) configureHandler();
+}
+
+void Tree::mnuQuit_Click() { close(0); }
+
+void Tree::Form_QueryUnload(int16_t& cancel, int16_t unloadMode) {
+    (void)unloadMode;
+    if (!doc.treeModified) return;
+    int16_t c = 0;
+    askSave(c);
+    if (c != 0) cancel = 1;
+}
+
+// ---------------------------------------------------------------- edit commands
+
+void Tree::enableEditMenu() {
+    TreeNode* sel = TreeView1.selectedItem();
+    if (!sel) {
+        mnuAdd.setEnabled(false);
+        mnuRemove.setEnabled(false);
+        mnuEditNode.setEnabled(false);
+        return;
+    }
+    mnuAdd.setEnabled(true);
+    mnuEditNode.setEnabled(true);
+    mnuRemove.setEnabled(sel->key() != "Root");
+}
+
+void Tree::mnuAdd_Click() {
+    // Shortcuts can reach the command without the menu's enabling rule having run.
+    TreeNode* sel = TreeView1.selectedItem();
+    if (!sel) return;
+    AddNode(sel, "", "newNode", "", "");
+    doc.treeModified = true;
+}
+
+void Tree::mnuRemove_Click() {
+    TreeNode* sel = TreeView1.selectedItem();
+    if (!sel || sel->key() == "Root") return;
+    forgetNodesIn(sel);
+    doc.removeNode(sel);
+}
+
+void Tree::mnuEditNode_Click() { cmdEdit_Click(); }
+
+void Tree::startRename() {
+    if (TreeNode* sel = TreeView1.selectedItem()) TreeView1.startLabelEdit(sel);
+}
+
+void Tree::TreeView1_AfterLabelEdit(bool& cancel, std::string& newText) {
+    (void)cancel;
+    (void)newText;
+    doc.treeModified = true;
+}
+
+// ---------------------------------------------------------------- help
+
+void Tree::mnuHelp_Click() {
+    const char* lines[] = {"Using Frondel You can:", " - Read a XML file in to the tree",
+                           " - Save the tree on XML file",
+                           " - Drag & Drop modes on same or different level", " ", ""};
+    std::string text;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        if (i) text += "\r\n";
+        text += lines[i];
+    }
+    msgBox(text, MsgButtons::OK, MsgIcon::None, "Frondel");
+}
+
+void Tree::mnuAbout_Click() {
+    frmAbout about;
+    about.load();
+    platform().showModal(about, this);
+}
+
+// ---------------------------------------------------------------- Open File
+
+void Tree::cmdOpen_Click() {
+    TreeNode* n = TreeView1.find(shownKey_);
+    if (!n) return;
+    const cData* d = doc.nodeData.find(n->key());
+    if (!d) return;
+    int16_t t = d->objtype();
+    if (d->typesOnlyString(t) != "FILE") return;
+    const std::string& named = n->tag();
+    std::filesystem::path p(nativePath(named));
+    if (!named.empty() && p.is_relative()) p = std::filesystem::path(platform().programFolder()) / p;
+    const std::string full = p.string();
+    if (named.empty() || !isRegularFile(full)) {
+        msgBox("The file named in the tag does not exist: " + named, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    std::string reason;
+    if (!platform().openWithDefaultApp(full, reason))
+        msgBox("The file named in the tag could not be opened: " + named +
+                   (reason.empty() ? "" : "\r\n" + reason),
+               MsgButtons::OK, MsgIcon::Exclamation);
+}
+
+// ---------------------------------------------------------------- expand and collapse
+
+void Tree::TVExpandNode(TreeNode* n) {
+    TreeView1.beginBatch();
+    forEachBranchBelow(n, [](TreeNode* p) { p->setExpanded(true); });
+    TreeView1.endBatch();
+}
+
+void Tree::TVCollapseNode(TreeNode* n) {
+    TreeView1.beginBatch();
+    forEachBranchBelow(n, [](TreeNode* p) { p->setExpanded(false); });
+    TreeView1.endBatch();
+}
+
+void Tree::SetLeafIconNode(TreeNode* n) {
+    if (!n) return;
+    if (n->childCount() == 0) {
+        n->setImage("Leaf");
+        return;
+    }
+    TreeView1.beginBatch();
+    std::vector<TreeNode*> stack{n};
+    while (!stack.empty()) {
+        TreeNode* p = stack.back();
+        stack.pop_back();
+        for (TreeNode* c : p->children()) {
+            if (c->childCount() > 0)
+                stack.push_back(c);
+            else
+                c->setImage("Leaf");
+        }
+    }
+    TreeView1.endBatch();
+}
+
+void Tree::cmdExpand_Click() { TVExpandNode(TreeView1.find("Root")); }
+void Tree::cmdCollapse_Click() { TVCollapseNode(TreeView1.find("Root")); }
+
+void Tree::TreeView1_Expand(TreeNode* node) {
+    if (node && node->image() == "Close") node->setImage("Open");
+}
+
+void Tree::TreeView1_Collapse(TreeNode* node) {
+    if (node && node->image() == "Open") node->setImage("Close");
+}
+
+// ---------------------------------------------------------------- mouse, drag and drop
+
+void Tree::TreeView1_MouseDown(int16_t button, int16_t shift, float x, float y) {
+    (void)button;
+    (void)shift;
+    dragNode = TreeView1.hitTest(x, y);
+    if (dragNode) showNode(dragNode);
+}
+
+void Tree::TreeView1_MouseMove(int16_t button, int16_t shift, float x, float y) {
+    (void)shift;
+    (void)x;
+    (void)y;
+    if (button != 2 || !dragNode || TreeView1.dragging()) return;
+    if (!levelOf(dragNode, dragLevel)) dragLevel = kNoLevel;
+    dragNode->setSelected(true);
+    TreeView1.setDragIcon(IconImage.picture());
+    TreeView1.beginDrag();
+}
+
+void Tree::TreeView1_MouseUp(int16_t button, int16_t shift, float x, float y) {
+    (void)shift;
+    if ((button & 2) == 0 || !TreeView1.hitTest(x, y)) return;
+    enableEditMenu();
+    popupMenu(mnuEdit);
+}
+
+bool Tree::validDropTarget(TreeNode* node) const {
+    if (!node || !dragNode) return false;
+    if (options().getIntVal("DRAGDROP") != 1) return false;
+    // Never on the dragged node itself or below it, in either mode: that would make a
+    // cycle.
+    if (dragNode->isSelfOrAncestorOf(node)) return false;
+    if (options().getIntVal("DRAGALL") == 1) return true;
+    int32_t level = 0;
+    return levelOf(node, level) && dragLevel != kNoLevel && level + 1 == dragLevel;
+}
+
+void Tree::TreeView1_DragOver(float x, float y, int16_t state) {
+    // Leaving the control: no node is under the pointer.
+    TreeNode* node = state == 1 ? nullptr : TreeView1.hitTest(x, y);
+    if (node == overNode) return;
+    overNode = node;
+    TreeView1.setDropHighlight(validDropTarget(node) ? node : nullptr);
+}
+
+void Tree::TreeView1_DragDrop(float x, float y) {
+    (void)x;
+    (void)y;
+    TreeNode* target = TreeView1.dropHighlight();
+    if (target && dragNode && !dragNode->isSelfOrAncestorOf(target)) {
+        dragNode->setParent(target);
+        doc.treeModified = true;
+    }
+    TreeView1.setDropHighlight(nullptr);
+    dragNode = nullptr;
+    dragLevel = -1;
+    TreeView1.endDrag();
+}
+
+}  // namespace frondel
