@@ -103,8 +103,9 @@ enum class WriteMode {
 //   constructor: err::BadFileName (empty path), err::PathNotFound (the folder does not
 //     exist or a part of it is not a folder), err::PathFileAccess (the target is a
 //     folder), err::PermissionDenied (the folder is not writable, or the target is a
-//     read-only file: one without any write permission bit), err::FileNotFound (Append
-//     of a file that cannot be read), err::DeviceIOError (anything else);
+//     read-only file: one without any write permission bit), the readFileBytes error
+//     when an Append target cannot be read, err::DiskFull / err::DeviceIOError when the
+//     temporary file cannot be created for another reason;
 //   write/writeLine/commit: err::DiskFull (no space or quota left),
 //     err::PermissionDenied (the rename over the target is refused), err::DeviceIOError
 //     (any other write, sync, close or rename failure), err::BadFileNameOrNumber (the

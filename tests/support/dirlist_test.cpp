@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace frondel {
@@ -114,16 +116,32 @@ TEST_F(DirListTest, MissingOrNonFolderGivesEmptyListAndBackslashesWork) {
     EXPECT_EQ(listFiles(root() + "\\icons\\misc\\", "*.ico"), Names{"book.ico"});
 }
 
-TEST_F(DirListTest, UnreadableFolderThrows) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-    folder("locked");
-    fs::permissions(dir_ / "locked", fs::perms::none);
-    try {
-        listFiles((dir_ / "locked").string());
-        ADD_FAILURE() << "no failure";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), err::PermissionDenied);
+// Runs f in a child process without root's rights (as root, when the tests run as root)
+// and gives its result: the AppError number it threw, 0 when it did not throw.
+int asUnprivileged(const std::function<void()>& f) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+        int code = 0;
+        try {
+            f();
+        } catch (const AppError& e) {
+            code = e.number() & 0xFF;
+        } catch (...) {
+            code = 254;
+        }
+        ::_exit(code);
     }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DirListTest, UnreadableFolderThrows) {
+    folder("locked");
+    file("locked/a.ico");
+    fs::permissions(dir_ / "locked", fs::perms::none);
+    EXPECT_EQ(asUnprivileged([&] { listFiles((dir_ / "locked").string()); }), err::PermissionDenied);
     fs::permissions(dir_ / "locked", fs::perms::owner_all);
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace frondel {
 namespace {
@@ -261,6 +263,44 @@ TEST_F(TextFileTest, WriterCreationFailuresNameTheCause) {
         }
     }
     EXPECT_EQ(get("readonly.ini"), "keep");
+}
+
+// Runs f in a child process without root's rights and gives the AppError number it
+// threw (0 when it did not throw), so that permission checks bind also under root.
+int asUnprivileged(const std::function<void()>& f) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+        int code = 0;
+        try {
+            f();
+        } catch (const AppError& e) {
+            code = e.number() & 0xFF;
+        } catch (...) {
+            code = 254;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(TextFileTest, RefusedAccessIsPermissionDeniedAndChangesNothing) {
+    fs::create_directory(dir_ / "ro");
+    put("ro/tree.xml", "old");
+    fs::permissions(dir_ / "ro", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir_ / "ro" / "tree.xml", fs::perms::all);  // the file itself is writable
+    put("secret.txt", "x");
+    fs::permissions(dir_ / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
+
+    EXPECT_EQ(asUnprivileged([&] { atomicWriteFile(path("ro/tree.xml"), "new"); }), err::PermissionDenied);
+    EXPECT_EQ(asUnprivileged([&] { readAllText(path("secret.txt")); }), err::PermissionDenied);
+    EXPECT_EQ(asUnprivileged([&] { readAllText(path("ro/tree.xml")); }), 0);
+    EXPECT_EQ(get("ro/tree.xml"), "old");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"ro", "secret.txt"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "ro"), fs::directory_iterator()), 1);
 }
 
 TEST_F(TextFileTest, WritingThroughASymbolicLinkReplacesTheFileItNames) {
