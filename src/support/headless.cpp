@@ -1,0 +1,147 @@
+#include "support/headless.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "support/errors.h"
+#include "support/winsys/form.h"
+#include "support/winsys/menu.h"
+
+namespace frondel {
+
+// ---- printer ----
+
+void HeadlessPrinter::checkFail() {
+    if (!failWith) return;
+    if (failAfterPrints > 0) {
+        --failAfterPrints;
+        return;
+    }
+    throw AppError(err::PrinterError, *failWith);
+}
+
+void HeadlessPrinter::setFontBold(bool bold) { bold_ = bold; }
+
+void HeadlessPrinter::print(const std::string& text, bool endLine) {
+    checkFail();
+    if (!lineOpen_) {
+        current.lines.push_back(PrintedLine{text, bold_});
+        lineOpen_ = true;
+    } else {
+        current.lines.back().text += text;
+    }
+    if (endLine) lineOpen_ = false;
+}
+
+void HeadlessPrinter::endDoc() {
+    // endDoc is not a print: it fails only once the scripted failure applies.
+    if (failWith && failAfterPrints == 0) throw AppError(err::PrinterError, *failWith);
+    current.ended = true;
+    jobs.push_back(std::move(current));
+    current = PrintJob{};
+    lineOpen_ = false;
+}
+
+void HeadlessPrinter::killDoc() {
+    current = PrintJob{};
+    lineOpen_ = false;
+}
+
+// ---- platform ----
+
+std::string executableFolder() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path()) return exe.parent_path().string();
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (!ec) return cwd.string();
+    return ".";
+}
+
+HeadlessPlatform::HeadlessPlatform() : programFolder_(executableFolder()) {
+    onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r.buttons); };
+}
+
+MsgResult HeadlessPlatform::messageBox(const MessageBoxRequest& request) {
+    std::size_t index = boxes.size();
+    boxes.push_back(RecordedBox{request, defaultAnswer(request.buttons)});
+    if (onBox) onBox(request);
+    MsgResult answer;
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    } else if (onUnexpectedBox) {
+        answer = onUnexpectedBox(request);
+    } else {
+        answer = defaultAnswer(request.buttons);
+    }
+    if (index < boxes.size()) boxes[index].answer = answer;
+    return answer;
+}
+
+std::optional<std::string> HeadlessPlatform::fileDialog(const FileDialogRequest& request) {
+    dialogs.push_back(request);
+    if (dialogAnswers.empty()) return std::nullopt;
+    std::optional<std::string> a = std::move(dialogAnswers.front());
+    dialogAnswers.pop_front();
+    return a;
+}
+
+void HeadlessPlatform::doEvents() {
+    ++doEventsCalls;
+    if (onDoEvents) onDoEvents();
+}
+
+std::tm HeadlessPlatform::localTime() {
+    if (fixedTime_) return *fixedTime_;
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return t;
+}
+
+void HeadlessPlatform::showModal(Form& form, Form* owner) {
+    (void)owner;
+    modalShown.push_back(form.name());
+    if (!form.loaded()) form.load();
+    // The load handler may already have closed the form.
+    if (form.closed()) return;
+    form.setVisible(true);
+    if (modalUser) modalUser(form);
+    // A modal form always ends closed; a user that left it open closes it like the
+    // close box would.
+    if (!form.closed()) {
+        if (!form.close()) form.setVisible(false);
+    }
+}
+
+void HeadlessPlatform::show(Form& form) {
+    if (!form.loaded()) form.load();
+    if (!form.closed()) form.setVisible(true);
+}
+
+void HeadlessPlatform::popupMenu(Form& form, MenuItem& menu) {
+    popupsShown.push_back(menu.caption());
+    menu.userOpen();
+    if (popupUser) popupUser(form, menu);
+}
+
+bool HeadlessPlatform::openWithDefaultApp(const std::string& path, std::string& reason) {
+    if (!openSucceeds) {
+        reason = "no application is associated with the file";
+        return false;
+    }
+    openedFiles.push_back(path);
+    return true;
+}
+
+std::vector<std::string> HeadlessPlatform::boxTexts() const {
+    std::vector<std::string> r;
+    r.reserve(boxes.size());
+    for (const auto& b : boxes) r.push_back(b.request.text);
+    return r;
+}
+
+}  // namespace frondel
