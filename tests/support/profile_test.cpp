@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 using std::nullopt;
+
+bool equalsNoCaseAscii(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
 
 class ProfileTest : public ::testing::Test {
 protected:
@@ -217,6 +225,55 @@ TEST_F(ProfileTest, TextThatCouldNotBeReadBackIsRefused) {
     }
     EXPECT_THROW(f.setString("S", "A", "line\nbreak"), AppError);
     EXPECT_FALSE(f.modified());
+}
+
+// Random files made of header, entry, comment and blank pieces with every kind of line
+// end: loading and saving unchanged gives the same bytes, and after each change the file
+// reads back with exactly that change.
+TEST_F(ProfileTest, RandomFilesRoundTripAndChangesReadBack) {
+    const std::vector<std::string> pieces = {"[A]", "[b]", " [ a ] x", "k=1", " K = 2 ", "m=",
+                                             ";k=c", "", "  ", "free text", "=v", "\r\n",
+                                             "\n", "\r", "\r\n", "\n"};
+    const std::vector<std::string> sections = {"A", "B", "c"};
+    const std::vector<std::string> keys = {"k", "M", "new"};
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int n = static_cast<int>(rng() % 14);
+        for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+        put(text);
+        ASSERT_EQ(ProfileFile(ini_).content(), text) << "round " << round;
+
+        ProfileFile f(ini_);
+        const std::string& sec = sections[rng() % sections.size()];
+        const std::string& key = keys[rng() % keys.size()];
+        const Lines otherSections = [&] {
+            Lines out;
+            for (const std::string& s : f.sectionNames())
+                if (!equalsNoCaseAscii(s, sec)) out.push_back(s);
+            return out;
+        }();
+        std::vector<Lines> otherLines;
+        for (const std::string& s : otherSections) otherLines.push_back(f.sectionLines(s));
+
+        const int op = static_cast<int>(rng() % 3);
+        if (op == 0) {
+            f.setString(sec, key, "v" + std::to_string(round));
+        } else if (op == 1) {
+            f.deleteKey(sec, key);
+        } else {
+            f.deleteSection(sec);
+        }
+        f.save();
+        ProfileFile back(ini_);
+        if (op == 0) {
+            EXPECT_EQ(back.getString(sec, key), "v" + std::to_string(round)) << text;
+        } else if (op == 2) {
+            EXPECT_EQ(back.sectionLines(sec), Lines{}) << text;
+        }
+        for (std::size_t i = 0; i < otherSections.size(); ++i)
+            EXPECT_EQ(back.sectionLines(otherSections[i]), otherLines[i]) << text;
+    }
 }
 
 TEST(ProfileNulList, ClassicBufferForm) {
