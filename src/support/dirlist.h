@@ -4,7 +4,8 @@
 // without regard to letter case (ties broken by the exact bytes, so the order is stable).
 // Only two kinds are listed: folders and ordinary files. Symbolic links are never
 // followed: a link to a folder is neither listed as a folder nor descended into, a link
-// to a file is not listed as a file; sockets, pipes and devices are skipped. Names that
+// to a file is not listed as a file; sockets, pipes and devices are skipped (the folder
+// that is listed may itself be reached through a link: the caller named it). Names that
 // begin with "." count as hidden and are left out unless includeHidden is set ("." and
 // ".." are never listed).
 //
