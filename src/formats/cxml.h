@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,8 +51,8 @@ public:
     int32_t xmlKeyCounter = 0;  // the reader's key counter, from 0 for every object
 
     // True once any failure happened in this object: a message box was shown by one of
-    // the reporting operations, or an AppError was thrown by out or closefile. A save or
-    // load for which this is true did not succeed.
+    // the reporting operations, or one of the file operations threw. A save or load for
+    // which this is true did not succeed.
     bool failed() const noexcept { return failed_; }
 
     // ---- files (failures throw AppError) ----
@@ -121,8 +122,8 @@ private:
     enum class Construct { Element, Comment, Cdata, Pi };
 
     void openOutput(const std::string& path, bool append);
-    void writeLine(std::string_view a, std::string_view b = {}, std::string_view c = {},
-                   std::string_view d = {});
+    // Writes the pieces and CR LF as one line; a failure marks the output dead.
+    void writeLine(std::initializer_list<std::string_view> pieces);
     void report(const std::string& prefix);  // inside a catch block
     void noteFailure(int32_t number, const std::string& description);
     void releaseFileNo();
@@ -131,15 +132,22 @@ private:
     void saveNodeForm(const TreeNode* node, int16_t level);
 
     std::string_view decode(TreeView& tv, std::vector<Frame>& stack, std::string_view text);
-    std::string_view construct(TreeView& tv, std::vector<Frame>& stack, Construct kind,
-                               std::string_view text);
+    std::string_view construct(TreeView* tv, TreeNode* parent, std::vector<Frame>& stack,
+                               Construct kind, std::string_view text);
+    TreeNode* addNode(TreeView& tv, TreeNode* parent, std::string text, const std::string& image,
+                      const std::string& key = {}, const std::string& tag = {});
 
     TreeDocument* doc_;                   // not owned
-    std::unique_ptr<TextWriter> writer_;  // the open output file, if any
-    std::unique_ptr<TextReader> reader_;  // the open input file, if any
+    std::unique_ptr<TextWriter> writer_;  // the open output file, if any (owned)
+    std::unique_ptr<TextReader> reader_;  // the open input file, if any (owned)
+    bool inputConsumed_ = false;          // readAllFile has taken the input
+    std::string line_;                    // the line being written
     bool failed_ = false;
     bool stopped_ = false;
-    int32_t failNumber_ = 0;
+    bool writeFailed_ = false;  // a failure happened while the output file was open
+    bool outputDead_ = false;   // a write itself failed: nothing more can be written
+    bool saveStopped_ = false;  // that write failure was reported; the save is over
+    int32_t failNumber_ = 0;    // the first failure while the output was open
     std::string failDescription_;
 };
 

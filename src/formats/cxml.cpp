@@ -1,0 +1,624 @@
+#include "formats/cxml.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "document/document.h"
+#include "support/errors.h"
+#include "support/platform.h"
+#include "support/textfile.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+constexpr int32_t kMaxPosition = 32767;  // positions inside the text are 16-bit
+
+const std::string kImageClose = "Close";
+const std::string kImageLeaf = "Leaf";
+const std::string kImageAttrib = "Attrib";
+const std::string kImageComment = "Comment";
+const std::string kImageCdata = "Cdata";
+const std::string kNoText;
+
+// Characters of UTF-8 text: every byte that does not continue a sequence.
+int64_t charCount(std::string_view s) {
+    int64_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Byte length of the first n characters of s (all of s when it is shorter).
+size_t charsToBytes(std::string_view s, int64_t n) {
+    size_t i = 0;
+    while (n > 0 && i < s.size()) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+        --n;
+    }
+    return i;
+}
+
+// The 1-based character position of the byte at offset off of t must fit 16 bits.
+void checkPosition(std::string_view t, size_t off) {
+    if (off < static_cast<size_t>(kMaxPosition)) return;  // never more characters than bytes
+    if (charCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
+}
+
+// A 16-bit sum as the program computes lengths.
+int32_t add16(int64_t a, int64_t b) {
+    const int64_t r = a + b;
+    if (r > 32767 || r < -32768) throw AppError(err::Overflow);
+    return static_cast<int32_t>(r);
+}
+
+// True when the run holds anything besides tabs and spaces.
+bool hasContent(std::string_view run) {
+    for (char c : run)
+        if (c != ' ' && c != '\t') return true;
+    return false;
+}
+
+bool isPlainImage(const std::string& image) {
+    return image == kImageLeaf || image == kImageAttrib || image == kImageComment || image == kImageCdata;
+}
+
+// Process-wide file numbers, the lowest free one first.
+std::vector<bool>& fileNumbers() {
+    static std::vector<bool> used(1, true);  // number 0 is never handed out
+    return used;
+}
+
+int16_t takeFileNo() {
+    auto& used = fileNumbers();
+    for (size_t i = 1; i < used.size(); ++i)
+        if (!used[i]) {
+            used[i] = true;
+            return static_cast<int16_t>(i);
+        }
+    if (used.size() > 511) throw AppError(67, "Too many files");
+    used.push_back(true);
+    return static_cast<int16_t>(used.size() - 1);
+}
+
+void freeFileNo(int16_t n) {
+    auto& used = fileNumbers();
+    if (n > 0 && static_cast<size_t>(n) < used.size()) used[static_cast<size_t>(n)] = false;
+}
+
+// Ends a batch of tree changes however the read ends.
+struct BatchGuard {
+    TreeView& tv;
+    explicit BatchGuard(TreeView& t) : tv(t) { tv.beginBatch(); }
+    ~BatchGuard() { tv.endBatch(); }
+};
+
+}  // namespace
+
+// One open element of the scanner: the node that receives content and the name whose
+// end tag closes it.
+struct cXml::Frame {
+    TreeNode* parent;
+    std::string_view awaited;
+    int32_t awaitedChars;
+};
+
+cXml::cXml(TreeDocument* doc) : doc_(doc) {}
+
+cXml::~cXml() {
+    writer_.reset();  // an uncommitted writer removes its temporary file
+    reader_.reset();
+    releaseFileNo();
+}
+
+// ---------------------------------------------------------------- failures
+
+void cXml::noteFailure(int32_t number, const std::string& description) {
+    failed_ = true;
+    if (writer_ && !writeFailed_) {
+        writeFailed_ = true;
+        failNumber_ = number;
+        failDescription_ = description;
+    }
+}
+
+void cXml::report(const std::string& prefix) {
+    const AppError e = currentError();
+    noteFailure(e.number(), e.description());
+    msgBox(prefix + e.description());
+}
+
+void cXml::releaseFileNo() {
+    freeFileNo(fileNo);
+    fileNo = 0;
+}
+
+// ---------------------------------------------------------------- files
+
+void cXml::openOutput(const std::string& path, bool append) {
+    try {
+        if (writer_ || reader_) closefile();
+        filePath = path;
+        auto w = std::make_unique<TextWriter>(path, append ? WriteMode::Append : WriteMode::Replace);
+        fileNo = takeFileNo();
+        writer_ = std::move(w);
+        writeFailed_ = false;
+        outputDead_ = false;
+        saveStopped_ = false;
+        failNumber_ = 0;
+        failDescription_.clear();
+        writeLine({kDeclaration});
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
+}
+
+void cXml::Newfile(const std::string& path) { openOutput(path, false); }
+
+void cXml::OpenFile(const std::string& path) { openOutput(path, true); }
+
+void cXml::ReadFile(const std::string& path) {
+    try {
+        if (writer_ || reader_) closefile();
+        filePath = path;
+        auto r = std::make_unique<TextReader>(path);
+        fileNo = takeFileNo();
+        reader_ = std::move(r);
+        inputConsumed_ = false;
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
+}
+
+void cXml::writeLine(std::initializer_list<std::string_view> pieces) {
+    try {
+        if (!writer_) throw AppError(err::BadFileNameOrNumber);
+        line_.clear();
+        for (std::string_view p : pieces) line_.append(p);
+        line_.append("\r\n");
+        // One write per line, so a failure never leaves half a line end behind.
+        writer_->write(line_);
+    } catch (...) {
+        outputDead_ = true;
+        const AppError e = currentError();
+        noteFailure(e.number(), e.description());
+        throw;
+    }
+}
+
+std::string cXml::out(std::string_view text) {
+    writeLine({text});
+    return "";
+}
+
+void cXml::closefile() {
+    reader_.reset();
+    std::unique_ptr<TextWriter> w = std::move(writer_);
+    releaseFileNo();
+    if (!w) return;
+    if (writeFailed_) {
+        // Something went wrong while this file was written: the old file stays as it was.
+        w->discard();
+        failed_ = true;
+        throw AppError(failNumber_, failDescription_);
+    }
+    try {
+        w->commit();
+    } catch (...) {
+        failed_ = true;
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- writers
+
+std::string cXml::getSpaces(int16_t level) {
+    if (level <= 0) return "";
+    return std::string(static_cast<size_t>(level) * 2, ' ');
+}
+
+void cXml::Save1(const TreeNode* root) {
+    saveStopped_ = false;
+    try {
+        writeLine({"<ROOT>"});
+        if (!root) throw AppError(err::ObjectNotSet);
+        for (const TreeNode* top : root->children()) {
+            if (top->childCount() == 0) continue;
+            saveChildren(top);
+            if (saveStopped_) return;
+        }
+        writeLine({"</ROOT>"});
+    } catch (...) {
+        if (saveStopped_) return;
+        report("XML.save.error:");
+        if (outputDead_) saveStopped_ = true;
+    }
+}
+
+void cXml::SaveNode1(const TreeNode* node) {
+    saveStopped_ = false;
+    saveChildren(node);
+}
+
+// The lines of node's children by the node rule. Iterative: one entry of the stack per
+// sibling level being written, each with its own failure handling (a failure skips the
+// rest of its level; the level above goes on with its end tag and next siblings). Once
+// the output itself has failed, nothing more can be written: the save stops after
+// reporting that one failure.
+void cXml::saveChildren(const TreeNode* node) {
+    struct Level {
+        const TreeNode* node;
+        size_t next;               // index of the next child to write
+        const TreeNode* closeOf;   // child whose end tag is due after its children
+    };
+    std::vector<Level> stack;
+    try {
+        if (!node) throw AppError(err::ObjectNotSet);
+    } catch (...) {
+        if (!saveStopped_) report("xml.savenode.error:");
+        return;
+    }
+    stack.push_back({node, 0, nullptr});
+    while (!stack.empty()) {
+        Level& lv = stack.back();
+        try {
+            if (lv.closeOf) {
+                const TreeNode* p = std::exchange(lv.closeOf, nullptr);
+                if (!isPlainImage(p->image())) writeLine({"</", p->text(), ">"});
+                continue;
+            }
+            const auto& children = lv.node->children();
+            if (lv.next >= children.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const TreeNode* p = children[lv.next++];
+            const std::string& image = p->image();
+            const bool hasChildren = p->childCount() > 0;
+            bool tookFirst = false;
+            if (image == kImageLeaf || image == kImageAttrib) {
+                writeLine({p->text()});
+            } else if (image == kImageComment) {
+                writeLine({"<!--", p->text(), "-->"});
+            } else if (image == kImageCdata) {
+                writeLine({"<![CDATA[", p->text(), "]]>"});
+            } else if (hasChildren && p->firstChild()->image() == kImageAttrib) {
+                writeLine({"<", p->text(), " ", p->firstChild()->text(), ">"});
+                tookFirst = true;
+            } else {
+                writeLine({"<", p->text(), ">"});
+            }
+            if (hasChildren) {
+                lv.closeOf = p;
+                stack.push_back({p, tookFirst ? size_t{1} : size_t{0}, nullptr});
+                continue;
+            }
+            if (!isPlainImage(image)) writeLine({"</", p->text(), ">"});
+        } catch (...) {
+            if (saveStopped_) return;
+            report("xml.savenode.error:");
+            if (outputDead_) {
+                saveStopped_ = true;
+                return;
+            }
+            stack.pop_back();
+        }
+    }
+}
+
+void cXml::Save(const TreeNode* root) {
+    saveStopped_ = false;
+    try {
+        writeLine({"<ROOT>"});
+        if (!root) throw AppError(err::ObjectNotSet);
+        for (const TreeNode* top : root->children()) {
+            if (top->childCount() == 0) continue;
+            saveNodeForm(top, 1);
+            if (saveStopped_) return;
+        }
+        writeLine({"</ROOT>"});
+    } catch (...) {
+        if (saveStopped_) return;
+        report("XML.save.error:");
+        if (outputDead_) saveStopped_ = true;
+    }
+}
+
+void cXml::SaveNode(const TreeNode* node, int16_t level) {
+    saveStopped_ = false;
+    saveNodeForm(node, level);
+}
+
+// The NODE form of node's children, iteratively, with the same failure rules as
+// saveChildren.
+void cXml::saveNodeForm(const TreeNode* node, int16_t level) {
+    struct Level {
+        const TreeNode* node;
+        size_t next;
+        int32_t level;
+        std::string levelText;
+        bool closeDue;  // the end line of the child written last is due
+    };
+    std::vector<Level> stack;
+    try {
+        if (!node) throw AppError(err::ObjectNotSet);
+    } catch (...) {
+        if (!saveStopped_) report("xml.savenode.error:");
+        return;
+    }
+    stack.push_back({node, 0, level, std::to_string(level), false});
+    while (!stack.empty()) {
+        Level& lv = stack.back();
+        try {
+            if (lv.closeDue) {
+                lv.closeDue = false;
+                writeLine({"</NODE", lv.levelText, ">"});
+                continue;
+            }
+            const auto& children = lv.node->children();
+            if (lv.next >= children.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const TreeNode* p = children[lv.next++];
+            writeLine({"<NODE", lv.levelText, " field=\"", p->text(), "\">"});
+            if (p->childCount() > 0) {
+                const int32_t deeper = add16(lv.level, 1);
+                lv.closeDue = true;
+                stack.push_back({p, 0, deeper, std::to_string(deeper), false});
+                continue;
+            }
+            writeLine({"</NODE", lv.levelText, ">"});
+        } catch (...) {
+            if (saveStopped_) return;
+            report("xml.savenode.error:");
+            if (outputDead_) {
+                saveStopped_ = true;
+                return;
+            }
+            stack.pop_back();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- reader
+
+std::string cXml::readAllFile() {
+    std::string result;
+    try {
+        if (!reader_) throw AppError(err::BadFileNameOrNumber);
+    } catch (...) {
+        report("XML.readAllFile.error:");
+        return result;
+    }
+    try {
+        if (inputConsumed_) return result;
+        inputConsumed_ = true;
+        // The lines joined with nothing between them: every CR and LF goes.
+        const std::string& text = reader_->text();
+        result.resize(text.size());
+        char* o = result.data();
+        for (char c : text) {
+            *o = c;
+            o += (c != '\r') & (c != '\n');
+        }
+        result.resize(static_cast<size_t>(o - result.data()));
+    } catch (...) {
+        report("XML.readAllFile.read error:");
+    }
+    return result;
+}
+
+std::string_view cXml::readProlog(std::string_view text) {
+    const size_t lt = text.find('<');
+    if (lt == std::string_view::npos) throw AppError(err::InvalidCall);
+    checkPosition(text, lt);
+    if (lt + 2 < text.size() && text[lt + 1] == '?' && (text[lt + 2] == 'x' || text[lt + 2] == 'X')) {
+        const size_t end = text.find("?>");
+        if (end == std::string_view::npos) throw AppError(err::InvalidCall);  // declaration not closed
+        checkPosition(text, end);
+        return text.substr(end + 2);
+    }
+    return {};
+}
+
+void cXml::read(TreeView& treeView, TreeNode* root) {
+    stopped_ = false;
+    BatchGuard batch(treeView);
+    try {
+        const std::string text = readAllFile();
+        const std::string_view body = readProlog(text);
+        std::vector<Frame> stack{{root, {}, 0}};
+        decode(treeView, stack, body);
+    } catch (...) {
+        report("XML.read.error:");
+        stopped_ = true;
+    }
+}
+
+std::string_view cXml::XmlDecode(TreeView& treeView, TreeNode* parent, std::string_view text,
+                                 std::string_view awaited) {
+    stopped_ = false;
+    std::vector<Frame> stack{{parent, awaited, static_cast<int32_t>(charCount(awaited))}};
+    return decode(treeView, stack, text);
+}
+
+std::string_view cXml::tag_element(TreeView& treeView, TreeNode* parent, std::string_view text) {
+    stopped_ = false;
+    std::vector<Frame> stack;
+    std::string_view rest = construct(&treeView, parent, stack, Construct::Element, text);
+    if (!stack.empty()) rest = decode(treeView, stack, rest);
+    return rest;
+}
+
+std::string_view cXml::tag_comment(TreeView& treeView, TreeNode* parent, std::string_view text) {
+    stopped_ = false;
+    std::vector<Frame> stack;
+    return construct(&treeView, parent, stack, Construct::Comment, text);
+}
+
+std::string_view cXml::tag_cdata(TreeView& treeView, TreeNode* parent, std::string_view text) {
+    stopped_ = false;
+    std::vector<Frame> stack;
+    return construct(&treeView, parent, stack, Construct::Cdata, text);
+}
+
+std::string_view cXml::tag_pi(std::string_view text) {
+    stopped_ = false;
+    std::vector<Frame> stack;
+    return construct(nullptr, nullptr, stack, Construct::Pi, text);
+}
+
+// The scanner. The stack holds the open elements, innermost last; the loop ends when the
+// text is used up (every level ends with ""), when the end tag of the outermost awaited
+// name is met (the text after it is returned) or when a failure stopped the read.
+std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::string_view t) {
+    while (!stack.empty()) {
+        if (stopped_ || t.empty()) return {};
+        const Frame& f = stack.back();
+        try {
+            const size_t lt = t.find('<');
+            if (lt != 0) {
+                // A text run up to the next "<" (or the end).
+                const size_t end = lt == std::string_view::npos ? t.size() : lt;
+                if (lt == std::string_view::npos) {
+                    if (t.size() > static_cast<size_t>(kMaxPosition) && charCount(t) > kMaxPosition)
+                        throw AppError(err::Overflow);
+                } else {
+                    checkPosition(t, lt);
+                }
+                const std::string_view run = t.substr(0, end);
+                if (hasContent(run) && !addNode(tv, f.parent, std::string(run), kImageLeaf)) return {};
+                t.remove_prefix(end);
+                continue;
+            }
+            const std::string_view after = t.substr(1);
+            if (after.starts_with("?")) {
+                t = construct(&tv, f.parent, stack, Construct::Pi, t);
+                continue;
+            }
+            if (after.starts_with("!--")) {
+                t = construct(&tv, f.parent, stack, Construct::Comment, t);
+                continue;
+            }
+            if (after.starts_with("![CDATA[")) {
+                t = construct(&tv, f.parent, stack, Construct::Cdata, t);
+                continue;
+            }
+            // The end tag of the awaited name: "/" and the name in the characters after
+            // the "<" (a longer name that starts with it counts too).
+            const int32_t take = add16(f.awaitedChars, 1);
+            const std::string_view head = after.substr(0, charsToBytes(after, take));
+            std::string_view trimmed = head;
+            while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+            while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+            if (trimmed.size() == f.awaited.size() + 1 && trimmed.front() == '/' &&
+                trimmed.substr(1) == f.awaited) {
+                const int32_t drop = add16(f.awaitedChars, 3);
+                t.remove_prefix(charsToBytes(t, drop));
+                stack.pop_back();
+                continue;
+            }
+            t = construct(&tv, f.parent, stack, Construct::Element, t);
+        } catch (...) {
+            report("XML.readAllFile.error:");
+            stopped_ = true;
+            return {};
+        }
+    }
+    return t;
+}
+
+// One construct at the start of t; an element that has content is pushed on the stack.
+std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Frame>& stack,
+                                 Construct kind, std::string_view t) {
+    try {
+        switch (kind) {
+        case Construct::Pi: {
+            const size_t end = t.find("?>");
+            if (end == std::string_view::npos) throw AppError(err::InvalidCall);
+            checkPosition(t, end);
+            return t.substr(end + 2);
+        }
+        case Construct::Comment:
+        case Construct::Cdata: {
+            const bool comment = kind == Construct::Comment;
+            const std::string_view close = comment ? "-->" : "]]>";
+            const size_t open = comment ? 4 : 9;  // "<!--", "<![CDATA["
+            const size_t end = t.find(close);
+            if (end == std::string_view::npos) throw AppError(err::InvalidCall);
+            checkPosition(t, end);
+            if (end < open) throw AppError(err::InvalidCall);  // "<!-->": the close overlaps the open
+            if (!addNode(*tv, parent, std::string(t.substr(open, end - open)),
+                         comment ? kImageComment : kImageCdata))
+                return {};
+            return t.substr(end + 3);
+        }
+        case Construct::Element: {
+            const size_t gt = t.find('>');
+            if (gt == std::string_view::npos) throw AppError(err::InvalidCall);
+            checkPosition(t, gt);
+            const bool emptyElement = gt >= 2 && t[gt - 1] == '/';
+            const std::string_view inside = t.substr(1, gt - 1 - (emptyElement ? 1 : 0));
+            const size_t space = inside.find(' ');
+            const std::string_view name = inside.substr(0, space);
+            const std::string_view attributes =
+                space == std::string_view::npos ? std::string_view{} : inside.substr(space + 1);
+            TreeNode* element = addNode(*tv, parent, std::string(name), kImageClose);
+            if (!element) return {};
+            if (!attributes.empty() && !addNode(*tv, element, std::string(attributes), kImageAttrib))
+                return {};
+            if (!emptyElement)
+                stack.push_back({element, name, static_cast<int32_t>(charCount(name))});
+            return t.substr(gt + 1);
+        }
+        }
+    } catch (...) {
+        report("XML.tag_element.error:");
+        stopped_ = true;
+    }
+    return {};
+}
+
+std::string cXml::nextKey(int32_t level) {
+    if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
+    ++xmlKeyCounter;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%d_%06d", level, xmlKeyCounter);
+    return buf;
+}
+
+TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
+                           const std::string& text, const std::string& tag,
+                           const std::string& image) {
+    return addNode(treeView, parent, text, image.empty() ? kImageClose : image, key, tag);
+}
+
+TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string text, const std::string& image,
+                        const std::string& key, const std::string& tag) {
+    if (text.empty()) text = "newNode";
+    try {
+        if (!parent) throw AppError(err::ObjectNotSet);
+        const std::string k = key.empty() ? nextKey(parent->key() == "Root" ? 0 : 1) : key;
+        if (doc_) doc_->nodeData.add(k);
+        TreeNode* n = tv.add(parent, k, text, image);
+        if (!tag.empty()) n->setTag(tag);
+        if (doc_) {
+            doc_->treeModified = true;
+            doc_->incNodeCount();
+        }
+        return n;
+    } catch (...) {
+        const AppError e = currentError();
+        noteFailure(e.number(), e.description());
+        msgBox("AddNode:" + text + " error:" + std::to_string(e.number()) + "-" + e.description());
+        stopped_ = true;
+        return nullptr;
+    }
+}
+
+}  // namespace frondel

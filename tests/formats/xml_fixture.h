@@ -1,0 +1,128 @@
+// Shared set-up of the XML tests: a headless platform, a main-window form with its tree
+// view and document (root node only), and a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document.h"
+#include "formats/cxml.h"
+#include "support/headless.h"
+#include "support/textfile.h"
+#include "support/winsys/form.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel::xmltest {
+
+namespace fs = std::filesystem;
+
+inline const std::string kDecl = "<?xml version=\"1.0\" standalone=\"yes\"?>";
+
+// The lines, each ended by CR LF.
+inline std::string crlf(std::initializer_list<std::string_view> lines) {
+    std::string r;
+    for (auto l : lines) {
+        r.append(l);
+        r.append("\r\n");
+    }
+    return r;
+}
+
+class XmlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setPlatform(&hp);
+        tv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
+        doc = std::make_unique<TreeDocument>(*tv);
+        doc->resetToRoot();
+        std::random_device rd;
+        dir = fs::temp_directory_path() /
+              ("frondel-xml-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        TextFileFaults::reset();
+        setPlatform(nullptr);
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    void put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string get(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TreeNode* root() const { return doc->root(); }
+
+    // A node added the way the editor adds one: generated key, record, count.
+    TreeNode* node(TreeNode* parent, const std::string& text, const std::string& image = "Close") {
+        const std::string key = doc->newKey(TreeDocument::childLevel(parent));
+        doc->nodeData.add(key);
+        doc->incNodeCount();
+        return tv->add(parent, key, text, image);
+    }
+
+    // The Open sequence on a file holding bytes: new tree, ReadFile, read, closefile.
+    // Returns failed() of the reader.
+    bool load(const std::string& bytes) {
+        doc->resetToRoot();
+        put("in.xml", bytes);
+        cXml x(doc.get());
+        x.ReadFile(path("in.xml"));
+        x.read(*tv, root());
+        x.closefile();
+        return x.failed();
+    }
+
+    // The Save sequence into name; returns the file's bytes.
+    std::string save(const std::string& name = "out.xml") {
+        cXml x(doc.get());
+        x.Newfile(path(name));
+        x.Save1(root());
+        x.closefile();
+        EXPECT_FALSE(x.failed());
+        return get(name);
+    }
+
+    // The tree under the root, one line per node: two spaces per level, the image and
+    // the text in brackets (so that spaces show).
+    std::string dump() const {
+        std::string r;
+        std::vector<std::pair<const TreeNode*, int>> stack;
+        const auto& top = root()->children();
+        for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back({*it, 0});
+        while (!stack.empty()) {
+            auto [n, d] = stack.back();
+            stack.pop_back();
+            r += std::string(static_cast<size_t>(d) * 2, ' ') + n->image() + "[" + n->text() + "]\n";
+            const auto& ch = n->children();
+            for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back({*it, d + 1});
+        }
+        return r;
+    }
+
+    std::vector<std::string> boxes() const { return hp.boxTexts(); }
+
+    HeadlessPlatform hp;
+    Form form{"Tree"};
+    TreeView* tv = nullptr;
+    std::unique_ptr<TreeDocument> doc;
+    fs::path dir;
+};
+
+}  // namespace frondel::xmltest
