@@ -1,0 +1,46 @@
+# Shared by ./run and ./test: the Debian packages the project needs, a function that
+# installs only the missing ones, and the build step. Source it; do not run it.
+
+FRONDEL_PACKAGES=(
+  cmake ninja-build g++
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+  libpugixml-dev
+  poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
+  fonts-dejavu-core
+  clang libclang-rt-14-dev
+)
+
+FRONDEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# True when the package is installed (not merely known or half-removed).
+frondel_has_package() {
+  dpkg -s "$1" 2>/dev/null | grep -q '^Status: install ok installed'
+}
+
+# Installs the packages that are missing; nothing happens when all are there.
+frondel_install_deps() {
+  local missing=() p
+  for p in "${FRONDEL_PACKAGES[@]}"; do
+    frondel_has_package "$p" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  echo "Installing missing packages: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+frondel_jobs() { nproc 2>/dev/null || echo 2; }
+
+# frondel_build <build folder> [extra cmake arguments...]: configures (Release, Ninja)
+# and builds everything in parallel.
+frondel_build() {
+  local dir="$1"
+  shift
+  cmake -S "$FRONDEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+  cmake --build "$dir" -j"$(frondel_jobs)"
+}
