@@ -37,10 +37,15 @@ frondel_install_deps() {
 frondel_jobs() { nproc 2>/dev/null || echo 2; }
 
 # frondel_build <build folder> [extra cmake arguments...]: configures (Release, Ninja)
-# and builds everything in parallel.
+# and builds everything in parallel. With FRONDEL_KEEP_GOING=1 the build goes on past a
+# failed target, so that everything else still gets built (the result is still a failure).
 frondel_build() {
   local dir="$1"
   shift
-  cmake -S "$FRONDEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-  cmake --build "$dir" -j"$(frondel_jobs)"
+  cmake -S "$FRONDEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" || return 1
+  if [ "${FRONDEL_KEEP_GOING:-0}" = 1 ]; then
+    cmake --build "$dir" -j"$(frondel_jobs)" -- -k 0
+  else
+    cmake --build "$dir" -j"$(frondel_jobs)"
+  fi
 }

@@ -504,11 +504,18 @@ int32_t instrRev(std::string_view s, std::string_view find, int32_t start) {
     if (start == -1) start = l;
     if (find.empty()) return start;
     if (start > l) return 0;
-    // The match must begin at or before character `start` and lie within s.
+    // The last match that begins at or before character `start`; character positions are
+    // counted along the way so the scan stays linear.
     int32_t best = 0;
+    int32_t chars = 0;  // characters before byte `counted`
+    std::size_t counted = 0;
     std::size_t pos = findAtBoundary(s, find, 0);
     while (pos != std::string_view::npos) {
-        int32_t p = charsBefore(s, pos) + 1;
+        while (counted < pos) {
+            counted += charLength(s, counted);
+            ++chars;
+        }
+        int32_t p = chars + 1;
         if (p > start) break;
         best = p;
         pos = findAtBoundary(s, find, pos + charLength(s, pos));

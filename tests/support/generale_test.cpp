@@ -98,6 +98,8 @@ TEST(Paths, BackslashesOnly) {
         EXPECT_EQ(getFileTitle(c.path), c.title) << c.path;
         EXPECT_EQ(getFilePath(c.path), c.folder) << c.path;
     }
+    // Stored paths become native only when a file is opened.
+    EXPECT_EQ(nativePath("icons\\misc\\book.ico"), "icons/misc/book.ico");
 }
 
 TEST(Replace, NeverSearchesInsertedText) {
