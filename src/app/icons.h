@@ -20,7 +20,9 @@ inline constexpr const char* kIconsFolder = "icons";
 // `image` may use backslashes or forward slashes; a relative image is taken relative to
 // programFolder. The result is given only when the path, after ".." and symbolic links
 // are resolved, lies inside programFolder/icons (also resolved) and names an existing
-// regular file; the result is that resolved path. Image-list keys, "", paths outside the
+// regular file; the result is that resolved path. Stored images are lower case (and were
+// made where file names ignore case), so a part of the path that no entry matches exactly
+// is matched without regard to case. Image-list keys, "", paths outside the
 // folder, folders, missing files and dangling links give nullopt. Never throws.
 std::optional<std::string> resolveIconPath(const std::string& programFolder,
                                            const std::string& image);

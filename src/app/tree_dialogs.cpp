@@ -1,0 +1,90 @@
+// The main window's commands that run the node edit dialog and the search dialog.
+#include <memory>
+
+#include "app/frmedit.h"
+#include "app/frmsearch.h"
+#include "app/search.h"
+#include "app/tree.h"
+#include "app/tree_dialogs.h"
+#include "support/platform.h"
+
+namespace frondel {
+
+TreeDialogState& dialogStateOf(Tree& tree) {
+    if (!tree.dialogState) tree.dialogState = std::make_shared<TreeDialogState>(tree.TreeView1);
+    return *static_cast<TreeDialogState*>(tree.dialogState.get());
+}
+
+// ---------------------------------------------------------------- Edit
+
+void Tree::cmdEdit_Click() {
+    TreeNode* sel = TreeView1.selectedItem();
+    if (!sel || sel->key() == "Root") return;
+    const std::string key = sel->key();
+
+    frmEdit dlg;
+    dlg.load();
+    dlg.txtTag.setText(sel->tag());
+    dlg.txtText.setText(sel->text());
+    dlg.txtImageIn.setText(sel->image());
+    if (const cData* rec = doc.nodeData.find(key)) {
+        const int16_t t = rec->objtype();
+        if (t >= 0 && t < rec->getNTypes()) dlg.cmbType.setListIndex(t);
+    }
+
+    platform().showModal(dlg, this);
+    if (!dlg.ok) return;
+
+    // The node is looked up again: nothing may run on the main window while the dialog
+    // is open, but a stale pointer must never be written through.
+    TreeNode* node = TreeView1.find(key);
+    if (!node) return;
+    node->setTag(dlg.stag);
+    node->setText(dlg.stesto);
+    // Without a chosen icon the node keeps the image it has.
+    if (!dlg.simage.empty() && dlg.simage != "_") node->setImage(dlg.simage);
+    if (cData* rec = doc.nodeData.find(key)) rec->setObjtype(dlg.iType);
+    doc.treeModified = true;
+}
+
+// ---------------------------------------------------------------- Search
+
+namespace {
+
+void reportFailedSearch(Tree& tree, const std::string& text) {
+    tree.txtLog.setText("search for " + text + " failed.");
+}
+
+}  // namespace
+
+void Tree::mnuSearch_Click() {
+    TreeDialogState& st = dialogStateOf(*this);
+    frmSearch dlg;
+    dlg.search = st.search;
+    dlg.ignoreCase = st.ignoreCase;
+    dlg.allFields = st.allFields;
+    dlg.load();
+    platform().showModal(dlg, this);
+    st.search = dlg.search;
+    st.ignoreCase = dlg.ignoreCase;
+    st.allFields = dlg.allFields;
+    if (st.search.empty()) return;
+
+    const SearchQuery q(st.search, st.ignoreCase, st.allFields);
+    if (TreeNode* found = st.searcher.search(doc.root(), q, lastMatch))
+        showNode(found);
+    else
+        reportFailedSearch(*this, st.search);
+}
+
+void Tree::mnuSearchNext_Click() {
+    TreeDialogState& st = dialogStateOf(*this);
+    if (st.search.empty()) return;
+    const SearchQuery q(st.search, st.ignoreCase, st.allFields);
+    if (TreeNode* found = st.searcher.searchNext(doc.root(), q, lastMatch))
+        showNode(found);
+    else
+        reportFailedSearch(*this, st.search);
+}
+
+}  // namespace frondel
