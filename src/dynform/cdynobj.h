@@ -130,11 +130,15 @@ int16_t twips16(float v);
 // The shortest decimal text of a float, with the user's decimal separator when it has a
 // fraction ("1540", "12,5" with a comma locale).
 std::string twipsText(float v);
-// The wrapped control of frame f: creates a control of kind named cname on f's form in
-// f's own container, then moves it into f's control and makes it visible. Throws
-// AppError(err::ObjectNotSet) when f or its control is missing, and what Form::add throws
-// (err::ControlNameInUse for a name used twice).
-Control& createInFrame(const std::shared_ptr<cFrame>& f, ControlKind kind, const std::string& cname);
+// The control c, or AppError(err::ObjectNotSet) when it is missing.
+Control& need(Control* c);
+// Creation of a wrapped control, first half: adds a control of kind named cname to the
+// form that holds frame f, inside f's own container. Throws AppError(err::ObjectNotSet)
+// when f or its control is missing, and what Form::add throws (err::ControlNameInUse for
+// a name used twice).
+Control& createForFrame(const std::shared_ptr<cFrame>& f, ControlKind kind, const std::string& cname);
+// Second half: moves c into f's control and makes it visible.
+void moveIntoFrame(Control& c, const std::shared_ptr<cFrame>& f);
 // Frame growth: when bottom is greater than the frame control's height, the frame's
 // height becomes bottom. Throws AppError(err::ObjectNotSet) without a frame control.
 void growFrameHeight(const std::shared_ptr<cFrame>& f, float bottom);

@@ -134,9 +134,6 @@ public:
     void setErrorColor();
     void setFormat(const std::string& f) { sFormat = f; }
 
-protected:
-    const OperationTable& operations() const override;
-
 private:
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
