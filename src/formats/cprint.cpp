@@ -1,0 +1,63 @@
+#include "formats/cprint.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/errors.h"
+#include "support/int16.h"
+#include "support/platform.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+Printer& cPrint::printer() const { return printer_ ? *printer_ : platform().printer(); }
+
+void cPrint::TreePrint(const TreeNode* root) {
+    Printer* p = nullptr;
+    try {
+        p = &printer();
+        if (!root) throw AppError(err::ObjectNotSet);
+        p->setFontBold(true);
+        p->print(root->text(), true);
+        p->setFontBold(false);
+        TVPrintNode(root, 1);
+        p->endDoc();
+    } catch (...) {
+        const AppError e = currentError();
+        if (p) {
+            // A printout that failed half way is thrown away rather than half printed.
+            try {
+                p->setFontBold(false);
+                p->killDoc();
+            } catch (...) {
+            }
+        }
+        msgBox("Errore.treeexpandall: " + e.description());
+    }
+}
+
+void cPrint::TVPrintNode(const TreeNode* node, int16_t level) {
+    if (!node) throw AppError(err::ObjectNotSet);
+    Printer& p = printer();
+    // Each entry is a node still to print and its level; children are pushed in reverse
+    // so that they come off the stack in tree order, each followed by its subtree.
+    std::vector<std::pair<const TreeNode*, int16_t>> stack;
+    const auto pushChildren = [&stack](const TreeNode* n, int16_t lv) {
+        const auto& ch = n->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, lv);
+    };
+    pushChildren(node, level);
+    while (!stack.empty()) {
+        const auto [n, lv] = stack.back();
+        stack.pop_back();
+        // Four spaces per block, level + 1 blocks, sent as one piece.
+        // (no blocks for a level below 0).
+        const int16_t blocks = add16(lv, 1);
+        p.print(std::string(blocks > 0 ? static_cast<size_t>(blocks) * 4 : 0, ' '), false);
+        p.print(n->text() + " " + n->tag(), true);
+        if (n->childCount() > 0) pushChildren(n, add16(lv, 1));
+    }
+}
+
+}  // namespace frondel
