@@ -1,0 +1,254 @@
+// Search and Search next of the main window, through the search dialog.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/frmsearch.h"
+#include "app/tree_dialogs.h"
+#include "app_fixture.h"
+
+namespace frondel::testing {
+namespace {
+
+class SearchTest : public AppTest {
+protected:
+    // The user of the next search dialog types text, ticks the boxes and presses Search.
+    void find(const std::string& text, bool ignoreCase = false, bool allFields = false) {
+        hp.modalUser = [=](Form& form) {
+            auto* d = dynamic_cast<frmSearch*>(&form);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->txtSearch.text(), "") << "the dialog opens empty";
+            EXPECT_EQ(d->chkIgnore.value(), 0);
+            EXPECT_EQ(d->chkAll.value(), 0);
+            d->txtSearch.userSetText(text);
+            if (ignoreCase) d->chkIgnore.userSetValue(1);
+            if (allFields) d->chkAll.userSetValue(1);
+            d->cmdSearch.userClick();
+        };
+        tree->mnuSearch.userClick();
+    }
+    void next() { tree->mnuSearchNext.userClick(); }
+
+    std::string selected() const {
+        const TreeNode* n = tree->TreeView1.selectedItem();
+        return n ? n->text() : "(none)";
+    }
+    std::string log() const { return tree->txtLog.text(); }
+    bool usedCursor() { return dialogStateOf(*tree).searcher.lastStepUsedCursor(); }
+};
+
+TEST_F(SearchTest, WindowAndControlsAsDesigned) {
+    frmSearch d;
+    EXPECT_EQ(d.caption(), "Search...");
+    EXPECT_EQ(d.borderStyle, 2);
+    EXPECT_EQ(d.startUpPosition, 3);
+    EXPECT_FLOAT_EQ(d.clientWidth(), 4350);
+    EXPECT_FLOAT_EQ(d.clientHeight(), 1230);
+    struct Row {
+        const char* name;
+        ControlKind kind;
+        const char* caption;
+        float l, t, w, h;
+    } rows[] = {
+        {"Label1", ControlKind::Label, "Search for:", 120, 120, 975, 255},
+        {"txtSearch", ControlKind::TextBox, "", 1080, 120, 3135, 285},
+        {"chkIgnore", ControlKind::CheckBox, "Ignore case", 1080, 480, 1335, 255},
+        {"chkAll", ControlKind::CheckBox, "Search any field", 2640, 480, 1575, 255},
+        {"cmdSearch", ControlKind::CommandButton, "Search", 120, 840, 1095, 255},
+        {"cmfCancel", ControlKind::CommandButton, "Cancel", 1440, 840, 1095, 255},
+    };
+    const auto all = d.controls();
+    ASSERT_EQ(all.size(), std::size(rows));
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Row& r = rows[i];
+        const Control& c = *all[i];
+        EXPECT_EQ(c.name(), r.name);
+        EXPECT_EQ(c.kind(), r.kind) << r.name;
+        EXPECT_EQ(c.caption(), r.caption) << r.name;
+        EXPECT_EQ(c.left(), r.l) << r.name;
+        EXPECT_EQ(c.top(), r.t) << r.name;
+        EXPECT_EQ(c.width(), r.w) << r.name;
+        EXPECT_EQ(c.height(), r.h) << r.name;
+    }
+    EXPECT_TRUE(d.cmdSearch.isDefault());
+    EXPECT_TRUE(d.cmfCancel.isCancel());
+}
+
+TEST_F(SearchTest, SearchThenSearchNextThroughEveryMatchThenFailure) {
+    open();
+    add(root(), "alpha");
+    add(root(), "beta");
+    add(root(), "alphabet");
+    find("alpha");
+    EXPECT_EQ(selected(), "alpha");
+    EXPECT_EQ(tree->lastMatch, 1);
+    EXPECT_EQ(tree->sb.panel(3).text, "alpha") << "the found node is shown";
+    EXPECT_EQ(log(), Tree::kHint);
+    next();
+    EXPECT_EQ(selected(), "alphabet");
+    EXPECT_EQ(tree->lastMatch, 2);
+    EXPECT_EQ(tree->sb.panel(3).text, "alphabet");
+    next();
+    EXPECT_EQ(log(), "search for alpha failed.");
+    EXPECT_EQ(selected(), "alphabet");
+    EXPECT_EQ(tree->lastMatch, 2);
+    tree->txtLog.setText("");
+    next();
+    EXPECT_EQ(log(), "search for alpha failed.");
+    EXPECT_EQ(tree->lastMatch, 2);
+    // A new Search starts from the first match again.
+    find("alpha");
+    EXPECT_EQ(selected(), "alpha");
+    EXPECT_EQ(tree->lastMatch, 1);
+}
+
+TEST_F(SearchTest, SearchOrderIsParentsFirstThenChildrenThenSiblings) {
+    open();
+    TreeNode* x = add(root(), "x");
+    TreeNode* x1 = add(x, "hit 1");
+    add(x1, "hit 2");
+    add(x, "hit 3");
+    add(root(), "hit 4");
+    TreeNode* y = add(root(), "y");
+    add(add(y, "z"), "hit 5");
+    find("hit");
+    std::vector<std::string> seen{selected()};
+    for (int i = 0; i < 5; ++i) {
+        next();
+        seen.push_back(selected());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"hit 1", "hit 2", "hit 3", "hit 4", "hit 5", "hit 5"}));
+    EXPECT_EQ(log(), "search for hit failed.");
+}
+
+TEST_F(SearchTest, IgnoreCaseAndAnyFieldDecideWhatMatches) {
+    open();
+    TreeNode* n = add(root(), "Alpha Città");
+    n->setTag("Tagged beta");
+    struct Case {
+        std::string text;
+        bool ignoreCase, allFields, found;
+    } cases[] = {
+        {"Alpha", false, false, true},
+        {"alpha", false, false, false},
+        {"alpha", true, false, true},
+        {"CITTÀ", true, false, true},
+        {"beta", false, false, false},
+        {"beta", false, true, true},
+        {"BETA", false, true, false},
+        {"BETA", true, true, true},
+        {n->key(), true, true, false},  // keys are never searched
+        {"Close", true, true, false},   // nor images
+        {"Root", true, true, false},    // the root never matches
+        {"oo", true, true, false},
+    };
+    for (const auto& c : cases) {
+        root()->setSelected(true);
+        tree->txtLog.setText("");
+        find(c.text, c.ignoreCase, c.allFields);
+        EXPECT_EQ(selected(), c.found ? n->text() : "Root") << c.text;
+        EXPECT_EQ(log(), c.found ? std::string(Tree::kHint) : "search for " + c.text + " failed.") << c.text;
+        EXPECT_EQ(tree->lastMatch, c.found ? 1 : 0);
+    }
+}
+
+TEST_F(SearchTest, AFoundNodeBelowCollapsedParentsIsMadeVisibleAndExpanded) {
+    open();
+    TreeNode* p = add(root(), "p");
+    TreeNode* q = add(p, "q");
+    TreeNode* target = add(q, "target");
+    add(target, "below");
+    ASSERT_FALSE(p->expanded());
+    find("target");
+    EXPECT_EQ(selected(), "target");
+    EXPECT_TRUE(target->expanded());
+    EXPECT_TRUE(p->expanded());
+    EXPECT_TRUE(q->expanded());
+    // Expanding through the tree view's events gives the branches their open picture.
+    EXPECT_EQ(p->image(), "Open");
+    EXPECT_EQ(q->image(), "Open");
+}
+
+TEST_F(SearchTest, NothingHappensWithoutASearchText) {
+    open();
+    TreeNode* a = add(root(), "alpha");
+    add(root(), "alpha 2");
+    tree->txtLog.setText("before");
+    next();  // before any Search
+    EXPECT_TRUE(hp.modalShown.empty());
+    EXPECT_EQ(log(), "before");
+    EXPECT_EQ(selected(), "Root");
+
+    find("");  // Search for an empty text
+    EXPECT_EQ(log(), "before");
+    EXPECT_EQ(selected(), "Root");
+
+    find("alpha");
+    EXPECT_EQ(tree->lastMatch, 1);
+    root()->setSelected(true);
+    tree->txtLog.setText("before");
+    // Cancel, the close box and a user who just leaves all end the dialog without a text.
+    for (auto end : std::vector<std::function<void(frmSearch&)>>{
+             [](frmSearch& d) { d.txtSearch.userSetText("alpha"); d.cmfCancel.userClick(); },
+             [](frmSearch& d) { d.txtSearch.userSetText("alpha"); d.close(); },
+             [](frmSearch& d) { d.txtSearch.userSetText("alpha"); }}) {
+        hp.modalUser = [&end](Form& f) { end(dynamic_cast<frmSearch&>(f)); };
+        tree->mnuSearch_Click();
+        next();
+        EXPECT_EQ(selected(), "Root");
+        EXPECT_EQ(log(), "before");
+        EXPECT_EQ(tree->lastMatch, 1);
+    }
+    EXPECT_TRUE(a->expanded()) << "only the Search found it";
+}
+
+TEST_F(SearchTest, SearchNextAfterEditsCountsInTheEditedTree) {
+    open();
+    TreeNode* a1 = add(root(), "alpha 1");
+    add(root(), "alpha 2");
+    add(root(), "alpha 3");
+    find("alpha");
+    next();
+    EXPECT_EQ(selected(), "alpha 2");
+    EXPECT_TRUE(usedCursor());
+    // A new match before the last one: match number 3 is now "alpha 2" again.
+    add(a1, "alpha 1.5");
+    next();
+    EXPECT_EQ(selected(), "alpha 2");
+    EXPECT_EQ(tree->lastMatch, 3);
+    EXPECT_FALSE(usedCursor());
+    next();
+    EXPECT_EQ(selected(), "alpha 3");
+    EXPECT_TRUE(usedCursor());
+    // A rename takes a match away and a new node adds one: there is no fifth match
+    // (continuing from "alpha 3" would have found "alpha 5").
+    a1->setText("beta");
+    add(root(), "alpha 5");
+    tree->txtLog.setText("");
+    next();
+    EXPECT_EQ(log(), "search for alpha failed.");
+    EXPECT_EQ(tree->lastMatch, 4);
+    // The in-place rename of the tree view is an edit too: now there are five.
+    tree->TreeView1.userEndLabelEdit(a1, "alpha again");
+    next();
+    EXPECT_EQ(selected(), "alpha 5");
+    EXPECT_EQ(tree->lastMatch, 5);
+    EXPECT_FALSE(usedCursor());
+}
+
+TEST_F(SearchTest, NewTreeAndOpenForgetTheCursor) {
+    open();
+    add(root(), "alpha");
+    add(root(), "alpha");
+    find("alpha");
+    tree->newTree();
+    add(root(), "alpha");
+    tree->txtLog.setText("");
+    next();  // lastMatch is 1 and the new tree has a single match
+    EXPECT_EQ(log(), "search for alpha failed.");
+    EXPECT_FALSE(usedCursor());
+}
+
+}  // namespace
+}  // namespace frondel::testing
