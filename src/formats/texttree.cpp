@@ -1,0 +1,243 @@
+#include "formats/texttree.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "document/document.h"
+#include "support/dirlist.h"
+#include "support/errors.h"
+#include "support/platform.h"
+#include "support/textfile.h"
+#include "support/vbstring.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+namespace {
+
+constexpr const char* kErrOpen = "Errore.TreeRead.err1:";
+constexpr const char* kErrRead = "Errore.TreeRead.errRead:";
+constexpr const char* kErrReadNodes = "Errore.TreeReadNodes: ";
+constexpr const char* kErrAddNodes = "Errore.TreeAddNodes: ";
+constexpr const char* kErrAddClass = "Errore.TreeAddClass: ";
+constexpr const char* kErrWrite = "Errore.treeexpandall: ";
+
+// Shows prefix + the description of the error being handled.
+void reportCurrent(const char* prefix) { msgBox(prefix + currentErrorDescription()); }
+
+std::string nodeLine(int64_t depth, int64_t children, int64_t type, const std::string& text,
+                     const std::string& image, const std::string& tag) {
+    std::string line = std::to_string(depth);
+    line += '|';
+    line += std::to_string(children);
+    line += '|';
+    line += std::to_string(type);
+    line += '|';
+    line += text;
+    line += '|';
+    line += image;
+    line += '|';
+    line += tag;
+    return line;
+}
+
+// The fields of one node line. The first five are the texts between the first five "|";
+// the tag is everything after the fifth. A missing field is "". Fields are taken by
+// position, so an empty field (a node without a name) does not shift the ones after it.
+struct NodeFields {
+    std::string_view f[5];
+    std::string_view tag;
+};
+
+NodeFields splitNodeLine(std::string_view line) {
+    NodeFields r;
+    size_t start = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (start > line.size()) break;
+        const size_t bar = line.find('|', start);
+        if (bar == std::string_view::npos) {
+            r.f[i] = line.substr(start);
+            start = line.size() + 1;
+            break;
+        }
+        r.f[i] = line.substr(start, bar - start);
+        start = bar + 1;
+    }
+    if (start <= line.size()) r.tag = line.substr(start);
+    return r;
+}
+
+// Groups the tree view's changes of one read into a batch.
+class BatchGuard {
+public:
+    explicit BatchGuard(TreeView& tv) : tv_(tv) { tv_.beginBatch(); }
+    ~BatchGuard() { tv_.endBatch(); }
+    BatchGuard(const BatchGuard&) = delete;
+    BatchGuard& operator=(const BatchGuard&) = delete;
+
+private:
+    TreeView& tv_;
+};
+
+struct ReadNode {
+    TreeNode* node;
+    int16_t children;
+};
+
+// Steps 1 to 4 of reading one node: the line, its fields, the tree-view node and the
+// record. A failure shows the message of the step that failed and is thrown again.
+ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in) {
+    int32_t level = 0;
+    int16_t children = 0, type = 0;
+    std::string text, image, tag;
+    try {
+        std::string line;
+        do {
+            line = in.readLine();
+        } while (line.empty() || line[0] == '#');
+        const NodeFields f = splitNodeLine(line);
+        const LocaleSeparators sep = platform().separators();
+        level = str::clngText(f.f[0], sep);
+        children = str::cintText(f.f[1], sep);
+        type = str::cintText(f.f[2], sep);
+        text = str::trim(f.f[3]);
+        image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
+        tag = std::string(f.tag);
+    } catch (...) {
+        reportCurrent(kErrReadNodes);
+        throw;
+    }
+
+    TreeNode* node = nullptr;
+    std::string key;
+    try {
+        if (!parent) throw AppError(err::ObjectNotSet);
+        // A free key: never one that a node read from XML already has.
+        key = doc.newFreeKey(level);
+        doc.incNodeCount();
+        try {
+            node = doc.treeView().add(parent, key, text, image);
+            if (!tag.empty()) node->setTag(tag);
+        } catch (...) {
+            if (node) doc.treeView().remove(node);
+            doc.decNodeCount();
+            throw;
+        }
+    } catch (...) {
+        reportCurrent(kErrAddNodes);
+        throw;
+    }
+
+    try {
+        doc.nodeData.add(key).setObjtype(type);
+    } catch (...) {
+        reportCurrent(kErrAddClass);
+        throw;
+    }
+    return {node, children};
+}
+
+}  // namespace
+
+void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextWriter& out) {
+    if (!n) throw AppError(err::ObjectNotSet);
+    // Nodes still to write with their depth; children go on in reverse so that they come
+    // off in tree order, each followed by its subtree.
+    std::vector<std::pair<const TreeNode*, int32_t>> stack;
+    const auto pushChildren = [&stack](const TreeNode* p, int32_t depth) {
+        const auto& ch = p->children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, depth);
+    };
+    pushChildren(n, level);
+    while (!stack.empty()) {
+        const auto [p, depth] = stack.back();
+        stack.pop_back();
+        const int16_t type = doc.nodeData.item(p->key()).objtype();
+        const std::string& image = p->image() == "Open" ? std::string("Close") : p->image();
+        out.writeLine(nodeLine(depth, p->childCount(), type, p->text(), image, p->tag()));
+        if (p->childCount() > 0) pushChildren(p, depth + 1);
+    }
+}
+
+bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version) {
+    try {
+        TextWriter out(path);
+        out.writeLine("VERSION " + version);
+        const TreeNode* root = doc.root();
+        if (!root) throw AppError(err::ObjectNotSet);
+        out.writeLine(nodeLine(0, root->childCount(), 0, root->text(), root->image(), root->tag()));
+        TVExpandSaveNode(doc, root, 1, out);
+        out.commit();
+        return true;
+    } catch (...) {
+        // The writer is gone here: its temporary file was removed, the target is untouched.
+        reportCurrent(kErrWrite);
+        return false;
+    }
+}
+
+bool saveTextTree(TreeDocument& doc) {
+    if (!writeTextTree(doc, doc.currentFile, kTextTreeVersion)) return false;
+    doc.treeModified = false;
+    return true;
+}
+
+TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in) {
+    // The nodes whose children are still being read, with the count still to read.
+    struct Frame {
+        TreeNode* node;
+        int32_t remaining;
+    };
+    std::vector<Frame> open;
+    const ReadNode first = readOneNode(doc, parent, in);
+    open.push_back({first.node, first.children});
+    while (!open.empty()) {
+        Frame& top = open.back();
+        if (top.remaining <= 0) {
+            open.pop_back();
+            continue;
+        }
+        --top.remaining;
+        ReadNode child;
+        try {
+            child = readOneNode(doc, top.node, in);
+        } catch (...) {
+            // Every enclosing node was reading its children when this failed.
+            const size_t shown = std::min<size_t>(open.size(), kMaxEnclosingReports);
+            for (size_t i = 0; i < shown; ++i) reportCurrent(kErrAddClass);
+            throw;
+        }
+        open.push_back({child.node, child.children});
+    }
+    return first.node;
+}
+
+bool readTextTree(TreeDocument& doc, const std::string& path) {
+    std::unique_ptr<TextReader> in;
+    try {
+        if (!isRegularFile(path)) throw AppError(err::FileNotFound, "File inesistente");
+        in = std::make_unique<TextReader>(path);
+    } catch (...) {
+        reportCurrent(kErrOpen);
+        return false;
+    }
+    // The reader holds the whole text: the file itself is already closed here.
+    try {
+        BatchGuard batch(doc.treeView());
+        in->readLine();  // the version line: its content is not used
+        const std::string rootLine = in->readLine();
+        const int16_t topLevel = str::cintText(splitNodeLine(rootLine).f[1], platform().separators());
+        TreeNode* root = doc.root();
+        if (!root) throw AppError(err::ObjectNotSet);
+        for (int16_t i = 0; i < topLevel; ++i) readTextNodes(doc, root, *in);
+        return true;
+    } catch (...) {
+        reportCurrent(kErrRead);
+        return false;
+    }
+}
+
+}  // namespace frondel

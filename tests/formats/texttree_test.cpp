@@ -1,0 +1,205 @@
+// The text tree file: writer, reader, their messages and the reader's bounds.
+#include "formats/texttree.h"
+
+#include "formats_fixture.h"
+
+namespace frondel::fmttest {
+namespace {
+
+using TextTreeTest = FormatsTest;
+
+TEST_F(TextTreeTest, RootOnlyTreeIsTwoLines) {
+    root()->setTag("top");
+    ASSERT_TRUE(writeTextTree(*doc, path("t.tre"), "1.00"));
+    EXPECT_EQ(get("t.tre"), crlf({"VERSION 1.00", "0|0|0|Root|Root|top"}));
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(TextTreeTest, WritesDepthChildrenTypeTextImageAndTag) {
+    TreeNode* a = node(root(), "A", "tag|with|bars", "Open");
+    doc->nodeData.item(a->key()).setObjtype(3);
+    TreeNode* b = node(a, "B", "", "Leaf");
+    node(b, "C", "c");
+    node(a, "D", "", "icons\\misc\\book.ico");
+    node(root(), "E");
+    ASSERT_TRUE(writeTextTree(*doc, path("t.tre"), "1.00"));
+    EXPECT_EQ(get("t.tre"), crlf({
+                                "VERSION 1.00",
+                                "0|2|0|Root|Root|",
+                                "1|2|3|A|Close|tag|with|bars",
+                                "2|1|0|B|Leaf|",
+                                "3|0|0|C|Close|c",
+                                "2|0|0|D|icons\\misc\\book.ico|",
+                                "1|0|0|E|Close|",
+                            }));
+}
+
+TEST_F(TextTreeTest, SaveWritesCurrentFileAndClearsModifiedOnlyOnSuccess) {
+    node(root(), "A");
+    doc->currentFile = path("cur.tre");
+    doc->treeModified = true;
+    EXPECT_TRUE(saveTextTree(*doc));
+    EXPECT_FALSE(doc->treeModified);
+    EXPECT_EQ(get("cur.tre"), crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|0|A|Close|"}));
+
+    // A failed save reports, keeps the file that was there and the tree marked changed.
+    node(root(), "B");
+    doc->treeModified = true;
+    TextFileFaults::failAfterBytes(20);
+    EXPECT_FALSE(saveTextTree(*doc));
+    EXPECT_TRUE(doc->treeModified);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].rfind("Errore.treeexpandall: ", 0), 0u) << boxes()[0];
+    EXPECT_EQ(get("cur.tre"), crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|0|A|Close|"}));
+}
+
+TEST_F(TextTreeTest, WriteIntoMissingFolderIsReported) {
+    EXPECT_FALSE(writeTextTree(*doc, path("no/such/t.tre"), "1.00"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].rfind("Errore.treeexpandall: Path not found", 0), 0u) << boxes()[0];
+}
+
+// What is written is read back: names, tags (with "|"), images, types, shape. Keys are
+// new, with the depth as their level.
+TEST_F(TextTreeTest, RoundTripKeepsEverythingButTheKeys) {
+    TreeNode* a = node(root(), "A", "x | y", "Leaf");
+    doc->nodeData.item(a->key()).setObjtype(8);
+    TreeNode* b = node(a, "", "nameless", "icons\\a.ico");  // a node without a name
+    node(b, "C", "");
+    node(root(), "D", "d");
+    ASSERT_TRUE(writeTextTree(*doc, path("t.tre"), "1.00"));
+    const std::string before = dump();
+
+    doc->resetToRoot();
+    doc->treeModified = false;
+    ASSERT_TRUE(readTextTree(*doc, path("t.tre")));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(doc->nodeCount(), 4);
+    EXPECT_FALSE(doc->treeModified);
+    expectRecordsForAllNodes();
+    const TreeNode* ra = root()->child(0);
+    EXPECT_EQ(doc->nodeData.item(ra->key()).objtype(), 8);
+    EXPECT_EQ(ra->key().substr(0, 2), "1_");
+    EXPECT_EQ(ra->child(0)->key().substr(0, 2), "2_");
+    EXPECT_EQ(ra->child(0)->child(0)->key().substr(0, 2), "3_");
+}
+
+// A file of the Windows version: 8-bit text, comments and blank lines between node lines,
+// an image "_", spaces around a name, a tag holding "|". The root keeps its own data.
+TEST_F(TextTreeTest, ReadsLegacyFileUnderTheExistingTree) {
+    node(root(), "Old");
+    root()->setTag("mine");
+    ASSERT_TRUE(readTextTree(*doc, fixture("texttree/cp1252_comments.tre")));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(dump(), "Old [] <Close>\n"
+                      "Città [caffè | bar] <Close>\n"
+                      "  Via Roma [] <Close>\n"
+                      "Nota [] <Leaf>\n");
+    EXPECT_EQ(root()->text(), "Root");
+    EXPECT_EQ(root()->tag(), "mine");
+    EXPECT_EQ(doc->nodeCount(), 4);
+    EXPECT_EQ(doc->nodeData.item(root()->child(1)->key()).objtype(), 3);
+    EXPECT_EQ(doc->nodeData.item(root()->child(2)->key()).objtype(), 1);
+}
+
+struct ReadFailure {
+    const char* name;
+    std::string content;
+    std::vector<std::string> boxes;
+    std::string treeAfter;
+};
+
+TEST_F(TextTreeTest, ReadFailuresShowTheirMessagesAndKeepWhatWasRead) {
+    const std::string eof = "Input past end of file";
+    const std::vector<ReadFailure> cases = {
+        {"fewer top-level nodes than announced",
+         crlf({"VERSION 1.00", "0|2|0|Root|Root|", "1|0|0|A|Close|"}),
+         {"Errore.TreeReadNodes: " + eof, "Errore.TreeRead.errRead:" + eof},
+         "A [] <Close>\n"},
+        {"a child missing two levels down",
+         crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|1|0|A|Close|", "# note", "2|1|0|B|Close|"}),
+         {"Errore.TreeReadNodes: " + eof, "Errore.TreeAddClass: " + eof,
+          "Errore.TreeAddClass: " + eof, "Errore.TreeRead.errRead:" + eof},
+         "A [] <Close>\n  B [] <Close>\n"},
+        {"a level that is not a number",
+         crlf({"VERSION 1.00", "0|2|0|Root|Root|", "1|0|0|A|Close|", "x|0|0|B|Close|"}),
+         {"Errore.TreeReadNodes: Type mismatch", "Errore.TreeRead.errRead:Type mismatch"},
+         "A [] <Close>\n"},
+        {"a root line without a count",
+         crlf({"VERSION 1.00", "0"}),
+         {"Errore.TreeRead.errRead:Type mismatch"},
+         ""},
+        {"an empty file", "", {"Errore.TreeRead.errRead:" + eof}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->resetToRoot();
+        hp.boxes.clear();
+        put("bad.tre", c.content);
+        EXPECT_FALSE(readTextTree(*doc, path("bad.tre")));
+        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(dump(), c.treeAfter);
+        expectRecordsForAllNodes();
+    }
+}
+
+TEST_F(TextTreeTest, MissingFileOrFolderIsFileInesistente) {
+    fs::create_directories(dir / "folder.tre");
+    for (const std::string p : {path("none.tre"), path("folder.tre")}) {
+        hp.boxes.clear();
+        EXPECT_FALSE(readTextTree(*doc, p));
+        EXPECT_EQ(boxes(), std::vector<std::string>{"Errore.TreeRead.err1:File inesistente"});
+    }
+}
+
+// The count cannot go past 32767: the node is not added, and no record is left without
+// its node.
+TEST_F(TextTreeTest, FullCountStopsTheReadWithoutHalfAddedNodes) {
+    doc->setNodeCount(32767);
+    put("t.tre", crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|0|A|Close|"}));
+    EXPECT_FALSE(readTextTree(*doc, path("t.tre")));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Errore.TreeAddNodes: Overflow", "Errore.TreeRead.errRead:Overflow"}));
+    EXPECT_EQ(dump(), "");
+    EXPECT_EQ(doc->nodeData.count(), 1u);
+    EXPECT_EQ(doc->nodeCount(), 32767);
+}
+
+std::string chain(int depth, bool complete) {
+    std::string s = crlf({"VERSION 1.00", "0|1|0|Root|Root|"});
+    for (int d = 1; d <= depth; ++d) {
+        const bool last = d == depth;
+        s += std::to_string(d) + "|" + (last && complete ? "0" : "1") + "|0|n" + std::to_string(d) + "|Close|\r\n";
+    }
+    return s;
+}
+
+// Reading and writing are iterative: a deep chain neither overflows a small stack when it
+// is complete, nor when it ends before its last announced child, which reports at most
+// kMaxEnclosingReports enclosing levels.
+TEST_F(TextTreeTest, DeepChainsReadAndWriteOnASmallStack) {
+    constexpr int kDepth = 20000;
+    put("deep.tre", chain(kDepth, true));
+    bool ok = false;
+    onSmallStack([&] { ok = readTextTree(*doc, path("deep.tre")); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(doc->nodeCount(), kDepth);
+    onSmallStack([&] { ok = writeTextTree(*doc, path("again.tre"), "1.00"); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(get("again.tre"), get("deep.tre"));
+
+    doc->resetToRoot();
+    put("cut.tre", chain(kDepth, false));
+    onSmallStack([&] { ok = readTextTree(*doc, path("cut.tre")); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(doc->nodeCount(), kDepth);
+    const auto b = boxes();
+    ASSERT_EQ(b.size(), static_cast<size_t>(kMaxEnclosingReports) + 2);
+    EXPECT_EQ(b.front(), "Errore.TreeReadNodes: Input past end of file");
+    EXPECT_EQ(b[1], "Errore.TreeAddClass: Input past end of file");
+    EXPECT_EQ(b[b.size() - 2], "Errore.TreeAddClass: Input past end of file");
+    EXPECT_EQ(b.back(), "Errore.TreeRead.errRead:Input past end of file");
+}
+
+}  // namespace
+}  // namespace frondel::fmttest
