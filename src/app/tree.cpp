@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/cprint.h"
 #include "formats/cxml.h"
 #include "settings/coption.h"
+#include "settings/frmoptions.h"
 #include "support/dirlist.h"
 #include "support/errors.h"
 #include "support/generale.h"
@@ -500,12 +502,11 @@ void Tree::mnuSave_Click() { saveXml(); }
 void Tree::mnuSaveAs_Click() { saveXml(); }
 
 void Tree::mnuPrint_Click() {
-    if (printHandler) printHandler();
+    cPrint p;
+    p.TreePrint(doc.root());
 }
 
-void Tree::mnuConfigure_Click() {
-    if (configureHandler) configureHandler();
-}
+void Tree::mnuConfigure_Click() { showOptionsDialog(this, options()); }
 
 void Tree::mnuQuit_Click() { close(0); }
 

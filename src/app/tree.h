@@ -128,7 +128,9 @@ public:
     void mnuOpen_Click();
     void mnuSave_Click();
     void mnuSaveAs_Click();
+    // Prints the tree from its root with a new cPrint on the default printer.
     void mnuPrint_Click();
+    // Shows the options dialog modally, owned by this window.
     void mnuConfigure_Click();
     void mnuQuit_Click();
     void mnuAdd_Click();
@@ -151,11 +153,6 @@ public:
     std::shared_ptr<void> dialogState;
     // How many matches, in search order, the last successful search has reached.
     int16_t lastMatch = 0;
-
-    // Print and Configure: when set, these run instead of the built-in printing and
-    // options dialog (the front end or a test may install them).
-    std::function<void()> printHandler;
-    std::function<void()> configureHandler;
 
     // ---- tree view events ----
     void TreeView1_MouseDown(int16_t button, int16_t shift, float x, float y);
