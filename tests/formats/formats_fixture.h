@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "support/errors.h"
 #include "support/headless.h"
 #include "support/textfile.h"
 #include "support/winsys/form.h"

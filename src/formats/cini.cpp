@@ -1,0 +1,157 @@
+#include "formats/cini.h"
+
+#include <utility>
+#include <vector>
+
+#include "document/document.h"
+#include "formats/importnode.h"
+#include "support/errors.h"
+#include "support/generale.h"
+#include "support/int16.h"
+#include "support/platform.h"
+#include "support/profile.h"
+#include "support/textfile.h"
+#include "support/vbstring.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+namespace {
+
+// Children of n pushed in reverse, so that they come off the stack in tree order.
+template <class Stack, class Level>
+void pushChildren(Stack& stack, const TreeNode* n, Level level) {
+    const auto& ch = n->children();
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, level);
+}
+
+}  // namespace
+
+cIni::cIni(TreeDocument& doc, Printer* printer) : doc_(doc), printer_(printer) {}
+
+Printer& cIni::printer() const { return printer_ ? *printer_ : platform().printer(); }
+
+std::string cIni::nextKey(int32_t level) {
+    keyCounter = add32(keyCounter, 1);
+    return std::to_string(level) + "_" + str::formatZeros(keyCounter, 6);
+}
+
+TreeNode* cIni::insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+                           const std::string& text, const std::string& tag,
+                           const std::string& image) {
+    std::string k = key;
+    if (k.empty()) {
+        try {
+            if (!parent) throw AppError(err::ObjectNotSet);
+            const int32_t level = TreeDocument::childLevel(parent);
+            // This object's counter starts at 0, so its keys could meet those of nodes
+            // already in the tree; such a value is passed over.
+            do {
+                k = nextKey(level);
+            } while (doc_.keyInUse(k) || tv.find(k) != nullptr);
+        } catch (...) {
+            importer::reportAddNode(text.empty() ? std::string("newNode") : text);
+            return nullptr;
+        }
+    }
+    return importer::addNode(doc_, tv, parent, k, text, tag, image);
+}
+
+void cIni::read(TreeView& tv, const std::string& inifilename) {
+    doc_.setNodeCount(0);
+    const ProfileFile file(inifilename);  // a missing file reads as an empty one
+    TreeNode* root = tv.find("Root");
+    if (!root) throw AppError(err::ObjectNotSet);
+    importer::BatchGuard batch(tv);
+    for (const std::string& section : file.sectionNames()) {
+        if (section.empty()) break;
+        TreeNode* sectionNode = insertNode(tv, root, "", section, "", "Close");
+        for (const std::string& entry : file.sectionLines(section)) {
+            if (entry.empty()) break;
+            insertNode(tv, sectionNode, "", getField(entry, "=", 1), getField(entry, "=", 2), "Leaf");
+        }
+    }
+}
+
+bool cIni::Save(TreeView& tv, const TreeNode* root, const std::string& filename) {
+    (void)tv;
+    try {
+        if (!root) throw AppError(err::ObjectNotSet);
+        TextWriter out(filename);
+        for (const TreeNode* n : root->children()) {
+            out.writeLine("[" + n->text() + "]");
+            if (n->childCount() > 0) SaveNode(n, 1, out);
+        }
+        // A write that failed above makes this fail too: the target is left unchanged.
+        out.commit();
+        return true;
+    } catch (...) {
+        msgBox("Errore.treeexpandall: " + currentErrorDescription());
+        return false;
+    }
+}
+
+void cIni::SaveNode(const TreeNode* n, int16_t level, TextWriter& out) {
+    try {
+        if (!n) throw AppError(err::ObjectNotSet);
+        std::vector<std::pair<const TreeNode*, int32_t>> stack;
+        pushChildren(stack, n, static_cast<int32_t>(level));
+        while (!stack.empty()) {
+            const auto [p, lv] = stack.back();
+            stack.pop_back();
+            out.writeLine(p->text() + "=" + p->tag());
+            if (p->childCount() > 0) pushChildren(stack, p, lv + 1);
+        }
+    } catch (...) {
+        // A failed write spends the writer: nothing more can be written, so the failure is
+        // shown once here and the caller's next write or commit fails in turn.
+        msgBox("error write");
+    }
+}
+
+bool cIni::printIni(const TreeNode* root) {
+    Printer* p = nullptr;
+    try {
+        p = &printer();
+        PrintIniNode(root, 1);
+        p->endDoc();
+        return true;
+    } catch (...) {
+        const AppError e = currentError();
+        if (p) {
+            try {
+                p->setFontBold(false);
+                p->killDoc();
+            } catch (...) {
+            }
+        }
+        msgBox("Errore.treeexpandall: " + e.description());
+        return false;
+    }
+}
+
+void cIni::PrintIniNode(const TreeNode* n, int16_t level) {
+    if (!n) throw AppError(err::ObjectNotSet);
+    Printer& p = printer();
+    std::vector<std::pair<const TreeNode*, int16_t>> stack;
+    pushChildren(stack, n, level);
+    while (!stack.empty()) {
+        const auto [node, lv] = stack.back();
+        stack.pop_back();
+        const int16_t blocks = add16(lv, 1);
+        const std::string indent(blocks > 0 ? static_cast<size_t>(blocks) * 2 : 0, ' ');
+        if (lv == 1) {
+            // The section line is bold from its first character.
+            p.setFontBold(true);
+            p.print(indent, false);
+            p.print("[" + node->text() + "]", true);
+            p.setFontBold(false);
+        } else {
+            p.print(indent, false);
+            p.print(node->text() + "=" + node->tag(), true);
+        }
+        if (node->childCount() > 0) pushChildren(stack, node, add16(lv, 1));
+    }
+}
+
+}  // namespace frondel
