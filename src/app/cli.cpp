@@ -1,0 +1,636 @@
+#include "app/cli.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+
+#include "app/tree.h"
+#include "document/document.h"
+#include "formats/cprint.h"
+#include "formats/cxml.h"
+#include "formats/texttree.h"
+#include "support/errors.h"
+#include "support/headless.h"
+#include "support/platform.h"
+#include "support/textfile.h"
+#include "support/winsys/control.h"
+#include "support/winsys/form.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+// ---------------------------------------------------------------- text helpers
+
+std::string cliEscape(std::string_view text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\\': s += "\\\\"; break;
+        case '\t': s += "\\t"; break;
+        case '\r': s += "\\r"; break;
+        case '\n': s += "\\n"; break;
+        default:
+            if (c < 32) {
+                s += "\\x";
+                s += hex[c >> 4];
+                s += hex[c & 15];
+            } else {
+                s += ch;
+            }
+        }
+    }
+    return s;
+}
+
+std::string cliNumber(float v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+namespace {
+
+std::string controlName(const Control& c) {
+    if (c.index() < 0) return c.name();
+    return c.name() + "(" + std::to_string(c.index()) + ")";
+}
+
+// The text a control shows: the check state of a check box, the text of a text box or
+// combo box, the caption of anything else.
+std::string controlText(const Control& c) {
+    switch (c.kind()) {
+    case ControlKind::CheckBox: return std::to_string(c.value());
+    case ControlKind::TextBox:
+    case ControlKind::ComboBox: return c.text();
+    default: return c.caption();
+    }
+}
+
+}  // namespace
+
+void cliDumpForm(const Form& form, std::ostream& out) {
+    for (const Control* c : form.controls()) {
+        out << cliEscape(controlName(*c)) << '\t' << kindName(c->kind()) << '\t'
+            << (c->container() ? cliEscape(controlName(*c->container())) : std::string("-")) << '\t'
+            << cliNumber(c->left()) << '\t' << cliNumber(c->top()) << '\t'
+            << cliNumber(c->width()) << '\t' << cliNumber(c->height()) << '\t'
+            << (c->visible() ? 1 : 0) << '\t' << cliEscape(controlText(*c)) << '\n';
+    }
+    if (const auto* ts = dynamic_cast<const TabStrip*>(form.find("TabStrip1"))) {
+        for (int32_t i = 1; i <= ts->tabCount(); ++i) {
+            out << "tab\t" << cliEscape(ts->tab(i).key) << '\t' << cliEscape(ts->tab(i).caption) << '\n';
+        }
+    }
+}
+
+std::string cliUsage() {
+    return R"(Usage: frondel-cli COMMAND ARGUMENTS [OPTIONS]
+
+Runs the editor's core without windows. Every message box the run shows is written to
+standard error as one line "box: TEXT" and answered with its default button; log lines go
+to the month's log file in the program's folder, as in the editor.
+
+Commands:
+  tree PATH [--as FMT] [--sep S] [--pattern P]
+      Reads PATH into a new tree and prints one line per node in tree order, the root
+      first:  depth TAB key TAB image TAB type TAB text TAB tag
+      (depth 0 for the root; type is the node record's type number).
+  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+      Reads IN as tree does and writes the tree to OUT: xml (the editor's file form),
+      nodexml (numbered NODE elements), tre (text tree, version 1.00) or ini. The target
+      form comes from --to, else from the extension of OUT (.tre, .ini, else xml).
+  print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
+      Prints the tree as the editor's Print command does (with --ini in INI form) and
+      writes the printed lines to standard output, bold text between ** and **. With
+      --pdf the job goes through the real printer code into the PDF file FILE instead.
+  form MODEL [--show]
+      Builds a form from the form-model file MODEL on a window with the options dialog's
+      fraRight frame and TabStrip1 tab strip, and prints one line per control in control
+      order:  name TAB kind TAB container TAB left TAB top TAB width TAB height TAB
+      visible TAB text  (container "-" for the window itself; positions and sizes in
+      twips; visible 1 or 0; text is the caption, the text or the check state), then
+      "tab TAB key TAB caption" for each tab. --show opens the form in a window instead;
+      closing it ends the program.
+  options INI [--show]
+      Loads the settings file INI and builds the options dialog from it, printing its
+      controls as form does. --show opens the real dialog; OK writes the file.
+
+Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
+--pattern P, default *), sep (a separated text file; fields separated by --sep S,
+default ;). Without --as: a folder is read as dir, otherwise the extension decides
+(.xml, .tre, .ini), and anything else is read as xml.
+
+In printed texts a backslash is written \\, a tab \t, CR \r, LF \n and any other
+character below 32 as \xHH.
+
+Exit status: 0 when the command ran (also when the readers reported errors in boxes),
+1 when the input cannot be read at all or the output could not be written,
+2 for a usage error.
+  frondel-cli --help   shows this text.
+)";
+}
+
+namespace {
+
+// ---------------------------------------------------------------- platform of one run
+
+// Collects the print jobs of a run: every line as runs of regular and bold text.
+class RecordingPrinter : public Printer {
+public:
+    struct Run {
+        std::string text;
+        bool bold;
+    };
+    using Line = std::vector<Run>;
+
+    void setFontBold(bool bold) override { bold_ = bold; }
+    bool fontBold() const override { return bold_; }
+    void print(const std::string& text, bool endLine) override {
+        if (!lineOpen_) {
+            current_.emplace_back();
+            lineOpen_ = true;
+        }
+        current_.back().push_back({text, bold_});
+        if (endLine) lineOpen_ = false;
+    }
+    void endDoc() override {
+        for (auto& l : current_) lines.push_back(std::move(l));
+        current_.clear();
+        lineOpen_ = false;
+    }
+    void killDoc() override {
+        current_.clear();
+        lineOpen_ = false;
+    }
+
+    // Lines of every ended job, in order.
+    std::vector<Line> lines;
+
+private:
+    std::vector<Line> current_;
+    bool lineOpen_ = false;
+    bool bold_ = false;
+};
+
+// Passes everything to another printer and notes whether any operation failed.
+class WatchingPrinter : public Printer {
+public:
+    explicit WatchingPrinter(Printer& target) : target_(target) {}
+    void setFontBold(bool bold) override { guard([&] { target_.setFontBold(bold); }); }
+    bool fontBold() const override { return target_.fontBold(); }
+    void print(const std::string& text, bool endLine) override {
+        guard([&] { target_.print(text, endLine); });
+    }
+    void endDoc() override {
+        guard([&] { target_.endDoc(); });
+        ++jobs;
+    }
+    void killDoc() override { guard([&] { target_.killDoc(); }); }
+
+    bool failed = false;
+    int jobs = 0;
+
+private:
+    template <class F>
+    void guard(F&& f) {
+        try {
+            f();
+        } catch (...) {
+            failed = true;
+            throw;
+        }
+    }
+    Printer& target_;
+};
+
+class CliPlatform : public HeadlessPlatform {
+public:
+    Printer& printer() override { return printerOverride ? *printerOverride : HeadlessPlatform::printer(); }
+    Printer* printerOverride = nullptr;  // not owned
+};
+
+// Installs a CliPlatform for the life of the object and restores the one before.
+class PlatformScope {
+public:
+    explicit PlatformScope(std::ostream& err) : previous_(&platform()) {
+        p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << cliEscape(r.text) << '\n'; };
+        setPlatform(&p);
+    }
+    ~PlatformScope() { setPlatform(previous_); }
+    PlatformScope(const PlatformScope&) = delete;
+    PlatformScope& operator=(const PlatformScope&) = delete;
+
+    CliPlatform p;
+
+private:
+    Platform* previous_;
+};
+
+// ---------------------------------------------------------------- arguments
+
+struct UsageError {
+    std::string text;
+};
+
+enum class InFormat { Auto, Xml, Tre, Ini, Dir, Sep };
+enum class OutFormat { Auto, Xml, NodeXml, Tre, Ini };
+
+struct Options {
+    std::vector<std::string> positional;
+    InFormat as = InFormat::Auto;
+    OutFormat to = OutFormat::Auto;
+    std::string sep = ";";
+    std::string pattern = "*";
+    bool ini = false;
+    bool show = false;
+    bool hasPdf = false;
+    std::string pdf;
+};
+
+InFormat parseAs(const std::string& v) {
+    if (v == "xml") return InFormat::Xml;
+    if (v == "tre") return InFormat::Tre;
+    if (v == "ini") return InFormat::Ini;
+    if (v == "dir") return InFormat::Dir;
+    if (v == "sep") return InFormat::Sep;
+    throw UsageError{"unknown input format '" + v + "' (xml, tre, ini, dir or sep)"};
+}
+
+OutFormat parseTo(const std::string& v) {
+    if (v == "xml") return OutFormat::Xml;
+    if (v == "nodexml") return OutFormat::NodeXml;
+    if (v == "tre") return OutFormat::Tre;
+    if (v == "ini") return OutFormat::Ini;
+    throw UsageError{"unknown output format '" + v + "' (xml, nodexml, tre or ini)"};
+}
+
+// Parses the arguments after the command. allowed lists the options the command takes.
+Options parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
+                     size_t positionals) {
+    Options o;
+    auto takes = [&](const std::string& name) {
+        for (const auto& a : allowed)
+            if (a == name) return true;
+        return false;
+    };
+    bool onlyPositional = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (onlyPositional || a.size() < 2 || a[0] != '-' || a == "-") {
+            o.positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            inlineValue = true;
+        }
+        if (!takes(a)) throw UsageError{"unknown option " + a + " for " + args[0]};
+        const bool flag = a == "--ini" || a == "--show";
+        if (flag) {
+            if (inlineValue) throw UsageError{a + " takes no value"};
+            (a == "--ini" ? o.ini : o.show) = true;
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            value = args[++i];
+        }
+        if (a == "--as") {
+            o.as = parseAs(value);
+        } else if (a == "--to") {
+            o.to = parseTo(value);
+        } else if (a == "--sep") {
+            if (value.empty()) throw UsageError{"--sep needs a separator that is not empty"};
+            o.sep = value;
+        } else if (a == "--pattern") {
+            o.pattern = value;
+        } else if (a == "--pdf") {
+            if (value.empty()) throw UsageError{"--pdf needs a file name"};
+            o.hasPdf = true;
+            o.pdf = value;
+        }
+    }
+    if (o.positional.size() != positionals) {
+        throw UsageError{args[0] + " takes " + std::to_string(positionals) +
+                         (positionals == 1 ? " path" : " paths") + ", " +
+                         std::to_string(o.positional.size()) + " given"};
+    }
+    return o;
+}
+
+// ---------------------------------------------------------------- input checks
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(nativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Why path cannot be read as a file; "" when it can.
+std::string fileProblem(const std::string& path) {
+    const std::string p = nativePath(path);
+    if (p.empty()) return "no file name";
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    if (!S_ISREG(st.st_mode)) return "not an ordinary file";
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return {};
+}
+
+// Why path cannot be listed as a folder; "" when it can.
+std::string folderProblem(const std::string& path) {
+    const std::string p = nativePath(path);
+    if (p.empty()) return "no folder name";
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    DIR* d = ::opendir(p.c_str());
+    if (!d) return std::strerror(errno);
+    ::closedir(d);
+    return {};
+}
+
+std::string lowerExtension(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string e = path.substr(dot);
+    for (char& c : e)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return e;
+}
+
+InFormat inputFormat(const Options& o, const std::string& path) {
+    if (o.as != InFormat::Auto) return o.as;
+    if (isDirectory(path)) return InFormat::Dir;
+    const std::string e = lowerExtension(path);
+    if (e == ".tre") return InFormat::Tre;
+    if (e == ".ini") return InFormat::Ini;
+    return InFormat::Xml;
+}
+
+OutFormat outputFormat(const Options& o, const std::string& path) {
+    if (o.to != OutFormat::Auto) return o.to;
+    const std::string e = lowerExtension(path);
+    if (e == ".tre") return OutFormat::Tre;
+    if (e == ".ini") return OutFormat::Ini;
+    return OutFormat::Xml;
+}
+
+// A failure that reached the command from code that does not report it itself.
+struct CliFailure {
+    int status;
+    std::string text;
+};
+
+// ---------------------------------------------------------------- reading a tree
+
+// The document the program has: the main window's tree view and document, started as a
+// new tree holding only the root node.
+struct Session {
+    Session() {
+        window.SBinit();
+        window.newTree();
+    }
+    Tree window;
+    TreeDocument& doc() { return window.doc; }
+};
+
+constexpr const char* kXmlFailed = "Errore.xmlsave: ";
+
+// Reads path into the session's new tree. Throws CliFailure when the input cannot be read
+// at all or a reader lets a failure reach its caller.
+void readInto(Session& s, const Options& o, const std::string& path) {
+    const InFormat f = inputFormat(o, path);
+    if (const std::string why = f == InFormat::Dir ? folderProblem(path) : fileProblem(path); !why.empty()) {
+        throw CliFailure{1, "cannot read " + path + ": " + why};
+    }
+    TreeDocument& doc = s.doc();
+    switch (f) {
+    case InFormat::Auto:
+    case InFormat::Xml: {
+        // As the Open command does after its file dialog.
+        doc.currentFile = path;
+        s.window.newTree();
+        s.window.setCaption();
+        cXml x(&doc);
+        try {
+            x.ReadFile(path);
+            x.read(s.window.TreeView1, doc.root());
+            x.closefile();
+        } catch (...) {
+            msgBox(kXmlFailed + currentErrorDescription());
+        }
+        doc.treeModified = false;
+        return;
+    }
+    case InFormat::Tre:
+        readTextTree(doc, path);
+        return;
+    case InFormat::Ini:
+    case InFormat::Dir:
+    case InFormat::Sep:
+        throw CliFailure{1, "this input format is not available in this build"};
+    }
+}
+
+void dumpTree(const TreeDocument& doc, std::ostream& out) {
+    doc.treeView().forEach([&](const TreeNode* n) {
+        const cData* d = doc.nodeData.find(n->key());
+        out << n->depth() << '\t' << cliEscape(n->key()) << '\t' << cliEscape(n->image()) << '\t'
+            << (d ? std::to_string(d->objtype()) : std::string("-")) << '\t' << cliEscape(n->text())
+            << '\t' << cliEscape(n->tag()) << '\n';
+    });
+}
+
+// ---------------------------------------------------------------- commands
+
+int cmdTree(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern"}, 1);
+    PlatformScope scope(err);
+    Session s;
+    readInto(s, o, o.positional[0]);
+    dumpTree(s.doc(), out);
+    return 0;
+}
+
+// Writes the session's tree to path; false when the file was not written.
+bool writeTree(Session& s, OutFormat f, const std::string& path, const CliPlatform& p) {
+    TreeDocument& doc = s.doc();
+    switch (f) {
+    case OutFormat::Auto:
+    case OutFormat::Xml:
+    case OutFormat::NodeXml: {
+        cXml x(&doc);
+        bool reported = false;
+        try {
+            x.Newfile(path);
+            if (f == OutFormat::NodeXml) {
+                x.Save(doc.root());
+            } else {
+                x.Save1(doc.root());
+            }
+            reported = x.failed();
+            x.closefile();
+        } catch (...) {
+            if (!reported) msgBox(kXmlFailed + currentErrorDescription());
+            return false;
+        }
+        return !x.failed();
+    }
+    case OutFormat::Tre:
+        return writeTextTree(doc, path, kTextTreeVersion);
+    case OutFormat::Ini:
+        (void)p;
+        throw CliFailure{1, "the ini output format is not available in this build"};
+    }
+    return false;
+}
+
+int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to"}, 2);
+    const std::string& in = o.positional[0];
+    const std::string& outPath = o.positional[1];
+    const OutFormat f = outputFormat(o, outPath);
+    PlatformScope scope(err);
+    Session s;
+    readInto(s, o, in);
+    if (!writeTree(s, f, outPath, scope.p)) throw CliFailure{1, "could not write " + outPath};
+    return 0;
+}
+
+void printLine(const RecordingPrinter::Line& line, std::ostream& out) {
+    // Neighbouring runs of the same font are one piece of text.
+    std::string text;
+    bool bold = false;
+    auto flush = [&] {
+        if (text.empty()) return;
+        if (bold) {
+            out << "**" << text << "**";
+        } else {
+            out << text;
+        }
+        text.clear();
+    };
+    for (const auto& r : line) {
+        if (r.text.empty()) continue;
+        if (r.bold != bold) flush();
+        bold = r.bold;
+        text += r.text;
+    }
+    flush();
+    out << '\n';
+}
+
+int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const CliHooks& hooks) {
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf"}, 1);
+    if (o.hasPdf && !hooks.pdfPrinter) throw UsageError{"--pdf is not available in this build"};
+    if (o.ini) throw CliFailure{1, "--ini is not available in this build"};
+    PlatformScope scope(err);
+    Session s;
+    readInto(s, o, o.positional[0]);
+
+    RecordingPrinter recorder;
+    std::unique_ptr<Printer> pdf;
+    if (o.hasPdf) {
+        std::string reason;
+        pdf = hooks.pdfPrinter(o.pdf, reason);
+        if (!pdf) throw CliFailure{1, "cannot print to " + o.pdf + ": " + reason};
+    }
+    WatchingPrinter watch(pdf ? *pdf : static_cast<Printer&>(recorder));
+    scope.p.printerOverride = &watch;
+
+    cPrint p;
+    p.TreePrint(s.doc().root());
+
+    scope.p.printerOverride = nullptr;
+    if (!pdf) {
+        for (const auto& line : recorder.lines) printLine(line, out);
+    }
+    if (watch.failed || (pdf && watch.jobs == 0)) {
+        throw CliFailure{1, pdf ? "could not write " + o.pdf : std::string("the printout failed")};
+    }
+    return 0;
+}
+
+int cmdForm(const std::vector<std::string>& args, std::ostream& err, const CliHooks& hooks) {
+    (void)err;
+    const Options o = parseOptions(args, {"--show"}, 1);
+    if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
+    if (const std::string why = fileProblem(o.positional[0]); !why.empty()) {
+        throw CliFailure{1, "cannot read " + o.positional[0] + ": " + why};
+    }
+    throw CliFailure{1, "the form command is not available in this build"};
+}
+
+int cmdOptions(const std::vector<std::string>& args, std::ostream& err, const CliHooks& hooks) {
+    const Options o = parseOptions(args, {"--show"}, 1);
+    if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
+    if (const std::string why = fileProblem(o.positional[0]); !why.empty()) {
+        throw CliFailure{1, "cannot read " + o.positional[0] + ": " + why};
+    }
+    (void)err;
+    throw CliFailure{1, "the options command is not available in this build"};
+}
+
+}  // namespace
+
+int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
+    try {
+        if (args.empty()) throw UsageError{"no command given"};
+        const std::string& cmd = args[0];
+        if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+            out << cliUsage();
+            return 0;
+        }
+        int status = 0;
+        if (cmd == "tree") {
+            status = cmdTree(args, out, err);
+        } else if (cmd == "convert") {
+            status = cmdConvert(args, err);
+        } else if (cmd == "print") {
+            status = cmdPrint(args, out, err, hooks);
+        } else if (cmd == "form") {
+            status = cmdForm(args, err, hooks);
+        } else if (cmd == "options") {
+            status = cmdOptions(args, err, hooks);
+        } else {
+            throw UsageError{"unknown command '" + cmd + "'"};
+        }
+        out.flush();
+        return status;
+    } catch (const UsageError& e) {
+        err << "frondel-cli: " << e.text << "\n\n" << cliUsage();
+        return 2;
+    } catch (const CliFailure& e) {
+        out.flush();
+        err << "frondel-cli: " << e.text << '\n';
+        return e.status;
+    } catch (...) {
+        // A failure that no reader reported and that reached the command.
+        out.flush();
+        err << "frondel-cli: " << currentErrorDescription() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace frondel

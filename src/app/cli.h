@@ -1,0 +1,63 @@
+// frondel-cli: the editor's core run from the command line on the headless platform.
+//
+//   frondel-cli tree PATH [--as FMT] [--sep S] [--pattern P]
+//   frondel-cli convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+//   frondel-cli print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
+//   frondel-cli form MODEL [--show]
+//   frondel-cli options INI [--show]
+//
+// Files are read into a document the way the editor reads them (a new tree holding only
+// the root node, then the reader of the format). Every message box the run shows is
+// written to the error stream as "box: TEXT" and answered with its default button.
+//
+// Exit status: 0 when the command ran (also when a reader reported errors in its boxes),
+// 1 when the input cannot be read at all or the output could not be written, 2 for a
+// usage error. cliUsage() is the full description.
+//
+// This file knows nothing of Qt: the parts that need real windows or the real printer
+// (--show, --pdf) come through CliHooks, which main() of frondel-cli installs.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frondel {
+
+class Form;
+class Printer;
+
+struct CliHooks {
+    // A printer that writes every job it ends to the PDF file at path; nullptr (with a
+    // reason) when that is not possible. Unset: --pdf is not available.
+    std::function<std::unique_ptr<Printer>(const std::string& path, std::string& reason)> pdfPrinter;
+    // Runs body with the desktop platform installed (real windows and message boxes) and
+    // returns what body returns; returns 1 with a reason written to err when no desktop
+    // can be opened. Unset: --show is not available.
+    std::function<int(const std::function<int()>& body, std::ostream& err)> withDesktop;
+};
+
+// Runs one command; args are the command-line arguments without the program name.
+// Normal output goes to out, boxes, errors and the usage text of a usage error to err.
+int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+           const CliHooks& hooks = {});
+
+// The text --help prints.
+std::string cliUsage();
+
+// Text as the tool prints it inside a field: "\" -> "\\", tab -> "\t", CR -> "\r",
+// LF -> "\n", every other character below 32 -> "\xHH" (two upper-case hex digits).
+std::string cliEscape(std::string_view text);
+
+// The shortest decimal text that reads back as the same float ("1440", "12.5").
+std::string cliNumber(float v);
+
+// One line per control of form in control order:
+//   name TAB kind TAB container TAB left TAB top TAB width TAB height TAB visible TAB text
+// then "tab" TAB key TAB caption for each tab of the form's tab strip "TabStrip1".
+void cliDumpForm(const Form& form, std::ostream& out);
+
+}  // namespace frondel

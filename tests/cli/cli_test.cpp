@@ -1,0 +1,274 @@
+// The command-line tool's logic (runCli) on the headless platform: output formats, the
+// boxes written to the error stream and the exit statuses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "support/platform.h"
+#include "support/winsys/control.h"
+#include "support/winsys/form.h"
+
+namespace frondel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = std::string(FRONDEL_FIXTURES) + "/cli/";
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun cli(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = runCli(std::move(args), out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const fs::path& p, const std::string& text) {
+    std::ofstream o(p, std::ios::binary);
+    o << text;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("frondel-cli-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    fs::path dir;
+};
+
+TEST(CliText, EscapesBackslashAndControlCharacters) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain text è", "plain text è"},
+        {"C:\\data\\x", "C:\\\\data\\\\x"},
+        {"a\tb\rc\nd", "a\\tb\\rc\\nd"},
+        {std::string("\x01\x1f\x7f", 3), "\\x01\\x1F\x7f"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cliEscape(c.in), c.out) << c.in;
+}
+
+TEST(CliText, NumbersAreTheShortestTextOfTheFloat) {
+    const struct {
+        float v;
+        const char* text;
+    } cases[] = {{0.0f, "0"}, {1440.0f, "1440"}, {8895.0f, "8895"}, {12.5f, "12.5"},
+                 {-300.0f, "-300"}, {0.1f, "0.1"}, {1234567.0f, "1234567"}};
+    for (const auto& c : cases) EXPECT_EQ(cliNumber(c.v), c.text);
+}
+
+TEST(CliText, FormDumpListsControlsInControlOrderThenTabs) {
+    Form f("frmTest");
+    Control& fra = f.add(ControlKind::Frame, "fraRight");
+    fra.move(0, 0, 8895, 4695);
+    auto& ts = f.addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fra);
+    ts.move(0, 0, 8895, 4695);
+    ts.addTab("TAB1", "Generale");
+    ts.addTab("TAB2", "Tab\there");
+    Control& lbl = f.add(ControlKind::Label, "lbl", &fra);
+    lbl.move(100.5f, 380, 1800, 285);
+    lbl.setCaption("Nome:");
+    lbl.setVisible(false);
+    Control& tb = f.add(ControlKind::TextBox, "tb", &fra);
+    tb.setText("C:\\x");
+    tb.setCaption("not shown");
+    Control& ck = f.add(ControlKind::CheckBox, "ck");
+    ck.setCaption("not shown");
+    ck.setValue(1);
+    std::ostringstream out;
+    cliDumpForm(f, out);
+    const std::string w = cliNumber(defaultWidth(ControlKind::TextBox));
+    const std::string h = cliNumber(defaultHeight(ControlKind::TextBox));
+    const std::string cw = cliNumber(defaultWidth(ControlKind::CheckBox));
+    const std::string ch = cliNumber(defaultHeight(ControlKind::CheckBox));
+    EXPECT_EQ(out.str(),
+              "fraRight\tframe\t-\t0\t0\t8895\t4695\t1\t\n"
+              "TabStrip1\ttabstrip\tfraRight\t0\t0\t8895\t4695\t1\t\n"
+              "lbl\tlabel\tfraRight\t100.5\t380\t1800\t285\t0\tNome:\n"
+              "tb\ttextbox\tfraRight\t0\t0\t" + w + "\t" + h + "\t1\tC:\\\\x\n"
+              "ck\tcheckbox\t-\t0\t0\t" + cw + "\t" + ch + "\t1\t1\n"
+              "tab\tTAB1\tGenerale\n"
+              "tab\tTAB2\tTab\\there\n");
+}
+
+TEST_F(CliTest, TreeOfAnXmlFileListsEveryNodeWithItsRecordType) {
+    const CliRun r = cli({"tree", kFixtures + "sample.xml"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "0\tRoot\tRoot\t0\tRoot\t\n"
+              "1\t0_000001\tClose\t0\tROOT\t\n"
+              "2\t1_000002\tClose\t0\tbook\t\n"
+              "3\t1_000003\tAttrib\t0\tid=\"1\"\t\n"
+              "3\t1_000004\tClose\t0\ttitle\t\n"
+              "4\t1_000005\tLeaf\t0\tHello\t\n"
+              "3\t1_000006\tComment\t0\t remark \t\n"
+              "2\t1_000007\tCdata\t0\tx < y\t\n");
+}
+
+TEST_F(CliTest, TreeOfATextTreeKeepsTypesImagesAndEscapesTags) {
+    const std::string expected =
+        "0\tRoot\tRoot\t0\tRoot\t\n"
+        "1\t1_000001\tClose\t1\tFruit\tC:\\\\data\n"
+        "2\t2_000002\tLeaf\t0\tApple\t\n"
+        "1\t1_000003\tClose\t3\tNuts\ta\\tb\n";
+    CliRun r = cli({"tree", kFixtures + "sample.tre"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected);
+    // --as wins over the extension, in both spellings of an option with a value.
+    fs::copy_file(kFixtures + "sample.tre", dir / "sample.txt");
+    r = cli({"tree", path("sample.txt"), "--as", "tre"});
+    EXPECT_EQ(r.out, expected);
+    r = cli({"tree", "--as=tre", path("sample.txt")});
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(CliTest, ReaderFailuresAreBoxesOnTheErrorStreamAndTheCommandStillRuns) {
+    // A text tree that announces more children than it holds.
+    spit(dir / "short.tre", "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|0|0|A|Leaf|\r\n");
+    const CliRun r = cli({"tree", path("short.tre")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("box: Errore.TreeReadNodes: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("0\tRoot\tRoot\t0\tRoot\t\n1\t1_000001\tLeaf\t0\tA\t\n", 0), 0u) << r.out;
+    // Every line of the error stream is one box.
+    std::istringstream lines(r.err);
+    for (std::string l; std::getline(lines, l);) EXPECT_EQ(l.rfind("box: ", 0), 0u) << l;
+}
+
+TEST_F(CliTest, ExitStatusesForUnreadableInputAndUsageErrors) {
+    spit(dir / "a.xml", "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<ROOT>\r\n</ROOT>\r\n");
+    fs::create_directories(dir / "sub");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"tree", path("missing.xml")}, 1},
+        {{"tree", path("sub"), "--as", "xml"}, 1},
+        {{"tree", path("missing"), "--as", "dir"}, 1},
+        {{"tree", path("a.xml"), "--as", "dir"}, 1},
+        {{"convert", path("missing.xml"), path("out.xml")}, 1},
+        {{"print", path("missing.xml")}, 1},
+        {{"form", path("missing.frm")}, 1},
+        {{"options", path("missing.ini")}, 1},
+        {{}, 2},
+        {{"frobnicate"}, 2},
+        {{"tree"}, 2},
+        {{"tree", path("a.xml"), path("a.xml")}, 2},
+        {{"tree", path("a.xml"), "--as", "json"}, 2},
+        {{"tree", path("a.xml"), "--as"}, 2},
+        {{"tree", path("a.xml"), "--to", "xml"}, 2},
+        {{"tree", path("a.xml"), "--sep", ""}, 2},
+        {{"convert", path("a.xml"), path("b.xml"), "--to", "csv"}, 2},
+        {{"print", path("a.xml"), "--ini=yes"}, 2},
+        {{"form"}, 2},
+        {{"tree", path("a.xml")}, 0},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(c.args);
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("Usage: frondel-cli"), std::string::npos) << line;
+            EXPECT_EQ(r.out, "") << line;
+        }
+        if (c.status == 1) {
+            EXPECT_EQ(r.err.rfind("frondel-cli: ", 0), 0u) << line << "\n" << r.err;
+            EXPECT_EQ(r.out, "") << line;
+        }
+    }
+}
+
+TEST_F(CliTest, HelpListsEveryCommand) {
+    const CliRun r = cli({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* word : {"tree PATH", "convert IN OUT", "print PATH", "form MODEL", "options INI",
+                             "--as", "--to", "--sep", "--pattern", "--ini", "--pdf", "--show",
+                             "box: TEXT", "Exit status"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(CliTest, ConvertWritesEachTargetFormAndReadsBackTheSameTree) {
+    const CliRun src = cli({"tree", kFixtures + "sample.tre"});
+    ASSERT_EQ(src.status, 0);
+    // Through the text tree form nothing is lost but the keys, which are made afresh.
+    CliRun r = cli({"convert", kFixtures + "sample.tre", path("copy.tre")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "copy.tre"),
+              "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|1|1|Fruit|Close|C:\\data\r\n"
+              "2|0|0|Apple|Leaf|\r\n1|0|3|Nuts|Close|a\tb\r\n");
+    EXPECT_EQ(cli({"tree", path("copy.tre")}).out, src.out);
+
+    // The XML form keeps the shape and the texts.
+    r = cli({"convert", kFixtures + "sample.xml", path("copy.xml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "copy.xml"), slurp(kFixtures + "sample.xml"));
+
+    // --to wins over the extension; the NODE form is something else again.
+    r = cli({"convert", kFixtures + "sample.xml", path("nodes.tre"), "--to", "nodexml"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string nodes = slurp(dir / "nodes.tre");
+    EXPECT_EQ(nodes.rfind("<?xml", 0), 0u) << nodes;
+    EXPECT_NE(nodes.find("NODE"), std::string::npos) << nodes;
+}
+
+TEST_F(CliTest, ConvertThatCannotWriteFailsAndLeavesWhatWasThere) {
+    // A folder that does not exist, and a target that is a folder, fail for any user.
+    fs::create_directories(dir / "taken.xml");
+    for (const char* target : {"nodir/out.xml", "nodir/out.tre", "taken.xml"}) {
+        const CliRun r = cli({"convert", kFixtures + "sample.xml", path(target)});
+        EXPECT_EQ(r.status, 1) << target;
+        EXPECT_NE(r.err.find("box: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("frondel-cli: could not write"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "nodir"));
+    EXPECT_TRUE(fs::is_directory(dir / "taken.xml"));
+}
+
+TEST_F(CliTest, PrintShowsThePrintedLinesWithBoldMarked) {
+    CliRun r = cli({"print", kFixtures + "sample.tre"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "**Root**\n"
+              "        Fruit C:\\data\n"
+              "            Apple \n"
+              "        Nuts a\tb\n");
+    // --pdf needs the Qt printer, which only the real program installs.
+    r = cli({"print", kFixtures + "sample.tre", "--pdf", path("x.pdf")});
+    EXPECT_EQ(r.status, 2);
+}
+
+}  // namespace
+}  // namespace frondel
