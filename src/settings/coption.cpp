@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
+#include "support/dirlist.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/platform.h"
@@ -36,28 +38,8 @@ std::string trimBlanks(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// Case folding for key lookups: ASCII letters and the Latin-1 letters (U+00C0..U+00DE
-// except U+00D7) fold to small letters, matching how the INI services compare keys.
-std::string foldKey(const std::string& s) {
-    std::string r;
-    r.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 'A' && c <= 'Z') {
-            r += static_cast<char>(c - 'A' + 'a');
-        } else if (c == 0xC3 && i + 1 < s.size()) {
-            unsigned char d = static_cast<unsigned char>(s[i + 1]);
-            // U+00C0..U+00DE is C3 80..C3 9E; its small form is C3 A0..C3 BE.
-            if (d >= 0x80 && d <= 0x9E && d != 0x97) d = static_cast<unsigned char>(d + 0x20);
-            r += static_cast<char>(c);
-            r += static_cast<char>(d);
-            ++i;
-        } else {
-            r += static_cast<char>(c);
-        }
-    }
-    return r;
-}
+// Keys compare exactly as the INI services compare them.
+std::string foldKey(const std::string& s) { return foldCase(s); }
 
 // An integer in the 16-bit range written in decimal: blanks around it, an optional sign
 // and leading zeros allowed. Anything else (empty, "1.5", "abc", "99999") is not one.
@@ -108,6 +90,36 @@ bool parseDecimal(const std::string& text, double& out) {
     if (!digits) return false;
     out = neg ? -v : v;
     return true;
+}
+
+struct Fields {
+    std::string text, length, value;
+    bool operator==(const Fields&) const = default;
+};
+
+// The LENGTH as the store keeps it: an integer as its plain decimal text, anything else
+// as it stands.
+std::string normalLength(const std::string& length) {
+    int16_t n = 0;
+    return parseInt16(length, n) ? std::to_string(n) : length;
+}
+
+Fields cutFields(const std::string& rest) {
+    return {piece(rest, '|', 1), normalLength(piece(rest, '|', 2)), piece(rest, '|', 3)};
+}
+
+// The fields of an option line, as they will also read back after the option was written
+// as TEXT|LENGTH|VALUE: blanks at the ends of that text and empty pieces are lost on
+// reading, so "| a|5|v" is taken as "a", "5", "v" right away. A few rounds always reach
+// that fixed point (each round only drops characters).
+Fields readFields(const std::string& rest) {
+    Fields f = cutFields(trimBlanks(rest));
+    for (int round = 0; round < 16; ++round) {
+        Fields again = cutFields(trimBlanks(f.text + "|" + f.length + "|" + f.value));
+        if (again == f) break;
+        f = std::move(again);
+    }
+    return f;
 }
 
 int16_t count16(std::size_t n) {
@@ -278,9 +290,17 @@ bool cOption::iniread(const std::string& inipath) {
             continue;
         }
         sectionList_.push_back(section);
+        // Keys of this section's lines without "=": the INI services would write a key
+        // of that name onto such a line, so a later option of the same key is left out.
+        std::set<std::string> plainLines;
         for (const std::string& line : file.sectionLines(section)) {
             const std::size_t eq = line.find('=');
-            const std::string key = eq == std::string::npos ? std::string() : trimBlanks(line.substr(0, eq));
+            if (eq == std::string::npos) {
+                plainLines.insert(foldKey(trimBlanks(line)));
+                logLine("cOption.iniread: line without \"=\" skipped in [" + section + "]: " + line);
+                continue;
+            }
+            const std::string key = trimBlanks(line.substr(0, eq));
             if (key.empty()) {
                 logLine("cOption.iniread: line without a key skipped in [" + section + "]: " + line);
                 continue;
@@ -290,21 +310,23 @@ bool cOption::iniread(const std::string& inipath) {
                         first->section + "]; the first one is kept");
                 continue;
             }
+            if (plainLines.count(foldKey(key))) {
+                logLine("cOption.iniread: key " + key + " in [" + section +
+                        "] follows a line of the same name without \"=\"; left out");
+                continue;
+            }
             // Everything after the first "=" up to the next "=" (the piece rule).
-            const std::string rest = trimBlanks(piece(line.substr(eq), '=', 1));
-            const std::string text = piece(rest, '|', 1);
-            const std::string length = piece(rest, '|', 2);
-            const std::string value = piece(rest, '|', 3);
+            const Fields f = readFields(piece(line.substr(eq), '=', 1));
 
-            putStrVal(key, value);
+            putStrVal(key, f.value);
             int16_t n = 0;
-            if (length.empty())
+            if (f.length.empty())
                 putLenStr(key, "");
-            else if (parseInt16(length, n))
+            else if (parseInt16(f.length, n))
                 putLen(key, n);
             else
-                putLenStr(key, length);  // not an integer: kept as its text
-            putText(key, text);
+                putLenStr(key, f.length);  // not an integer: kept as its text
+            putText(key, f.text);
             find(key)->section = section;
         }
     }

@@ -16,8 +16,13 @@
 //   the later line is left out of the store (and so left untouched in the file) and a
 //   line is written to the log (no message box).
 // - A line without "=" or with nothing before its first "=" is not an option; it is left
-//   out (logged) and stays in the file as it is. A section with an empty name is skipped.
-// - Blanks around the key and around the text after "=" are not part of the option.
+//   out (logged) and stays in the file as it is. A later line of the same section whose
+//   key equals such a line is left out too (a write of that key would land on the odd
+//   line). A section with an empty name is skipped.
+// - Blanks around the key and around the text after "=" are not part of the option, and
+//   the fields are taken as they will read back once written as TEXT|LENGTH|VALUE
+//   ("K=| a|5|v" gives "a", "5", "v"), so writing an unchanged option and reading it
+//   again gives the same option.
 // - LENGTH: an integer in the 16-bit range (blanks, a sign and leading zeros allowed) is
 //   kept as its plain decimal text ("+05" -> "5"); any other non-empty text is kept as it
 //   stands and written back unchanged. The dialog shows no row for such an option.

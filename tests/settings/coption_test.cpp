@@ -36,6 +36,10 @@ TEST_F(Store, LinesAreCutIntoTextLengthAndValue) {
         {"K=Label|1.5|v", "K", "Label", "1.5", "v"},
         {"K=Label|99999|v", "K", "Label", "99999", "v"},  // outside 16 bits: kept as text
         {"K=Città|4|è", "K", "Città", "4", "è"},
+        // Taken as they will read back once written as TEXT|LENGTH|VALUE.
+        {"K=| a|5|v", "K", "a", "5", "v"},
+        {"K=| |5|v", "K", "5", "v", ""},
+        {"K=a|5| v |x", "K", "a", "5", " v"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -234,6 +238,7 @@ TEST_F(Store, IniwriteRewritesOptionsAndKeepsEveryOtherLine) {
         "HEAD=Heading\r\n"
         "NAME = Name|+010|Mario\r\n"
         "NOEQUALS\r\n"
+        "noequals=after a line of its name|1|1\r\n"
         "ODD=Label|abc|kept\r\n"
         "   ; indented comment\r\n"
         "DUP=second|1|x\r\n"
@@ -244,6 +249,7 @@ TEST_F(Store, IniwriteRewritesOptionsAndKeepsEveryOtherLine) {
     writeBytes(path(), before);
     cOption o;
     ASSERT_TRUE(o.iniread(path()));
+    EXPECT_FALSE(o.hasKey("noequals"));  // a write would land on the NOEQUALS line
     o.chgStrVal("NAME", "Luigi");
     o.iniwrite();
     const std::string after =
@@ -254,6 +260,7 @@ TEST_F(Store, IniwriteRewritesOptionsAndKeepsEveryOtherLine) {
         "HEAD=Heading||\r\n"
         "NAME = Name|10|Luigi\r\n"
         "NOEQUALS\r\n"
+        "noequals=after a line of its name|1|1\r\n"
         "ODD=Label|abc|kept\r\n"
         "   ; indented comment\r\n"
         "DUP=second|1|x\r\n"

@@ -330,3 +330,47 @@ TEST_F(OptionsDialog, ShippedSettingsFile) {
 
 }  // namespace
 }  // namespace frondel::testing
+
+namespace frondel::testing {
+namespace {
+
+// Random settings files made of the characters that matter ("[", "]", "=", "|", ";",
+// blanks, signs, digits, letters, line ends, bytes that are not UTF-8): reading them,
+// building the dialog and pressing OK never fails, and what OK wrote reads back to the
+// same options.
+TEST_F(OptionsDialog, RandomFilesNeverBreakStoreOrDialog) {
+    std::mt19937 rng(12345);
+    const std::string alphabet = "[]=|;  \t+-0123456789ABCabcxyz\r\n\n\xE8\xC3\xA0";
+    allowBoxes = true;  // a text box may report a value of the wrong length: not a failure
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        std::string bytes = "[S]\r\n";
+        const int len = std::uniform_int_distribution<int>(0, 600)(rng);
+        for (int i = 0; i < len; ++i)
+            bytes += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+        writeBytes(path(), bytes);
+        cOption o;
+        ASSERT_TRUE(o.iniread(path()));
+        {
+            frmOptions d(o);
+            d.load();
+            for (int n = 1; n <= d.TabStrip1.tabCount(); ++n) d.TabStrip1.userSelect(n);
+            d.cmdOK.userClick();
+            ASSERT_TRUE(d.closed());
+        }
+        cOption back;
+        ASSERT_TRUE(back.iniread(path()));
+        ASSERT_EQ(back.sections(), o.sections());
+        for (const auto& s : o.sections()) {
+            ASSERT_EQ(back.keysForSection(s), o.keysForSection(s));
+            for (const auto& k : o.keysForSection(s)) {
+                EXPECT_EQ(back.getText(k), o.getText(k)) << k;
+                EXPECT_EQ(back.getLen(k), o.getLen(k)) << k;
+                EXPECT_EQ(back.getStrVal(k), o.getStrVal(k)) << k;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace frondel::testing
