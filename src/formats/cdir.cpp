@@ -1,0 +1,64 @@
+#include "formats/cdir.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "document/document.h"
+#include "formats/importnode.h"
+#include "support/dirlist.h"
+#include "support/errors.h"
+#include "support/platform.h"
+#include "support/textfile.h"
+#include "support/vbstring.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+namespace {
+constexpr char kSep = static_cast<char>(std::filesystem::path::preferred_separator);
+}
+
+TreeNode* cDir::insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+                           const std::string& text, const std::string& tag,
+                           const std::string& image) {
+    return importer::addNode(doc_, tv, parent, key, text, tag, image);
+}
+
+void cDir::readDir(TreeView& tv, TreeNode* parentNode, const std::string& DrivePath,
+                   const std::string& Ext, const std::string& level) {
+    struct Pending {
+        TreeNode* node;      // nullptr: look the node up by the folder's key
+        std::string folder;  // with the final separator
+        std::string level;
+    };
+    std::string start = nativePath(DrivePath);
+    if (start.empty() || start.back() != kSep) start += kSep;
+
+    importer::BatchGuard batch(tv);
+    // Depth first, each folder's subfolders in the order found: the order in which a
+    // recursive walk would read them.
+    std::vector<Pending> stack{{parentNode, start, level}};
+    while (!stack.empty()) {
+        Pending cur = std::move(stack.back());
+        stack.pop_back();
+        TreeNode* node = cur.node ? cur.node : &tv.node(cur.folder);
+
+        platform().doEvents();
+
+        // Each listing is complete before anything below it is read.
+        const std::vector<std::string> folders = listDirectories(cur.folder);
+        std::vector<std::string> found;
+        found.reserve(folders.size());
+        for (const std::string& name : folders) {
+            found.push_back(cur.folder + name + kSep);
+            insertNode(tv, node, found.back(), name, "", "Close");
+        }
+        for (const std::string& name : listFiles(cur.folder, Ext))
+            insertNode(tv, node, cur.folder + name, name, "", "Leaf");
+
+        const std::string next = std::to_string(static_cast<long long>(str::val(cur.level)) + 1);
+        for (auto it = found.rbegin(); it != found.rend(); ++it) stack.push_back({nullptr, *it, next});
+    }
+}
+
+}  // namespace frondel
