@@ -60,10 +60,13 @@ void selectFoundNode(TreeNode* node) {
 
 namespace {
 
-// The counting rule; returns the node it selected.
-TreeNode* countingSearch(TreeNode* n, int16_t& found, int16_t lastMatch, const SearchQuery& q) {
+// The counting rule; returns the node it selected. Adds the number of nodes it tested to
+// *tested when given.
+TreeNode* countingSearch(TreeNode* n, int16_t& found, int16_t lastMatch, const SearchQuery& q,
+                         uint64_t* tested = nullptr) {
     if (!n) return nullptr;
     for (TreeNode* p = n->firstChild(); p; p = nextInSearchOrder(p, n)) {
+        if (tested) ++*tested;
         if (!q.matches(*p)) continue;
         // A document holds at most 32767 nodes below its root, so the count cannot pass
         // the 16-bit limit; should it ever, the search ends there instead of wrapping.
@@ -119,7 +122,7 @@ TreeNode* TreeSearcher::search(TreeNode* root, const SearchQuery& q, int16_t& la
     cursorValid_ = false;
     lastMatch = 0;
     int16_t found = 0;
-    TreeNode* node = countingSearch(root, found, 0, q);
+    TreeNode* node = countingSearch(root, found, 0, q, &tested_);
     lastMatch = found;
     if (node) remember(root, node, q, lastMatch);
     return node;
@@ -130,6 +133,7 @@ TreeNode* TreeSearcher::searchNext(TreeNode* root, const SearchQuery& q, int16_t
         lastUsedCursor_ = true;
         if (lastMatch == std::numeric_limits<int16_t>::max()) return nullptr;
         for (TreeNode* p = nextInSearchOrder(cursorNode_, root); p; p = nextInSearchOrder(p, root)) {
+            ++tested_;
             if (!q.matches(*p)) continue;
             selectFoundNode(p);
             lastMatch = static_cast<int16_t>(lastMatch + 1);
@@ -140,7 +144,7 @@ TreeNode* TreeSearcher::searchNext(TreeNode* root, const SearchQuery& q, int16_t
     }
     lastUsedCursor_ = false;
     int16_t found = 0;
-    TreeNode* node = countingSearch(root, found, lastMatch, q);
+    TreeNode* node = countingSearch(root, found, lastMatch, q, &tested_);
     if (!node) return nullptr;
     lastMatch = found;
     remember(root, node, q, lastMatch);

@@ -79,6 +79,8 @@ public:
     bool lastStepUsedCursor() const { return lastUsedCursor_; }
     // Goes up with every change of the tree that can change a search's result.
     uint64_t generation() const { return generation_; }
+    // How many node tests the searches of this searcher have made in all.
+    uint64_t nodesTested() const { return tested_; }
     // Forgets the cursor.
     void reset() { cursorValid_ = false; }
 
@@ -101,6 +103,7 @@ private:
     TreeView& tree_;  // not owned
     uint64_t generation_ = 0;
     bool lastUsedCursor_ = false;
+    uint64_t tested_ = 0;
     // The cursor: the node of match number cursorMatch_ for this query in this tree.
     bool cursorValid_ = false;
     uint64_t cursorGeneration_ = 0;

@@ -1,6 +1,7 @@
 // Search and Search next of the main window, through the search dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,28 @@ TEST_F(SearchTest, SearchNextAfterEditsCountsInTheEditedTree) {
     EXPECT_EQ(selected(), "alpha 5");
     EXPECT_EQ(tree->lastMatch, 5);
     EXPECT_FALSE(usedCursor());
+}
+
+TEST_F(SearchTest, SteppingThroughEveryMatchOfAnUnchangedTreeTestsEachNodeOnce) {
+    open();
+    std::vector<TreeNode*> nodes{root()};
+    for (int i = 0; i < 3000; ++i) {
+        TreeNode* parent = nodes[static_cast<size_t>(i * 7) % nodes.size()];
+        nodes.push_back(add(parent, i % 4 == 0 ? "hit " + std::to_string(i) : "miss"));
+    }
+    const TreeSearcher& s = dialogStateOf(*tree).searcher;
+    find("hit");
+    int steps = 1;
+    for (int16_t prev = 0; tree->lastMatch != prev; ++steps) {
+        prev = tree->lastMatch;
+        next();
+    }
+    EXPECT_EQ(tree->lastMatch, 750);
+    EXPECT_EQ(steps, 751);
+    // The first Search walked up to the first match; the rest of the walk continued
+    // from each match to the next and, at the end, to the last node: one pass in all.
+    EXPECT_EQ(s.nodesTested(), 3000u);
+    EXPECT_EQ(log(), "search for hit failed.");
 }
 
 TEST_F(SearchTest, NewTreeAndOpenForgetTheCursor) {
