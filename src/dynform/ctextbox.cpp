@@ -135,11 +135,11 @@ void cTextBox::attr(const std::string& v) {
     sAttr = v;
     try {
         dyn::forEachCode(v, [this](const std::string& code) {
-            Control& c = dyn::need(obj);
+            auto ctl = [this]() -> Control& { return dyn::need(obj); };
             auto numeric = [&](const char* empty, const char* pattern) {
-                if (c.text().empty()) text(empty);
+                if (ctl().text().empty()) text(empty);
                 setFormat(pattern);
-                c.setAlignment(1);
+                ctl().setAlignment(1);
                 align = 1;
                 bNumeric = kTrue;
             };
@@ -150,28 +150,28 @@ void cTextBox::attr(const std::string& v) {
             } else if (code == "P") {
                 numeric("0", "##0");
             } else if (code == "AN") {
-                c.setAlignment(0);
+                ctl().setAlignment(0);
                 align = 0;
                 bNumeric = kFalse;
             } else if (code == "H" || code == "HIDE") {
-                c.setVisible(false);
+                ctl().setVisible(false);
                 bHide = kTrue;
             } else if (code == "OUT") {
-                c.setTabStop(false);
+                ctl().setTabStop(false);
                 setColor("GRAY");
-                c.setFontItalic(true);
+                ctl().setFontItalic(true);
                 bOut = kTrue;
             } else if (code == "LEFT") {
-                c.setAlignment(0);
+                ctl().setAlignment(0);
                 align = 0;
             } else if (code == "RIGHT") {
-                c.setAlignment(1);
+                ctl().setAlignment(1);
                 align = 1;
             } else if (code == "NOPRINT") {
                 bPrint = kFalse;
             } else if (code == "NOVIDEO") {
                 bVideo = kFalse;
-                c.setVisible(false);
+                ctl().setVisible(false);
             }
         });
     } catch (...) {
