@@ -1,6 +1,8 @@
 #include "formats/cxml.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "document/document.h"
@@ -21,7 +23,6 @@ const std::string kImageLeaf = "Leaf";
 const std::string kImageAttrib = "Attrib";
 const std::string kImageComment = "Comment";
 const std::string kImageCdata = "Cdata";
-const std::string kNoText;
 
 // Characters of UTF-8 text: every byte that does not continue a sequence.
 int64_t charCount(std::string_view s) {
@@ -61,9 +62,22 @@ bool hasContent(std::string_view run) {
     return false;
 }
 
-bool isPlainImage(const std::string& image) {
-    return image == kImageLeaf || image == kImageAttrib || image == kImageComment || image == kImageCdata;
+// The writer's view of a node's image.
+enum class Kind { Element, Text, Comment, Cdata };
+
+Kind kindOf(const std::string& image) {
+    switch (image.size()) {
+    case 4: return std::memcmp(image.data(), "Leaf", 4) == 0 ? Kind::Text : Kind::Element;
+    case 5: return std::memcmp(image.data(), "Cdata", 5) == 0 ? Kind::Cdata : Kind::Element;
+    case 6: return std::memcmp(image.data(), "Attrib", 6) == 0 ? Kind::Text : Kind::Element;
+    case 7: return std::memcmp(image.data(), "Comment", 7) == 0 ? Kind::Comment : Kind::Element;
+    default: return Kind::Element;
+    }
 }
+
+bool isAttrib(const std::string& image) { return image.size() == 6 && std::memcmp(image.data(), "Attrib", 6) == 0; }
+
+constexpr size_t kFlushAt = 64 * 1024;
 
 // Process-wide file numbers, the lowest free one first.
 std::vector<bool>& fileNumbers() {
@@ -150,6 +164,7 @@ void cXml::openOutput(const std::string& path, bool append) {
         failNumber_ = 0;
         failDescription_.clear();
         writeLine({kDeclaration});
+        flushOutput();
     } catch (...) {
         failed_ = true;
         throw;
@@ -175,28 +190,57 @@ void cXml::ReadFile(const std::string& path) {
 }
 
 void cXml::writeLine(std::initializer_list<std::string_view> pieces) {
+    if (!writer_) {
+        try {
+            throw AppError(err::BadFileNameOrNumber);
+        } catch (...) {
+            outputFailed();
+            throw;
+        }
+    }
+    for (std::string_view p : pieces) pending_.append(p);
+    pending_.append("\r\n");
+    if (pending_.size() >= kFlushAt) flushOutput();
+}
+
+// Hands the collected lines to the file writer: in blocks of at least kFlushAt bytes
+// while a tree is written (the writer takes blocks that size without copying them), and
+// at the end of every writing operation, so that a failure shows in the operation that
+// wrote the lines.
+void cXml::flushOutput() {
+    if (pending_.empty()) return;
     try {
         if (!writer_) throw AppError(err::BadFileNameOrNumber);
-        line_.clear();
-        for (std::string_view p : pieces) line_.append(p);
-        line_.append("\r\n");
-        // One write per line, so a failure never leaves half a line end behind.
-        writer_->write(line_);
+        writer_->write(pending_);
+        pending_.clear();
     } catch (...) {
-        outputDead_ = true;
-        const AppError e = currentError();
-        noteFailure(e.number(), e.description());
+        pending_.clear();
+        outputFailed();
         throw;
     }
 }
 
+// Inside a catch block: the output itself failed.
+void cXml::outputFailed() {
+    outputDead_ = true;
+    const AppError e = currentError();
+    noteFailure(e.number(), e.description());
+}
+
 std::string cXml::out(std::string_view text) {
     writeLine({text});
+    flushOutput();
     return "";
 }
 
 void cXml::closefile() {
     reader_.reset();
+    if (writer_ && !pending_.empty()) {
+        try {
+            flushOutput();
+        } catch (...) {
+        }
+    }
     std::unique_ptr<TextWriter> w = std::move(writer_);
     releaseFileNo();
     if (!w) return;
@@ -232,6 +276,7 @@ void cXml::Save1(const TreeNode* root) {
             if (saveStopped_) return;
         }
         writeLine({"</ROOT>"});
+        flushOutput();
     } catch (...) {
         if (saveStopped_) return;
         report("XML.save.error:");
@@ -242,6 +287,7 @@ void cXml::Save1(const TreeNode* root) {
 void cXml::SaveNode1(const TreeNode* node) {
     saveStopped_ = false;
     saveChildren(node);
+    flushLevel();
 }
 
 // The lines of node's children by the node rule. Iterative: one entry of the stack per
@@ -268,7 +314,7 @@ void cXml::saveChildren(const TreeNode* node) {
         try {
             if (lv.closeOf) {
                 const TreeNode* p = std::exchange(lv.closeOf, nullptr);
-                if (!isPlainImage(p->image())) writeLine({"</", p->text(), ">"});
+                if (kindOf(p->image()) == Kind::Element) writeLine({"</", p->text(), ">"});
                 continue;
             }
             const auto& children = lv.node->children();
@@ -277,27 +323,28 @@ void cXml::saveChildren(const TreeNode* node) {
                 continue;
             }
             const TreeNode* p = children[lv.next++];
-            const std::string& image = p->image();
+            const Kind kind = kindOf(p->image());
             const bool hasChildren = p->childCount() > 0;
             bool tookFirst = false;
-            if (image == kImageLeaf || image == kImageAttrib) {
-                writeLine({p->text()});
-            } else if (image == kImageComment) {
-                writeLine({"<!--", p->text(), "-->"});
-            } else if (image == kImageCdata) {
-                writeLine({"<![CDATA[", p->text(), "]]>"});
-            } else if (hasChildren && p->firstChild()->image() == kImageAttrib) {
-                writeLine({"<", p->text(), " ", p->firstChild()->text(), ">"});
-                tookFirst = true;
-            } else {
-                writeLine({"<", p->text(), ">"});
+            switch (kind) {
+            case Kind::Text: writeLine({p->text()}); break;
+            case Kind::Comment: writeLine({"<!--", p->text(), "-->"}); break;
+            case Kind::Cdata: writeLine({"<![CDATA[", p->text(), "]]>"}); break;
+            case Kind::Element:
+                if (hasChildren && isAttrib(p->firstChild()->image())) {
+                    writeLine({"<", p->text(), " ", p->firstChild()->text(), ">"});
+                    tookFirst = true;
+                } else {
+                    writeLine({"<", p->text(), ">"});
+                }
+                break;
             }
             if (hasChildren) {
                 lv.closeOf = p;
                 stack.push_back({p, tookFirst ? size_t{1} : size_t{0}, nullptr});
                 continue;
             }
-            if (!isPlainImage(image)) writeLine({"</", p->text(), ">"});
+            if (kind == Kind::Element) writeLine({"</", p->text(), ">"});
         } catch (...) {
             if (saveStopped_) return;
             report("xml.savenode.error:");
@@ -321,6 +368,7 @@ void cXml::Save(const TreeNode* root) {
             if (saveStopped_) return;
         }
         writeLine({"</ROOT>"});
+        flushOutput();
     } catch (...) {
         if (saveStopped_) return;
         report("XML.save.error:");
@@ -331,6 +379,18 @@ void cXml::Save(const TreeNode* root) {
 void cXml::SaveNode(const TreeNode* node, int16_t level) {
     saveStopped_ = false;
     saveNodeForm(node, level);
+    flushLevel();
+}
+
+// The end of a SaveNode1 or SaveNode call: its lines go out under its own message.
+void cXml::flushLevel() {
+    try {
+        flushOutput();
+    } catch (...) {
+        if (saveStopped_) return;
+        report("xml.savenode.error:");
+        saveStopped_ = true;
+    }
 }
 
 // The NODE form of node's children, iteratively, with the same failure rules as
@@ -492,7 +552,7 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
                     checkPosition(t, lt);
                 }
                 const std::string_view run = t.substr(0, end);
-                if (hasContent(run) && !addNode(tv, f.parent, std::string(run), kImageLeaf)) return {};
+                if (hasContent(run) && !addNode(tv, f.parent, run, kImageLeaf)) return {};
                 t.remove_prefix(end);
                 continue;
             }
@@ -553,7 +613,7 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             if (end == std::string_view::npos) throw AppError(err::InvalidCall);
             checkPosition(t, end);
             if (end < open) throw AppError(err::InvalidCall);  // "<!-->": the close overlaps the open
-            if (!addNode(*tv, parent, std::string(t.substr(open, end - open)),
+            if (!addNode(*tv, parent, t.substr(open, end - open),
                          comment ? kImageComment : kImageCdata))
                 return {};
             return t.substr(end + 3);
@@ -568,9 +628,9 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             const std::string_view name = inside.substr(0, space);
             const std::string_view attributes =
                 space == std::string_view::npos ? std::string_view{} : inside.substr(space + 1);
-            TreeNode* element = addNode(*tv, parent, std::string(name), kImageClose);
+            TreeNode* element = addNode(*tv, parent, name, kImageClose);
             if (!element) return {};
-            if (!attributes.empty() && !addNode(*tv, element, std::string(attributes), kImageAttrib))
+            if (!attributes.empty() && !addNode(*tv, element, attributes, kImageAttrib))
                 return {};
             if (!emptyElement)
                 stack.push_back({element, name, static_cast<int32_t>(charCount(name))});
@@ -587,9 +647,15 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
 std::string cXml::nextKey(int32_t level) {
     if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
     ++xmlKeyCounter;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%d_%06d", level, xmlKeyCounter);
-    return buf;
+    // level, "_", the counter with at least six digits
+    char buf[32];
+    char* p = std::to_chars(buf, buf + 12, level).ptr;
+    *p++ = '_';
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, xmlKeyCounter).ptr;
+    for (auto n = end - digits; n < 6; ++n) *p++ = '0';
+    for (const char* d = digits; d < end; ++d) *p++ = *d;
+    return std::string(buf, p);
 }
 
 TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
@@ -598,9 +664,13 @@ TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::stri
     return addNode(treeView, parent, text, image.empty() ? kImageClose : image, key, tag);
 }
 
-TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string text, const std::string& image,
-                        const std::string& key, const std::string& tag) {
-    if (text.empty()) text = "newNode";
+TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
+                        const std::string& image, const std::string& key, const std::string& tag) {
+    std::string& text = text_;  // reused: the tree view keeps its own copy
+    if (nodeText.empty())
+        text.assign("newNode");
+    else
+        text.assign(nodeText);
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
         const std::string k = key.empty() ? nextKey(parent->key() == "Root" ? 0 : 1) : key;

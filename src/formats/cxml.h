@@ -124,6 +124,9 @@ private:
     void openOutput(const std::string& path, bool append);
     // Writes the pieces and CR LF as one line; a failure marks the output dead.
     void writeLine(std::initializer_list<std::string_view> pieces);
+    void flushOutput();
+    void flushLevel();
+    void outputFailed();
     void report(const std::string& prefix);  // inside a catch block
     void noteFailure(int32_t number, const std::string& description);
     void releaseFileNo();
@@ -134,14 +137,15 @@ private:
     std::string_view decode(TreeView& tv, std::vector<Frame>& stack, std::string_view text);
     std::string_view construct(TreeView* tv, TreeNode* parent, std::vector<Frame>& stack,
                                Construct kind, std::string_view text);
-    TreeNode* addNode(TreeView& tv, TreeNode* parent, std::string text, const std::string& image,
+    TreeNode* addNode(TreeView& tv, TreeNode* parent, std::string_view text, const std::string& image,
                       const std::string& key = {}, const std::string& tag = {});
 
     TreeDocument* doc_;                   // not owned
     std::unique_ptr<TextWriter> writer_;  // the open output file, if any (owned)
     std::unique_ptr<TextReader> reader_;  // the open input file, if any (owned)
     bool inputConsumed_ = false;          // readAllFile has taken the input
-    std::string line_;                    // the line being written
+    std::string text_;                    // the text of the node being added
+    std::string pending_;                 // lines written but not yet handed to writer_
     bool failed_ = false;
     bool stopped_ = false;
     bool writeFailed_ = false;  // a failure happened while the output file was open

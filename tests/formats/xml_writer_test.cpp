@@ -170,8 +170,8 @@ TEST_F(XmlWriter, DiskFullLeavesTheOldFileAndRaisesFromClosefile) {
     put("tree.xml", "the old tree\r\n");
     TreeNode* top = node(root(), "ROOT");
     TreeNode* p = top;
-    for (int i = 0; i < 200; ++i) p = node(p, "level" + std::to_string(i));
-    TextFileFaults::failAfterBytes(1000);
+    for (int i = 0; i < 200; ++i) p = node(p, "level" + std::to_string(i) + std::string(400, 'x'));
+    TextFileFaults::failAfterBytes(100000);
 
     cXml x(doc.get());
     x.Newfile(path("tree.xml"));
