@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "settings/coption.h"
 #include "support/headless.h"
@@ -19,6 +20,16 @@
 namespace frondel::testing {
 
 namespace fs = std::filesystem;
+
+// The headless platform that also records the owner of every modal form.
+class OwnerRecordingPlatform : public HeadlessPlatform {
+public:
+    void showModal(Form& form, Form* owner) override {
+        owners.push_back(owner);
+        HeadlessPlatform::showModal(form, owner);
+    }
+    std::vector<Form*> owners;
+};
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -75,7 +86,7 @@ protected:
     }
 
     fs::path dir;
-    HeadlessPlatform hp;
+    OwnerRecordingPlatform hp;
     bool allowBoxes = false;
 };
 
