@@ -12,9 +12,14 @@
 
 #include "app/tree.h"
 #include "document/document.h"
+#include "formats/cdir.h"
+#include "formats/chier.h"
+#include "formats/cini.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
 #include "formats/texttree.h"
+#include "settings/coption.h"
+#include "settings/frmoptions.h"
 #include "support/errors.h"
 #include "support/headless.h"
 #include "support/platform.h"
@@ -446,9 +451,14 @@ void readInto(Session& s, const Options& o, const std::string& path) {
         readTextTree(doc, path);
         return;
     case InFormat::Ini:
+        cIni(doc).read(s.window.TreeView1, path);
+        return;
     case InFormat::Dir:
+        cDir(doc).readDir(s.window.TreeView1, doc.root(), path, o.pattern, "0");
+        return;
     case InFormat::Sep:
-        throw CliFailure{1, "this input format is not available in this build"};
+        cHier(doc).InSeparatedFile(s.window.TreeView1, path, o.sep);
+        return;
     }
 }
 
@@ -473,7 +483,7 @@ int cmdTree(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 // Writes the session's tree to path; false when the file was not written.
-bool writeTree(Session& s, OutFormat f, const std::string& path, const CliPlatform& p) {
+bool writeTree(Session& s, OutFormat f, const std::string& path) {
     TreeDocument& doc = s.doc();
     switch (f) {
     case OutFormat::Auto:
@@ -499,8 +509,7 @@ bool writeTree(Session& s, OutFormat f, const std::string& path, const CliPlatfo
     case OutFormat::Tre:
         return writeTextTree(doc, path, kTextTreeVersion);
     case OutFormat::Ini:
-        (void)p;
-        throw CliFailure{1, "the ini output format is not available in this build"};
+        return cIni(doc).Save(s.window.TreeView1, doc.root(), path);
     }
     return false;
 }
@@ -513,7 +522,7 @@ int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     PlatformScope scope(err);
     Session s;
     readInto(s, o, in);
-    if (!writeTree(s, f, outPath, scope.p)) throw CliFailure{1, "could not write " + outPath};
+    if (!writeTree(s, f, outPath)) throw CliFailure{1, "could not write " + outPath};
     return 0;
 }
 
@@ -544,7 +553,6 @@ int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostre
              const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf"}, 1);
     if (o.hasPdf && !hooks.pdfPrinter) throw UsageError{"--pdf is not available in this build"};
-    if (o.ini) throw CliFailure{1, "--ini is not available in this build"};
     PlatformScope scope(err);
     Session s;
     readInto(s, o, o.positional[0]);
@@ -559,8 +567,11 @@ int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     WatchingPrinter watch(pdf ? *pdf : static_cast<Printer&>(recorder));
     scope.p.printerOverride = &watch;
 
-    cPrint p;
-    p.TreePrint(s.doc().root());
+    if (o.ini) {
+        cIni(s.doc()).printIni(s.doc().root());
+    } else {
+        cPrint().TreePrint(s.doc().root());
+    }
 
     scope.p.printerOverride = nullptr;
     if (!pdf) {
@@ -582,14 +593,38 @@ int cmdForm(const std::vector<std::string>& args, std::ostream& err, const CliHo
     throw CliFailure{1, "the form command is not available in this build"};
 }
 
-int cmdOptions(const std::vector<std::string>& args, std::ostream& err, const CliHooks& hooks) {
+int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--show"}, 1);
     if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
-    if (const std::string why = fileProblem(o.positional[0]); !why.empty()) {
-        throw CliFailure{1, "cannot read " + o.positional[0] + ": " + why};
+    const std::string& ini = o.positional[0];
+    if (const std::string why = fileProblem(ini); !why.empty()) {
+        throw CliFailure{1, "cannot read " + ini + ": " + why};
     }
-    (void)err;
-    throw CliFailure{1, "the options command is not available in this build"};
+    PlatformScope scope(err);
+    cOption opts;
+    if (!opts.iniread(ini)) throw CliFailure{1, "cannot read " + ini + ": " + opts.readError()};
+    if (o.show) {
+        return hooks.withDesktop(
+            [&] {
+                frmOptions dlg(opts);
+                platform().showModal(dlg, nullptr);
+                if (!dlg.saveError.empty()) {
+                    err << "frondel-cli: could not write " << ini << ": " << cliEscape(dlg.saveError) << '\n';
+                    return 1;
+                }
+                return 0;
+            },
+            err);
+    }
+    // Shown as the program shows it; the "user" looks at it and closes it.
+    frmOptions dlg(opts);
+    scope.p.modalUser = [&out](Form& f) {
+        cliDumpForm(f, out);
+        f.close();
+    };
+    platform().showModal(dlg, nullptr);
+    return 0;
 }
 
 }  // namespace
@@ -612,7 +647,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
         } else if (cmd == "form") {
             status = cmdForm(args, err, hooks);
         } else if (cmd == "options") {
-            status = cmdOptions(args, err, hooks);
+            status = cmdOptions(args, out, err, hooks);
         } else {
             throw UsageError{"unknown command '" + cmd + "'"};
         }

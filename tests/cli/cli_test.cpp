@@ -153,6 +153,47 @@ TEST_F(CliTest, TreeOfATextTreeKeepsTypesImagesAndEscapesTags) {
     EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(CliTest, TreeOfTheImportedFormsIniSeparatedFileAndFolder) {
+    CliRun r = cli({"tree", kFixtures + "sample.ini"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "0\tRoot\tRoot\t0\tRoot\t\n"
+              "1\t0_000001\tClose\t0\tGeneral\t\n"
+              "2\t1_000002\tLeaf\t0\tPath\tC:\\\\data\n"
+              "2\t1_000003\tLeaf\t0\tSize\t10\n"
+              "1\t0_000004\tClose\t0\tEmpty\t\n");
+
+    const std::string sepTree =
+        "0\tRoot\tRoot\t0\tRoot\t\n"
+        "1\tA_\tClose\t0\tA\tfirst part\n"
+        "2\tB_\tClose\t0\tB\tdetail of A\n"
+        "1\tC_\tClose\t0\tC\tsecond part\n";
+    r = cli({"tree", kFixtures + "sample.sep", "--as", "sep"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, sepTree);
+    spit(dir / "pipes.txt", "Root|A|first part\r\nA|B| detail of A\r\n0|C|second part\r\n");
+    r = cli({"tree", path("pipes.txt"), "--as", "sep", "--sep", "|"});
+    EXPECT_EQ(r.out, sepTree);
+
+    // A folder is read as one without --as; subfolders before files, the pattern picks
+    // the files only.
+    fs::create_directories(dir / "top" / "sub" / "empty");
+    spit(dir / "top" / "a.txt", "");
+    spit(dir / "top" / "b.log", "");
+    spit(dir / "top" / "sub" / "c.txt", "");
+    const std::string t = path("top") + "/";
+    r = cli({"tree", path("top"), "--pattern", "*.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "0\tRoot\tRoot\t0\tRoot\t\n"
+              "1\t" + t + "sub/\tClose\t0\tsub\t\n"
+              "2\t" + t + "sub/empty/\tClose\t0\tempty\t\n"
+              "2\t" + t + "sub/c.txt\tLeaf\t0\tc.txt\t\n"
+              "1\t" + t + "a.txt\tLeaf\t0\ta.txt\t\n");
+    r = cli({"tree", path("top"), "--as", "dir"});
+    EXPECT_NE(r.out.find("\tb.log\t"), std::string::npos) << r.out;
+}
+
 TEST_F(CliTest, ReaderFailuresAreBoxesOnTheErrorStreamAndTheCommandStillRuns) {
     // A text tree that announces more children than it holds.
     spit(dir / "short.tre", "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|0|0|A|Leaf|\r\n");
@@ -243,6 +284,15 @@ TEST_F(CliTest, ConvertWritesEachTargetFormAndReadsBackTheSameTree) {
     EXPECT_NE(nodes.find("NODE"), std::string::npos) << nodes;
 }
 
+TEST_F(CliTest, ConvertToIniWritesSectionsAndEntries) {
+    const CliRun r = cli({"convert", kFixtures + "sample.ini", path("copy.ini")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "copy.ini"), slurp(kFixtures + "sample.ini"));
+    // A separated file becomes sections of its top-level nodes.
+    ASSERT_EQ(cli({"convert", kFixtures + "sample.sep", path("sep.txt"), "--as", "sep", "--to", "ini"}).status, 0);
+    EXPECT_EQ(slurp(dir / "sep.txt"), "[A]\r\nB=detail of A\r\n[C]\r\n");
+}
+
 TEST_F(CliTest, ConvertThatCannotWriteFailsAndLeavesWhatWasThere) {
     // A folder that does not exist, and a target that is a folder, fail for any user.
     fs::create_directories(dir / "taken.xml");
@@ -268,6 +318,51 @@ TEST_F(CliTest, PrintShowsThePrintedLinesWithBoldMarked) {
     // --pdf needs the Qt printer, which only the real program installs.
     r = cli({"print", kFixtures + "sample.tre", "--pdf", path("x.pdf")});
     EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(CliTest, PrintIniUsesTheIniPrintout) {
+    const CliRun r = cli({"print", kFixtures + "sample.ini", "--ini"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Section lines are bold, entry lines regular.
+    std::istringstream lines(r.out);
+    std::vector<std::string> got;
+    for (std::string l; std::getline(lines, l);) got.push_back(l);
+    ASSERT_EQ(got.size(), 4u) << r.out;
+    EXPECT_NE(got[0].find("**"), std::string::npos);
+    EXPECT_NE(got[0].find("[General]"), std::string::npos);
+    EXPECT_EQ(got[1], "      Path=C:\\data");
+    EXPECT_EQ(got[2], "      Size=10");
+    EXPECT_NE(got[3].find("[Empty]**"), std::string::npos);
+}
+
+TEST_F(CliTest, OptionsBuildsTheDialogFromTheFileAndLeavesItAlone) {
+    fs::copy_file(kFixtures + "options.ini", dir / "o.ini");
+    const std::string before = slurp(dir / "o.ini");
+    const CliRun r = cli({"options", path("o.ini")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(dir / "o.ini"), before);
+    std::istringstream lines(r.out);
+    std::vector<std::string> got;
+    for (std::string l; std::getline(lines, l);) got.push_back(l);
+    auto has = [&](const std::string& line) {
+        for (const auto& g : got)
+            if (g == line) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("fraRight\tframe\t-\t0\t0\t8895\t4695\t1\t")) << r.out;
+    EXPECT_TRUE(has("TabStrip1\ttabstrip\tfraRight\t0\t0\t8895\t4695\t1\t")) << r.out;
+    EXPECT_TRUE(has("cmdCancel\tcommandbutton\t-\t1320\t4920\t1095\t375\t1\tAnnulla")) << r.out;
+    EXPECT_EQ(got.back(), "tab\tTAB1\tGenerale");
+    // The text box holds the value, the check box its state; the option of length 0 has
+    // no row.
+    bool text = false, check = false;
+    for (const auto& g : got) {
+        if (g.rfind("TBNAME\ttextbox\tFRA1\t4000\t", 0) == 0) text = g.substr(g.size() - 6) == "\tMario";
+        if (g.rfind("CKSHOW\tcheckbox\tFRA1\t4000\t", 0) == 0) check = g.substr(g.size() - 2) == "\t1";
+        EXPECT_EQ(g.find("HIDDEN"), std::string::npos) << g;
+    }
+    EXPECT_TRUE(text) << r.out;
+    EXPECT_TRUE(check) << r.out;
 }
 
 }  // namespace
