@@ -1,0 +1,114 @@
+// Widgets for the control kinds that need more than a stock Qt widget: the text box with
+// the key-press rule, the check box whose clicks go to the model, frames and picture
+// boxes, the docked status bar and the tab strip header row.
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTabBar>
+#include <QWidget>
+
+#include <functional>
+
+namespace frondel {
+
+class Control;
+class StatusBar;
+class TabStrip;
+
+// Every widget that holds its model control; unbind() is called when the control goes.
+class BoundWidget {
+public:
+    explicit BoundWidget(Control* c) : control_(c) {}
+    virtual ~BoundWidget() = default;
+    Control* control() const { return control_; }
+    virtual void unbind() { control_ = nullptr; }
+
+protected:
+    Control* control_;  // not owned; nullptr once the control is removed
+};
+
+// A single-line text box. Every typed character (Enter included) goes through the
+// model's key-press event first: 0 swallows it, another code is inserted instead.
+class TextBoxWidget : public QLineEdit, public BoundWidget {
+    Q_OBJECT
+public:
+    TextBoxWidget(Control& c, QWidget* parent);
+    // Enter that the key-press event did not swallow (the window presses its default
+    // button).
+    std::function<void()> onEnter;
+    // The model's text and selection are being written into the widget.
+    bool applying = false;
+    void sync();
+    void syncSelection();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+class CheckBoxWidget : public QCheckBox, public BoundWidget {
+    Q_OBJECT
+public:
+    CheckBoxWidget(Control& c, QWidget* parent);
+    void sync();
+
+protected:
+    // A click asks the model for the next state (0 -> 1, 1 or 2 -> 0).
+    void nextCheckState() override;
+};
+
+// Frames and picture boxes: an optional border, a caption on the frame line, a picture
+// drawn at the top left, and the controls they contain.
+class PanelWidget : public QWidget, public BoundWidget {
+    Q_OBJECT
+public:
+    PanelWidget(Control& c, QWidget* parent);
+    void sync();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QPixmap picture_;
+};
+
+// A status bar docked at the bottom of its parent: panels with fixed widths, a spring
+// panel that takes what is left, and panels that fit their text.
+class StatusBarWidget : public QWidget, public BoundWidget {
+    Q_OBJECT
+public:
+    StatusBarWidget(StatusBar& c, QWidget* parent);
+    void sync();
+    void dock();
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    StatusBar* bar() const;
+    QObject* watched_ = nullptr;
+};
+
+// A tab strip: the header row of tabs and the page border below. The pages themselves
+// are frames the program places over the strip; a click on a header tells the model.
+class TabStripWidget : public QWidget, public BoundWidget {
+    Q_OBJECT
+public:
+    TabStripWidget(TabStrip& c, QWidget* parent);
+    void sync();
+    QTabBar* tabBar() const { return bar_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    TabStrip* strip() const;
+    QTabBar* bar_;
+    bool applying_ = false;
+};
+
+}  // namespace frondel

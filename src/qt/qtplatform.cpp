@@ -1,0 +1,253 @@
+#include "qt/qtplatform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include <ctime>
+
+#include "qt/convert.h"
+#include "qt/renderer.h"
+#include "qt/treewidget.h"
+#include "support/winsys/form.h"
+#include "support/winsys/menu.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+QStringList qtNameFilters(const std::string& filter) {
+    QStringList out;
+    const QStringList parts = toQ(filter).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i].trimmed();
+        const QString pattern = parts[i + 1].trimmed();
+        if (desc.isEmpty() && pattern.isEmpty()) continue;
+        QStringList patterns;
+        for (QString p : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+            if (!p.isEmpty() && !patterns.contains(p)) patterns << p;
+        }
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        // Qt reads the patterns from the last parentheses of the text, so the description
+        // is given exactly one pair, holding the patterns.
+        if (desc.endsWith(QLatin1Char(')'))) {
+            const qsizetype open = desc.lastIndexOf(QLatin1Char('('));
+            if (open >= 0) desc = desc.left(open).trimmed();
+        }
+        if (desc.isEmpty()) desc = pattern;
+        out << desc + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return out;
+}
+
+QtPlatform::QtPlatform() = default;
+
+QtPlatform::~QtPlatform() { releaseWindows(); }
+
+FormWindow* QtPlatform::windowFor(const Form& form) const {
+    auto it = windows_.find(&form);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+void QtPlatform::releaseWindows() {
+    auto windows = std::move(windows_);
+    windows_.clear();
+    for (auto& [form, w] : windows)
+        if (w) delete w.data();
+}
+
+QWidget* QtPlatform::dialogParent(Form* form) const {
+    if (form)
+        if (FormWindow* w = windowFor(*form)) return w;
+    if (QWidget* m = QApplication::activeModalWidget()) return m;
+    return QApplication::activeWindow();
+}
+
+// ---------------------------------------------------------------- boxes and dialogs
+
+MsgResult QtPlatform::messageBox(const MessageBoxRequest& request) {
+    QMessageBox box(dialogParent(nullptr));
+    box.setWindowTitle(request.title.empty() ? QStringLiteral("Frondel") : toQ(request.title));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(toQLines(request.text));
+    switch (request.icon) {
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::None: break;
+    }
+    struct Choice {
+        QMessageBox::StandardButton button;
+        MsgResult result;
+    };
+    std::vector<Choice> choices;
+    switch (request.buttons) {
+    case MsgButtons::OK: choices = {{QMessageBox::Ok, MsgResult::OK}}; break;
+    case MsgButtons::OKCancel: choices = {{QMessageBox::Ok, MsgResult::OK}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
+    case MsgButtons::AbortRetryIgnore:
+        choices = {{QMessageBox::Abort, MsgResult::Abort}, {QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Ignore, MsgResult::Ignore}};
+        break;
+    case MsgButtons::YesNoCancel:
+        choices = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}, {QMessageBox::Cancel, MsgResult::Cancel}};
+        break;
+    case MsgButtons::YesNo: choices = {{QMessageBox::Yes, MsgResult::Yes}, {QMessageBox::No, MsgResult::No}}; break;
+    case MsgButtons::RetryCancel: choices = {{QMessageBox::Retry, MsgResult::Retry}, {QMessageBox::Cancel, MsgResult::Cancel}}; break;
+    }
+    QMessageBox::StandardButtons buttons;
+    for (const Choice& c : choices) buttons |= c.button;
+    box.setStandardButtons(buttons);
+    box.setDefaultButton(choices.front().button);  // Enter answers with the first button
+    box.exec();
+    const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    for (const Choice& c : choices)
+        if (c.button == clicked) return c.result;
+    // Closed without a button: Cancel where there is one, else the first button.
+    for (const Choice& c : choices)
+        if (c.result == MsgResult::Cancel) return c.result;
+    return choices.front().result;
+}
+
+std::optional<std::string> QtPlatform::fileDialog(const FileDialogRequest& request) {
+    QFileDialog dlg(dialogParent(nullptr));
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (!request.title.empty()) dlg.setWindowTitle(toQ(request.title));
+    else dlg.setWindowTitle(request.save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(!request.save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QStringList filters = qtNameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+            dlg.selectNameFilter(filters[request.filterIndex - 1]);
+    }
+    if (!request.initialDir.empty()) dlg.setDirectory(toQ(request.initialDir));
+    QString ext = toQ(request.defaultExt);
+    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    if (!ext.isEmpty()) dlg.setDefaultSuffix(ext);
+    if (!request.fileName.empty()) dlg.selectFile(toQ(request.fileName));
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dlg.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+    return fromQ(QDir::toNativeSeparators(files.first()));
+}
+
+void QtPlatform::beep() { QApplication::beep(); }
+
+void QtPlatform::doEvents() { QCoreApplication::processEvents(); }
+
+std::string QtPlatform::programFolder() { return fromQ(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())); }
+
+std::tm QtPlatform::localTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return t;
+}
+
+LocaleSeparators QtPlatform::separators() {
+    const QLocale loc = QLocale::system();
+    LocaleSeparators s;
+    const QList<uint> dec = loc.decimalPoint().toUcs4();
+    if (!dec.isEmpty()) s.decimal = static_cast<char32_t>(dec.first());
+    const QList<uint> grp = loc.groupSeparator().toUcs4();
+    if (!grp.isEmpty()) s.thousands = static_cast<char32_t>(grp.first());
+    // The date separator is the first character of the short date format that is
+    // neither a field letter nor a quote.
+    const QString fmt = loc.dateFormat(QLocale::ShortFormat);
+    for (QChar ch : fmt) {
+        if (ch.isLetter() || ch == QLatin1Char('\'') || ch.isSpace()) continue;
+        s.date = static_cast<char32_t>(ch.unicode());
+        break;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- forms
+
+void QtPlatform::showModal(Form& form, Form* owner) {
+    if (!form.loaded()) form.load();
+    // The load handler may already have closed the form.
+    if (form.closed()) return;
+    QWidget* parent = dialogParent(owner);
+    auto* win = new FormWindow(form, parent ? parent->window() : nullptr);
+    windows_[&form] = win;
+    // Every other window of the program is blocked while this one is open.
+    win->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(win, &FormWindow::formClosed, &loop, &QEventLoop::quit);
+    form.setVisible(true);
+    win->showForm();
+    if (!form.closed()) loop.exec(QEventLoop::DialogExec);
+    auto it = windows_.find(&form);
+    if (it != windows_.end() && it->second == win) windows_.erase(it);
+    delete win;
+    if (parent) parent->window()->activateWindow();
+}
+
+void QtPlatform::show(Form& form) {
+    if (!form.loaded()) form.load();
+    if (form.closed()) return;
+    FormWindow* win = windowFor(form);
+    if (!win) {
+        win = new FormWindow(form, nullptr);
+        windows_[&form] = win;
+        QObject::connect(win, &FormWindow::formClosed, win, &QObject::deleteLater);
+    }
+    form.setVisible(true);
+    win->showForm();
+}
+
+void QtPlatform::popupMenu(Form& form, MenuItem& menu) {
+    menu.userOpen();
+    QMenu popup(dialogParent(&form));
+    FormWindow::fillMenu(&popup, menu, nullptr, [](MenuItem* mi) { guarded([&] { mi->userOpen(); }); }, nullptr);
+    QAction* chosen = popup.exec(QCursor::pos());
+    if (!chosen) return;
+    auto* item = reinterpret_cast<MenuItem*>(chosen->data().value<quintptr>());
+    if (item) item->userClick();
+}
+
+bool QtPlatform::openWithDefaultApp(const std::string& path, std::string& reason) {
+    QString p = toQ(path);
+#ifndef _WIN32
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+    const QFileInfo info(p);
+    if (!info.exists()) {
+        reason = "the file does not exist";
+        return false;
+    }
+    if (!info.isFile()) {
+        reason = "the path does not name a regular file";
+        return false;
+    }
+    // A file URL goes to the desktop's handler for the file's type; no shell is involved.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))) {
+        reason = "no application is associated with the file";
+        return false;
+    }
+    return true;
+}
+
+void QtPlatform::startLabelEdit(Form& form, const std::string& treeViewName, const std::string& nodeKey) {
+    FormWindow* w = windowFor(form);
+    if (!w) return;
+    NodeTreeView* view = w->treeView(treeViewName);
+    if (!view) return;
+    TreeNode* node = view->core().find(nodeKey);
+    if (node) view->startEdit(node);
+}
+
+}  // namespace frondel

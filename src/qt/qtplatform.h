@@ -1,0 +1,53 @@
+// The platform services on Qt: message boxes, file dialogs, the printer, the event pump,
+// the clock and the user's separators, and the display of forms (each in a FormWindow),
+// modal or not, with pop-up menus and in-place label editing on the rendered tree views.
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <unordered_map>
+
+#include "qt/qtprinter.h"
+#include "support/platform.h"
+
+namespace frondel {
+
+class FormWindow;
+
+// "Desc|pattern|Desc|pattern" -> Qt name filters ("Desc (pattern)"). Patterns separated by
+// ";" are kept together; "*.*" matches every file, as "*".
+QStringList qtNameFilters(const std::string& filter);
+
+class QtPlatform : public Platform {
+public:
+    QtPlatform();
+    ~QtPlatform() override;
+
+    MsgResult messageBox(const MessageBoxRequest& request) override;
+    std::optional<std::string> fileDialog(const FileDialogRequest& request) override;
+    void beep() override;
+    Printer& printer() override { return printer_; }
+    void doEvents() override;
+    std::string programFolder() override;
+    std::tm localTime() override;
+    LocaleSeparators separators() override;
+    void showModal(Form& form, Form* owner) override;
+    void show(Form& form) override;
+    void popupMenu(Form& form, MenuItem& menu) override;
+    bool openWithDefaultApp(const std::string& path, std::string& reason) override;
+    void startLabelEdit(Form& form, const std::string& treeViewName, const std::string& nodeKey) override;
+
+    // The window showing a form, or nullptr.
+    FormWindow* windowFor(const Form& form) const;
+    // Deletes every window still open; call before the forms they show are destroyed.
+    void releaseWindows();
+
+private:
+    QWidget* dialogParent(Form* form) const;
+    QtPrinter printer_;
+    std::unordered_map<const Form*, QPointer<FormWindow>> windows_;
+};
+
+}  // namespace frondel

@@ -1,0 +1,71 @@
+// The item-model adapter over a core TreeView. The core tree is the only copy of the
+// nodes: an index carries a TreeNode* in its internal pointer and nothing is copied.
+// Core notifications become row insertions, removals, moves, resets and data changes;
+// inside a batch of changes single notifications are skipped and one reset ends it.
+#pragma once
+
+#include <QAbstractItemModel>
+
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+class TreeItemModel : public QAbstractItemModel, public TreeObserver {
+    Q_OBJECT
+public:
+    explicit TreeItemModel(TreeView& tree, QObject* parent = nullptr);
+    ~TreeItemModel() override;
+
+    // Stops observing: the model then shows no rows. Called before the core tree goes.
+    void detach();
+    TreeView* tree() const { return tree_; }
+
+    QModelIndex indexOf(const TreeNode* node) const;
+    static TreeNode* nodeOf(const QModelIndex& index);
+    bool inBatch() const { return batchReset_; }
+
+    // ---- QAbstractItemModel ----
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // An edited label goes to the core's end-of-edit event, which decides the text.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // ---- TreeObserver ----
+    void beginInsert(TreeNode* parent, int32_t row) override;
+    void endInsert(TreeNode* node) override;
+    void beginRemove(TreeNode* node) override;
+    void endRemove(TreeNode* parent, int32_t row) override;
+    void beginMove(TreeNode* node, TreeNode* newParent) override;
+    void endMove(TreeNode* node) override;
+    void beginReset() override;
+    void endReset() override;
+    void beginBatch() override;
+    void endBatch() override;
+    void nodeChanged(TreeNode* node, NodeProp what) override;
+    void selectionChanged(TreeNode* node) override;
+    void dropHighlightChanged(TreeNode* node) override;
+    void dragChanged(bool dragging) override;
+
+signals:
+    // The core changed a node's expanded state (outside a batch).
+    void nodeExpandedChanged(const QModelIndex& index, bool expanded);
+    // The core's selection changed (outside a batch); invalid index for none.
+    void coreSelectionChanged(const QModelIndex& index);
+    void coreDropHighlightChanged(const QModelIndex& index);
+    void coreDragChanged(bool dragging);
+    // A reset or a batch ended: views re-read expanded state and selection.
+    void resynced();
+
+private:
+    TreeView* tree_;  // not owned; nullptr once detached
+    bool batchReset_ = false;
+    bool moving_ = false;  // a beginMoveRows is open
+    int resetDepth_ = 0;
+};
+
+}  // namespace frondel

@@ -1,0 +1,314 @@
+#include "qt/treewidget.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "qt/convert.h"
+#include "qt/pictures.h"
+#include "qt/treemodel.h"
+#include "support/winsys/form.h"
+
+namespace frondel {
+
+namespace {
+
+int16_t buttonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int16_t buttonsOf(Qt::MouseButtons bs) {
+    int16_t r = 0;
+    if (bs & Qt::LeftButton) r |= 1;
+    if (bs & Qt::RightButton) r |= 2;
+    if (bs & Qt::MiddleButton) r |= 4;
+    return r;
+}
+
+int16_t shiftOf(Qt::KeyboardModifiers m) {
+    int16_t r = 0;
+    if (m & Qt::ShiftModifier) r |= 1;
+    if (m & Qt::ControlModifier) r |= 2;
+    if (m & Qt::AltModifier) r |= 4;
+    return r;
+}
+
+QCursor dragCursor(const std::string& icon) {
+    QPixmap pm = picturePixmap(icon);
+    if (pm.isNull()) return QCursor(Qt::DragMoveCursor);
+    if (pm.width() < 32) pm = pm.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QCursor(pm, pm.width() / 2, pm.height() / 2);
+}
+
+}  // namespace
+
+NodeTreeView::NodeTreeView(TreeView& core, QWidget* parent)
+    : QTreeView(parent), core_(core), model_(new TreeItemModel(core, this)) {
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setRootIsDecorated(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setMouseTracking(true);
+    setAnimated(false);
+    setAutoScroll(false);
+    header()->setStretchLastSection(true);
+    setModel(model_);
+
+    connect(model_, &TreeItemModel::nodeExpandedChanged, this, &NodeTreeView::applyExpanded);
+    connect(model_, &TreeItemModel::coreSelectionChanged, this, &NodeTreeView::applySelection);
+    connect(model_, &TreeItemModel::coreDropHighlightChanged, this, [this] { viewport()->update(); });
+    connect(model_, &TreeItemModel::coreDragChanged, this, &NodeTreeView::applyDrag);
+    connect(model_, &TreeItemModel::modelAboutToBeReset, this, [this] { savedScroll_ = verticalScrollBar()->value(); });
+    connect(model_, &TreeItemModel::resynced, this, &NodeTreeView::resync);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { userExpanded(i, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { userExpanded(i, false); });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { userCurrentChanged(current); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+        TreeNode* n = TreeItemModel::nodeOf(i);
+        if (!n || !attached_ || !core_.onNodeClick) return;
+        fire([&] { core_.onNodeClick(n); });
+    });
+
+    core_.hitTester = [this](float x, float y) -> TreeNode* {
+        const QPoint vp = viewportPoint(x, y);
+        if (!viewport()->rect().contains(vp)) return nullptr;
+        return TreeItemModel::nodeOf(indexAt(vp));
+    };
+    resync();
+}
+
+NodeTreeView::~NodeTreeView() { detach(); }
+
+void NodeTreeView::detach() {
+    if (!attached_) return;
+    attached_ = false;
+    applyDrag(false);
+    core_.hitTester = nullptr;
+    model_->detach();
+}
+
+QPoint NodeTreeView::viewportPoint(float x, float y) const {
+    return QPoint(twipsToPx(x, logicalDpiX()), twipsToPx(y, logicalDpiY())) - viewport()->pos();
+}
+
+QPointF NodeTreeView::twipsAt(const QPoint& viewportPos) const {
+    const QPoint p = viewportPos + viewport()->pos();
+    return QPointF(pxToTwips(p.x(), logicalDpiX()), pxToTwips(p.y(), logicalDpiY()));
+}
+
+void NodeTreeView::fire(const std::function<void()>& fn) {
+    if (!attached_) return;
+    Form& form = core_.form();
+    guarded([&] { form.dispatch(fn); });
+}
+
+// ---------------------------------------------------------------- core -> view
+
+void NodeTreeView::applyExpanded(const QModelIndex& index, bool expanded) {
+    if (!index.isValid()) return;
+    applying_ = true;
+    // With a full relayout pending the view only records the state, so that a long run
+    // of expansions costs one layout instead of one per node.
+    scheduleDelayedItemsLayout();
+    setExpanded(index, expanded);
+    applying_ = false;
+}
+
+void NodeTreeView::applySelection(const QModelIndex& index) {
+    applying_ = true;
+    if (index.isValid()) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
+    } else {
+        selectionModel()->clear();
+    }
+    applying_ = false;
+}
+
+void NodeTreeView::applyDrag(bool dragging) {
+    if (dragging && attached_ && !overrideCursor_) {
+        QApplication::setOverrideCursor(dragCursor(core_.dragIcon()));
+        overrideCursor_ = true;
+    } else if (!dragging && overrideCursor_) {
+        QApplication::restoreOverrideCursor();
+        overrideCursor_ = false;
+    }
+}
+
+void NodeTreeView::resync() {
+    if (!attached_) return;
+    applying_ = true;
+    scheduleDelayedItemsLayout();
+    core_.forEach([this](TreeNode* n) {
+        if (n->expanded()) setExpanded(model_->indexOf(n), true);
+    });
+    applying_ = false;
+    applySelection(model_->indexOf(core_.selectedItem()));
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(savedScroll_);
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------- view -> core
+
+void NodeTreeView::userExpanded(const QModelIndex& index, bool expanded) {
+    if (applying_) return;
+    TreeNode* n = TreeItemModel::nodeOf(index);
+    if (!n) return;
+    fire([&] { n->setExpanded(expanded); });
+}
+
+void NodeTreeView::userCurrentChanged(const QModelIndex& current) {
+    if (applying_ || !attached_) return;
+    TreeNode* n = TreeItemModel::nodeOf(current);
+    fire([&] { core_.setSelectedItem(n); });
+}
+
+// ---------------------------------------------------------------- mouse
+
+void NodeTreeView::mousePressEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const QPointF t = twipsAt(pos);
+    const int16_t button = buttonOf(e->button());
+    if (attached_ && core_.onMouseDown)
+        fire([&] { core_.onMouseDown(button, shiftOf(e->modifiers()), static_cast<float>(t.x()), static_cast<float>(t.y())); });
+    if (e->button() == Qt::RightButton) {
+        // The right button never changes the selection: it starts drags and menus.
+        rightDown_ = true;
+        rightMoved_ = false;
+        pressPos_ = pos;
+        e->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(e);
+}
+
+void NodeTreeView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        mousePressEvent(e);
+        return;
+    }
+    const QPointF t = twipsAt(e->position().toPoint());
+    if (attached_ && core_.onMouseDown)
+        fire([&] { core_.onMouseDown(buttonOf(e->button()), shiftOf(e->modifiers()), static_cast<float>(t.x()), static_cast<float>(t.y())); });
+    if (attached_ && core_.onDblClick) fire([&] { core_.onDblClick(); });
+    QTreeView::mouseDoubleClickEvent(e);
+}
+
+void NodeTreeView::dragMove(const QPoint& pos, Qt::KeyboardModifiers mods) {
+    (void)mods;
+    const QPointF t = twipsAt(pos);
+    const bool inside = viewport()->rect().contains(pos);
+    if (!core_.onDragOver) {
+        dragInside_ = inside;
+        return;
+    }
+    const float x = static_cast<float>(t.x()), y = static_cast<float>(t.y());
+    if (inside) {
+        const int16_t state = dragInside_ ? 2 : 0;
+        dragInside_ = true;
+        fire([&] { core_.onDragOver(x, y, state); });
+    } else if (dragInside_) {
+        dragInside_ = false;
+        fire([&] { core_.onDragOver(x, y, 1); });
+    }
+}
+
+void NodeTreeView::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    if (attached_ && core_.dragging()) {
+        dragMove(pos, e->modifiers());
+        return;
+    }
+    if (rightDown_ && !rightMoved_) {
+        // A right click that wobbles a pixel is still a click, not a drag.
+        if ((pos - pressPos_).manhattanLength() < QApplication::startDragDistance()) return;
+        rightMoved_ = true;
+    }
+    const QPointF t = twipsAt(pos);
+    if (attached_ && core_.onMouseMove)
+        fire([&] { core_.onMouseMove(buttonsOf(e->buttons()), shiftOf(e->modifiers()), static_cast<float>(t.x()), static_cast<float>(t.y())); });
+    if (attached_ && core_.dragging()) {
+        // The drag began here: the pointer enters the control at once.
+        dragInside_ = false;
+        dragMove(pos, e->modifiers());
+        return;
+    }
+    if (!(e->buttons() & Qt::RightButton)) QTreeView::mouseMoveEvent(e);
+}
+
+void NodeTreeView::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const QPointF t = twipsAt(pos);
+    const float x = static_cast<float>(t.x()), y = static_cast<float>(t.y());
+    const int16_t shift = shiftOf(e->modifiers());
+    if (e->button() == Qt::RightButton) {
+        rightDown_ = false;
+        if (attached_ && core_.dragging()) {
+            // The drop ends the drag; a release outside the control drops nothing.
+            if (viewport()->rect().contains(pos)) {
+                if (core_.onDragDrop) fire([&] { core_.onDragDrop(x, y); });
+            } else if (dragInside_ && core_.onDragOver) {
+                fire([&] { core_.onDragOver(x, y, 1); });
+            }
+            dragInside_ = false;
+            if (attached_ && core_.dragging()) core_.endDrag();
+            e->accept();
+            return;
+        }
+        if (attached_ && core_.onMouseUp) fire([&] { core_.onMouseUp(2, shift, x, y); });
+        e->accept();
+        return;
+    }
+    QTreeView::mouseReleaseEvent(e);
+    if (attached_ && core_.onMouseUp) fire([&] { core_.onMouseUp(buttonOf(e->button()), shift, x, y); });
+}
+
+// ---------------------------------------------------------------- label edit
+
+bool NodeTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (!platformEdit_ && (trigger == AllEditTriggers || trigger == EditKeyPressed)) {
+        // F2, or a slow second click on the selected node: the core decides (its
+        // before-edit event may refuse) and opens the editor through the platform.
+        TreeNode* n = TreeItemModel::nodeOf(index);
+        if (!n || !attached_) return false;
+        fire([&] { core_.startLabelEdit(n); });
+        return true;
+    }
+    return QTreeView::edit(index, trigger, event);
+}
+
+bool NodeTreeView::startEdit(TreeNode* node) {
+    const QModelIndex idx = model_->indexOf(node);
+    if (!idx.isValid()) return false;
+    scrollTo(idx);
+    platformEdit_ = true;
+    const bool ok = QTreeView::edit(idx, AllEditTriggers, nullptr);
+    platformEdit_ = false;
+    return ok;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void NodeTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (attached_ && core_.dropHighlight() && TreeItemModel::nodeOf(index) == core_.dropHighlight()) {
+        QStyleOptionViewItem opt = option;
+        opt.state |= QStyle::State_Selected;
+        painter->fillRect(option.rect, palette().brush(QPalette::Highlight));
+        QTreeView::drawRow(painter, opt, index);
+        return;
+    }
+    QTreeView::drawRow(painter, option, index);
+}
+
+}  // namespace frondel

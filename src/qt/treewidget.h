@@ -1,0 +1,72 @@
+// The tree view widget of a core TreeView: a QTreeView over TreeItemModel. Expanded
+// state and selection follow the core both ways; mouse input goes to the core's mouse
+// events in twips; the right-button drag is done by hand (drag icon as cursor, drag-over
+// and drop events, the drop highlight drawn as a highlighted row); label edits start and
+// end through the core.
+#pragma once
+
+#include <QPoint>
+
+#include <functional>
+#include <QTreeView>
+
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+
+class TreeItemModel;
+
+class NodeTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    NodeTreeView(TreeView& core, QWidget* parent);
+    ~NodeTreeView() override;
+
+    TreeView& core() const { return core_; }
+    TreeItemModel* itemModel() const { return model_; }
+    // Stops showing the core tree (the control is going away).
+    void detach();
+
+    // Opens the in-place editor on a node (the core's start of a label edit).
+    bool startEdit(TreeNode* node);
+
+    // Point of the control (twips) <-> viewport pixels.
+    QPoint viewportPoint(float x, float y) const;
+    QPointF twipsAt(const QPoint& viewportPos) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void applyExpanded(const QModelIndex& index, bool expanded);
+    void applySelection(const QModelIndex& index);
+    void applyDrag(bool dragging);
+    void resync();
+    void userExpanded(const QModelIndex& index, bool expanded);
+    void userCurrentChanged(const QModelIndex& current);
+    // Runs a core event handler the way a user event does (queued Tabs afterwards).
+    void fire(const std::function<void()>& fn);
+    void dragMove(const QPoint& pos, Qt::KeyboardModifiers mods);
+
+    TreeView* coreOrNull() const { return attached_ ? &core_ : nullptr; }
+
+    TreeView& core_;
+    TreeItemModel* model_;  // owned (QObject child)
+    bool attached_ = true;
+    bool applying_ = false;      // model -> view changes in progress
+    bool platformEdit_ = false;  // an edit opened through the core
+    bool overrideCursor_ = false;
+    // Right-button state: a press happened here, and the pointer moved far enough.
+    bool rightDown_ = false;
+    bool rightMoved_ = false;
+    QPoint pressPos_;
+    bool dragInside_ = false;
+    int savedScroll_ = 0;
+};
+
+}  // namespace frondel
