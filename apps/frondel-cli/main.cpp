@@ -4,13 +4,16 @@
 #include <QByteArray>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
+#include "qt/qtplatform.h"
 #include "qt/qtprinter.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -27,12 +30,34 @@ bool haveDisplay() {
 // window to show, a screenless platform does when there is no display.
 QApplication& qtApp(bool needsWindows) {
     if (!app) {
+        // Qt's own notes (paths, fonts, a painter that could not start) would mix with the
+        // box lines on standard error; the failures that matter reach the tool as errors.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << msg.toStdString() << '\n';
+        });
         if (!needsWindows && !haveDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(qtArgc, qtArgv);
     }
     return *app;
 }
+
+// Installs the desktop platform for the life of the object; the windows it still holds
+// go before the forms they show.
+class DesktopScope {
+public:
+    DesktopScope() : before_(&frondel::platform()) { frondel::setPlatform(&desktop_); }
+    ~DesktopScope() {
+        desktop_.releaseWindows();
+        frondel::setPlatform(before_);
+    }
+    DesktopScope(const DesktopScope&) = delete;
+    DesktopScope& operator=(const DesktopScope&) = delete;
+
+private:
+    frondel::QtPlatform desktop_;
+    frondel::Platform* before_;
+};
 
 }  // namespace
 
@@ -44,7 +69,18 @@ int main(int argc, char** argv) {
         qtApp(false);
         return std::make_unique<frondel::QtPrinter>(path);
     };
+    hooks.withDesktop = [](const std::function<int()>& body, std::ostream& err) -> int {
+        if (!haveDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            err << "frondel-cli: --show needs a display (DISPLAY is not set)\n";
+            return 1;
+        }
+        qtApp(true);
+        DesktopScope desktop;
+        return body();
+    };
     const int status = frondel::runCli(std::move(args), std::cout, std::cerr, hooks);
     std::cout.flush();
+    // Qt is taken down while the program's own objects still exist.
+    app.reset();
     return status;
 }
