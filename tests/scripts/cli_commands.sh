@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs the real frondel-cli binary on the fixtures in tests/fixtures/cli: output of tree
+# and print, a convert round trip, the PDF printout and the exit statuses.
+# Arguments: the build folder and the source folder.
+set -uo pipefail
+BUILD="$1"
+SRC="$2"
+CLI="$BUILD/bin/frondel-cli"
+FIX="$SRC/tests/fixtures/cli"
+if [ ! -x "$CLI" ]; then
+  echo "cli_commands: $CLI was not built (no Qt front end in this build); nothing to check"
+  exit 0
+fi
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+FAILS=0
+fail() {
+  echo "FAIL: $*" >&2
+  FAILS=$((FAILS + 1))
+}
+
+# expect STATUS COMMAND...: runs the tool, keeps its output in $WORK/out and $WORK/err.
+expect() {
+  local want="$1"
+  shift
+  "$CLI" "$@" >"$WORK/out" 2>"$WORK/err"
+  local got=$?
+  [ "$got" = "$want" ] || fail "frondel-cli $* exited $got, expected $want: $(head -c 300 "$WORK/err")"
+}
+
+# tree: one tab-separated line per node.
+expect 0 tree "$FIX/sample.tre"
+printf '0\tRoot\tRoot\t0\tRoot\t\n1\t1_000001\tClose\t1\tFruit\tC:\\\\data\n2\t2_000002\tLeaf\t0\tApple\t\n1\t1_000003\tClose\t3\tNuts\ta\\tb\n' >"$WORK/want"
+cmp -s "$WORK/out" "$WORK/want" || fail "tree sample.tre printed: $(cat -A "$WORK/out")"
+[ -s "$WORK/err" ] && fail "tree sample.tre wrote to stderr: $(cat "$WORK/err")"
+
+# convert: text tree -> XML -> text tree keeps shape, texts and images of what XML holds,
+# and XML -> XML gives the file back.
+expect 0 convert "$FIX/sample.xml" "$WORK/a.xml"
+cmp -s "$WORK/a.xml" "$FIX/sample.xml" || fail "xml -> xml changed the file"
+expect 0 convert "$FIX/sample.tre" "$WORK/b.xml"
+expect 0 convert "$WORK/b.xml" "$WORK/c.tre"
+expect 0 convert "$WORK/c.tre" "$WORK/d.xml"
+cmp -s "$WORK/b.xml" "$WORK/d.xml" || fail "tre -> xml -> tre -> xml changed the XML file"
+
+# print: the bold root between **.
+expect 0 print "$FIX/sample.tre"
+[ "$(head -n 1 "$WORK/out")" = "**Root**" ] || fail "print: first line $(head -n 1 "$WORK/out")"
+
+# print --pdf: a PDF file and nothing on standard output.
+expect 0 print "$FIX/sample.tre" --pdf "$WORK/tree.pdf"
+[ "$(head -c 5 "$WORK/tree.pdf" 2>/dev/null)" = "%PDF-" ] || fail "print --pdf wrote no PDF file"
+[ -s "$WORK/out" ] && fail "print --pdf wrote to stdout"
+if command -v pdftotext >/dev/null 2>&1; then
+  pdftotext "$WORK/tree.pdf" - | grep -q "Apple" || fail "the PDF does not hold the printed tree"
+fi
+expect 1 print "$FIX/sample.tre" --pdf "$WORK/no/such/folder/tree.pdf"
+grep -q '^box: Errore.treeexpandall: ' "$WORK/err" || fail "failed PDF printout: no box line: $(cat "$WORK/err")"
+
+# options: the dialog built from a settings file, which is left as it was.
+cp "$FIX/options.ini" "$WORK/o.ini"
+expect 0 options "$WORK/o.ini"
+grep -q $'^tab\tTAB1\tGenerale$' "$WORK/out" || fail "options: no tab line"
+cmp -s "$WORK/o.ini" "$FIX/options.ini" || fail "options changed the settings file"
+
+# Exit statuses and the usage text.
+expect 1 tree "$WORK/missing.xml"
+expect 2 tree
+grep -q 'Usage: frondel-cli' "$WORK/err" || fail "usage error without usage text"
+expect 2 nosuchcommand
+expect 0 --help
+grep -q 'convert IN OUT' "$WORK/out" || fail "--help does not list convert"
+
+if [ "$FAILS" -gt 0 ]; then
+  echo "cli_commands: $FAILS failure(s)" >&2
+  exit 1
+fi
+echo "cli_commands: all checks passed"
