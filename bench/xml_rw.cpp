@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -119,23 +120,55 @@ void BM_XmlReadTreeOnly(benchmark::State& state) {
     perNode(state, n);
 }
 
-// The floor set by the document: n records and n tree-view nodes, nothing parsed.
-void BM_DocumentInsertOnly(benchmark::State& state) {
+// The floor set by the document: the very nodes the file gives (same parents, keys,
+// texts and images) inserted as the reader inserts them, with nothing read or scanned.
+// BM_XmlRead minus this is the time of the file input and the scanner.
+void BM_DocumentReplay(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    struct Insert {
+        int parent;  // index into made, -1 for the root
+        std::string key, text, image;
+    };
+    std::vector<Insert> inserts;
+    {
+        Editor src;
+        src.load(files().path(n));
+        std::map<const TreeNode*, int> at;
+        src.tv->forEach([&](TreeNode* t) {
+            if (t == src.doc->root()) return;
+            const TreeNode* p = t->parent();
+            at[t] = static_cast<int>(inserts.size());
+            inserts.push_back({p == src.doc->root() ? -1 : at[p], t->key(), t->text(), t->image()});
+        });
+    }
     Editor ed;
+    std::vector<TreeNode*> made(inserts.size());
     for (auto _ : state) {
         state.PauseTiming();
         ed.doc->resetToRoot();
         state.ResumeTiming();
-        TreeNode* parent = ed.doc->root();
-        char key[32];
-        for (int i = 1; i <= n; ++i) {
-            std::snprintf(key, sizeof key, "%d_%06d", i == 1 ? 0 : 1, i);
-            ed.doc->nodeData.add(key);
-            TreeNode* t = ed.tv->add(parent, key, "item", "Close");
+        TreeNode* root = ed.doc->root();
+        for (size_t i = 0; i < inserts.size(); ++i) {
+            const Insert& in = inserts[i];
+            ed.doc->nodeData.add(in.key);
+            made[i] = ed.tv->add(in.parent < 0 ? root : made[static_cast<size_t>(in.parent)], in.key, in.text, in.image);
+            ed.doc->treeModified = true;
             ed.doc->incNodeCount();
-            if (i == 1) parent = t;
         }
+    }
+    if (ed.doc->nodeCount() != n) state.SkipWithError("wrong replay");
+    perNode(state, n);
+}
+
+// The floor of any writer: every node visited once, its text, image and children read.
+void BM_TreeWalk(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Editor ed;
+    ed.load(files().path(n));
+    for (auto _ : state) {
+        size_t sum = 0;
+        ed.tv->forEach([&](TreeNode* t) { sum += t->text().size() + t->image().size() + t->children().size(); });
+        benchmark::DoNotOptimize(sum);
     }
     perNode(state, n);
 }
@@ -220,7 +253,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_XmlRead)->Apply(sizes);
 BENCHMARK(BM_XmlReadTreeOnly)->Apply(sizes);
-BENCHMARK(BM_DocumentInsertOnly)->Apply(sizes);
+BENCHMARK(BM_DocumentReplay)->Apply(sizes);
+BENCHMARK(BM_TreeWalk)->Apply(sizes);
 BENCHMARK(BM_XmlWrite)->Apply(sizes);
 BENCHMARK(BM_OneBufferedWrite)->Apply(sizes);
 BENCHMARK(BM_PlainWrite)->Apply(sizes);

@@ -1,5 +1,6 @@
 #include "formats/cxml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -198,9 +199,18 @@ void cXml::writeLine(std::initializer_list<std::string_view> pieces) {
             throw;
         }
     }
-    for (std::string_view p : pieces) pending_.append(p);
-    pending_.append("\r\n");
-    if (pending_.size() >= kFlushAt) flushOutput();
+    size_t length = 2;
+    for (std::string_view p : pieces) length += p.size();
+    if (pendingSize_ + length > pending_.size()) pending_.resize(std::max(pending_.size() * 2, kFlushAt + length));
+    char* o = pending_.data() + pendingSize_;
+    for (std::string_view p : pieces) {
+        std::memcpy(o, p.data(), p.size());
+        o += p.size();
+    }
+    o[0] = '\r';
+    o[1] = '\n';
+    pendingSize_ += length;
+    if (pendingSize_ >= kFlushAt) flushOutput();
 }
 
 // Hands the collected lines to the file writer: in blocks of at least kFlushAt bytes
@@ -208,13 +218,13 @@ void cXml::writeLine(std::initializer_list<std::string_view> pieces) {
 // at the end of every writing operation, so that a failure shows in the operation that
 // wrote the lines.
 void cXml::flushOutput() {
-    if (pending_.empty()) return;
+    if (pendingSize_ == 0) return;
     try {
         if (!writer_) throw AppError(err::BadFileNameOrNumber);
-        writer_->write(pending_);
-        pending_.clear();
+        writer_->write(std::string_view(pending_.data(), pendingSize_));
+        pendingSize_ = 0;
     } catch (...) {
-        pending_.clear();
+        pendingSize_ = 0;
         outputFailed();
         throw;
     }
@@ -235,7 +245,7 @@ std::string cXml::out(std::string_view text) {
 
 void cXml::closefile() {
     reader_.reset();
-    if (writer_ && !pending_.empty()) {
+    if (writer_ && pendingSize_ != 0) {
         try {
             flushOutput();
         } catch (...) {

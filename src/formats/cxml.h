@@ -145,7 +145,8 @@ private:
     std::unique_ptr<TextReader> reader_;  // the open input file, if any (owned)
     bool inputConsumed_ = false;          // readAllFile has taken the input
     std::string text_;                    // the text of the node being added
-    std::string pending_;                 // lines written but not yet handed to writer_
+    std::vector<char> pending_;           // lines written but not yet handed to writer_
+    size_t pendingSize_ = 0;              // bytes of pending_ in use
     bool failed_ = false;
     bool stopped_ = false;
     bool writeFailed_ = false;  // a failure happened while the output file was open
