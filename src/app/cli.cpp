@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstring>
 #include <ostream>
 #include <sstream>
 
 #include "app/tree.h"
 #include "document/document.h"
+#include "dynform/cdynamic.h"
+#include "dynform/cframe.h"
+#include "dynform/cobjcoll.h"
+#include "dynform/formdump.h"
 #include "formats/cdir.h"
 #include "formats/chier.h"
 #include "formats/cini.h"
@@ -21,6 +24,7 @@
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
 #include "support/errors.h"
+#include "support/generale.h"
 #include "support/headless.h"
 #include "support/platform.h"
 #include "support/textfile.h"
@@ -32,35 +36,9 @@ namespace frondel {
 
 // ---------------------------------------------------------------- text helpers
 
-std::string cliEscape(std::string_view text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string s;
-    s.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '\\': s += "\\\\"; break;
-        case '\t': s += "\\t"; break;
-        case '\r': s += "\\r"; break;
-        case '\n': s += "\\n"; break;
-        default:
-            if (c < 32) {
-                s += "\\x";
-                s += hex[c >> 4];
-                s += hex[c & 15];
-            } else {
-                s += ch;
-            }
-        }
-    }
-    return s;
-}
+std::string cliEscape(std::string_view text) { return dumpEscape(text); }
 
-std::string cliNumber(float v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+std::string cliNumber(float v) { return dumpNumber(v); }
 
 namespace {
 
@@ -373,6 +351,13 @@ std::string folderProblem(const std::string& path) {
     return {};
 }
 
+// The path with the native separator turned into the stored one, for the path helpers.
+std::string nativeToStored(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
 std::string lowerExtension(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
     const auto dot = path.rfind('.');
@@ -583,14 +568,65 @@ int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
 }
 
-int cmdForm(const std::vector<std::string>& args, std::ostream& err, const CliHooks& hooks) {
-    (void)err;
+// The window a form model is built on: the options dialog's size, its frame fraRight and
+// its tab strip TabStrip1 inside it.
+class ModelForm : public Form {
+public:
+    explicit ModelForm(const std::string& caption)
+        : Form("frmModel"),
+          fraRight(add(ControlKind::Frame, "fraRight")),
+          TabStrip1(addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fraRight)) {
+        setCaption(caption);
+        move(0, 0, 9200, 6300);
+        fraRight.move(0, 0, 8895, 4695);
+        fraRight.setBorderStyle(0);
+        fraRight.setCaption("");
+        TabStrip1.move(0, 0, 8895, 4695);
+        // Choosing a tab shows its page and content frame and hides the others.
+        TabStrip1.onClick = [this] {
+            for (int16_t n = 1; n <= model.ntab; ++n) {
+                const std::string k = std::to_string(n);
+                const bool on = TabStrip1.selectedKey() == "TAB" + k;
+                for (const char* prefix : {"TAB", "FRA"}) {
+                    try {
+                        if (auto f = fields.itemAs<cFrame>(prefix + k)) f->visible(on);
+                    } catch (...) {
+                        // A page that is not in the collection has nothing to show.
+                    }
+                }
+            }
+        };
+    }
+    ~ModelForm() override { TabStrip1.onClick = nullptr; }
+
+    Control& fraRight;    // owned by the form
+    TabStrip& TabStrip1;  // owned by the form
+    // Declared after the controls they refer to, so they go first.
+    cObjColl fields;
+    cDynamic model;
+};
+
+int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--show"}, 1);
     if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
-    if (const std::string why = fileProblem(o.positional[0]); !why.empty()) {
-        throw CliFailure{1, "cannot read " + o.positional[0] + ": " + why};
+    const std::string& path = o.positional[0];
+    if (const std::string why = fileProblem(path); !why.empty()) {
+        throw CliFailure{1, "cannot read " + path + ": " + why};
     }
-    throw CliFailure{1, "the form command is not available in this build"};
+    PlatformScope scope(err);
+    ModelForm form(getFileName(nativeToStored(path)));
+    form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
+    if (o.show) {
+        return hooks.withDesktop(
+            [&] {
+                platform().showModal(form, nullptr);
+                return 0;
+            },
+            err);
+    }
+    cliDumpForm(form, out);
+    return 0;
 }
 
 int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -645,7 +681,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
         } else if (cmd == "print") {
             status = cmdPrint(args, out, err, hooks);
         } else if (cmd == "form") {
-            status = cmdForm(args, err, hooks);
+            status = cmdForm(args, out, err, hooks);
         } else if (cmd == "options") {
             status = cmdOptions(args, out, err, hooks);
         } else {

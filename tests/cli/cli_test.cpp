@@ -365,5 +365,67 @@ TEST_F(CliTest, OptionsBuildsTheDialogFromTheFileAndLeavesItAlone) {
     EXPECT_TRUE(check) << r.out;
 }
 
+// Lines of the output, and the fields of the line that starts with a name.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> r;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) r.push_back(l);
+    return r;
+}
+
+std::vector<std::string> fieldsOf(const std::vector<std::string>& lines, const std::string& name) {
+    for (const auto& l : lines) {
+        if (l.rfind(name + "\t", 0) != 0) continue;
+        std::vector<std::string> f;
+        size_t b = 0;
+        for (size_t e; (e = l.find('\t', b)) != std::string::npos; b = e + 1) f.push_back(l.substr(b, e - b));
+        f.push_back(l.substr(b));
+        return f;
+    }
+    return {};
+}
+
+TEST_F(CliTest, FormBuildsTheModelOnTheOptionsDialogFrameAndTabStrip) {
+    const CliRun r = cli({"form", kFixtures + "sample.frm"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const auto lines = linesOf(r.out);
+    ASSERT_GE(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[0], "fraRight\tframe\t-\t0\t0\t8895\t4695\t1\t");
+    EXPECT_EQ(lines[1], "TabStrip1\ttabstrip\tfraRight\t0\t0\t8895\t4695\t1\t");
+    // The grid of the model: two columns, a row pitch of 380.
+    const struct {
+        const char* name;
+        std::vector<std::string> fields;  // kind, container, left, top, width
+    } cases[] = {
+        {"lbl1", {"label", "FRA1", "100", "380", "1800"}},
+        {"txtName", {"textbox", "FRA1", "1950", "380", "3000"}},
+        {"chkSave", {"checkbox", "FRA1", "100", "1200", "3000"}},
+        {"lbl2", {"label", "FRA2", "100", "380", "1800"}},
+    };
+    for (const auto& c : cases) {
+        const auto f = fieldsOf(lines, c.name);
+        ASSERT_EQ(f.size(), 9u) << c.name << "\n" << r.out;
+        EXPECT_EQ(std::vector<std::string>(f.begin() + 1, f.begin() + 6), c.fields) << c.name;
+    }
+    EXPECT_EQ(fieldsOf(lines, "lbl2")[8], "Path C:\\\\x");
+    EXPECT_EQ(fieldsOf(lines, "TAB1")[7], "1");  // the first page is shown
+    EXPECT_EQ(fieldsOf(lines, "TAB2")[7], "0");
+    EXPECT_EQ(lines[lines.size() - 2], "tab\tTAB1\tGeneral");
+    EXPECT_EQ(lines[lines.size() - 1], "tab\tTAB2\tMore");
+}
+
+TEST_F(CliTest, FormWithAFailingLineReportsItsBoxAndKeepsWhatWasBuilt) {
+    spit(dir / "bad.frm", "TYPE{TAB|T|Page}\r\nPOS{x|1|2|3}\r\nTYPE{LABEL|a|b}\r\n");
+    const CliRun r = cli({"form", path("bad.frm")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("box: [0] Errore leggendo file(2) " + path("bad.frm") + " alla linea 2-"),
+              std::string::npos) << r.err;
+    const auto lines = linesOf(r.out);
+    EXPECT_FALSE(fieldsOf(lines, "TAB1").empty()) << r.out;
+    EXPECT_TRUE(fieldsOf(lines, "a").empty()) << r.out;
+    EXPECT_EQ(lines.back(), "tab\tTAB1\tPage");
+}
+
 }  // namespace
 }  // namespace frondel

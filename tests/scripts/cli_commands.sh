@@ -64,6 +64,12 @@ expect 0 options "$WORK/o.ini"
 grep -q $'^tab\tTAB1\tGenerale$' "$WORK/out" || fail "options: no tab line"
 cmp -s "$WORK/o.ini" "$FIX/options.ini" || fail "options changed the settings file"
 
+# form: the model's controls on fraRight / TabStrip1, the tabs last.
+expect 0 form "$FIX/sample.frm"
+grep -q $'^txtName\ttextbox\tFRA1\t1950\t380\t3000\t' "$WORK/out" || fail "form: txtName not on the grid"
+[ "$(tail -n 1 "$WORK/out")" = $'tab\tTAB2\tMore' ] || fail "form: last line $(tail -n 1 "$WORK/out")"
+expect 1 form "$WORK/missing.frm"
+
 # Exit statuses and the usage text.
 expect 1 tree "$WORK/missing.xml"
 expect 2 tree
