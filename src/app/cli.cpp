@@ -122,6 +122,35 @@ Exit status: 0 when the command ran (also when the readers reported errors in bo
 )";
 }
 
+CliModelForm::CliModelForm(const std::string& caption)
+    : Form("frmModel"),
+      fraRight(add(ControlKind::Frame, "fraRight")),
+      TabStrip1(addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fraRight)) {
+    setCaption(caption);
+    move(0, 0, 9200, 6300);
+    fraRight.move(0, 0, 8895, 4695);
+    fraRight.setBorderStyle(0);
+    fraRight.setCaption("");
+    TabStrip1.move(0, 0, 8895, 4695);
+    TabStrip1.onClick = [this] { TabStrip1_Click(); };
+}
+
+CliModelForm::~CliModelForm() { TabStrip1.onClick = nullptr; }
+
+void CliModelForm::TabStrip1_Click() {
+    for (int16_t n = 1; n <= model.ntab; ++n) {
+        const std::string k = std::to_string(n);
+        const bool on = TabStrip1.selectedKey() == "TAB" + k;
+        for (const char* prefix : {"TAB", "FRA"}) {
+            try {
+                if (auto f = fields.itemAs<cFrame>(prefix + k)) f->visible(on);
+            } catch (...) {
+                // A page that is not in the collection has nothing to show.
+            }
+        }
+    }
+}
+
 namespace {
 
 // ---------------------------------------------------------------- platform of one run
@@ -568,44 +597,6 @@ int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
 }
 
-// The window a form model is built on: the options dialog's size, its frame fraRight and
-// its tab strip TabStrip1 inside it.
-class ModelForm : public Form {
-public:
-    explicit ModelForm(const std::string& caption)
-        : Form("frmModel"),
-          fraRight(add(ControlKind::Frame, "fraRight")),
-          TabStrip1(addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fraRight)) {
-        setCaption(caption);
-        move(0, 0, 9200, 6300);
-        fraRight.move(0, 0, 8895, 4695);
-        fraRight.setBorderStyle(0);
-        fraRight.setCaption("");
-        TabStrip1.move(0, 0, 8895, 4695);
-        // Choosing a tab shows its page and content frame and hides the others.
-        TabStrip1.onClick = [this] {
-            for (int16_t n = 1; n <= model.ntab; ++n) {
-                const std::string k = std::to_string(n);
-                const bool on = TabStrip1.selectedKey() == "TAB" + k;
-                for (const char* prefix : {"TAB", "FRA"}) {
-                    try {
-                        if (auto f = fields.itemAs<cFrame>(prefix + k)) f->visible(on);
-                    } catch (...) {
-                        // A page that is not in the collection has nothing to show.
-                    }
-                }
-            }
-        };
-    }
-    ~ModelForm() override { TabStrip1.onClick = nullptr; }
-
-    Control& fraRight;    // owned by the form
-    TabStrip& TabStrip1;  // owned by the form
-    // Declared after the controls they refer to, so they go first.
-    cObjColl fields;
-    cDynamic model;
-};
-
 int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--show"}, 1);
@@ -615,7 +606,7 @@ int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         throw CliFailure{1, "cannot read " + path + ": " + why};
     }
     PlatformScope scope(err);
-    ModelForm form(getFileName(nativeToStored(path)));
+    CliModelForm form(getFileName(nativeToStored(path)));
     form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
     if (o.show) {
         return hooks.withDesktop(

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "support/headless.h"
 #include "support/platform.h"
 #include "support/winsys/control.h"
 #include "support/winsys/form.h"
@@ -46,6 +47,13 @@ void spit(const fs::path& p, const std::string& text) {
     std::ofstream o(p, std::ios::binary);
     o << text;
 }
+
+// A headless platform installed for one test, for code run outside runCli.
+struct ScopedHeadless {
+    ScopedHeadless() { setPlatform(&p); }
+    ~ScopedHeadless() { setPlatform(nullptr); }
+    HeadlessPlatform p;
+};
 
 class CliTest : public ::testing::Test {
 protected:
@@ -425,6 +433,21 @@ TEST_F(CliTest, FormWithAFailingLineReportsItsBoxAndKeepsWhatWasBuilt) {
     EXPECT_FALSE(fieldsOf(lines, "TAB1").empty()) << r.out;
     EXPECT_TRUE(fieldsOf(lines, "a").empty()) << r.out;
     EXPECT_EQ(lines.back(), "tab\tTAB1\tPage");
+}
+
+TEST_F(CliTest, ChoosingATabOfAModelFormShowsOnlyThatPage) {
+    const ScopedHeadless headless;
+    CliModelForm f("sample");
+    ASSERT_TRUE(f.model.readModel(kFixtures + "sample.frm", 0, &f.fields, &f.TabStrip1, &f.fraRight));
+    auto shown = [&](const char* name) { return f.control(name).visible(); };
+    EXPECT_TRUE(shown("TAB1") && shown("FRA1"));
+    EXPECT_FALSE(shown("TAB2") || shown("FRA2"));
+    f.TabStrip1.userSelect(2);
+    EXPECT_FALSE(shown("TAB1") || shown("FRA1"));
+    EXPECT_TRUE(shown("TAB2") && shown("FRA2"));
+    f.TabStrip1.userSelect(1);
+    EXPECT_TRUE(shown("TAB1") && shown("FRA1"));
+    EXPECT_FALSE(shown("TAB2"));
 }
 
 }  // namespace
