@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ostream>
-#include <sstream>
 
 #include "app/tree.h"
 #include "document/document.h"
@@ -679,6 +679,11 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
             throw UsageError{"unknown command '" + cmd + "'"};
         }
         out.flush();
+        if (!out) {
+            // Output that did not arrive (a full disk, a closed pipe) is no success.
+            err << "frondel-cli: could not write the output\n";
+            return 1;
+        }
         return status;
     } catch (const UsageError& e) {
         err << "frondel-cli: " << e.text << "\n\n" << cliUsage();

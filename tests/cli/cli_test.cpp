@@ -258,6 +258,13 @@ TEST_F(CliTest, ExitStatusesForUnreadableInputAndUsageErrors) {
     }
 }
 
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);  // as a stream on a full disk ends up
+    EXPECT_EQ(runCli({"tree", kFixtures + "sample.xml"}, out, err), 1);
+    EXPECT_EQ(err.str(), "frondel-cli: could not write the output\n");
+}
+
 TEST_F(CliTest, HelpListsEveryCommand) {
     const CliRun r = cli({"--help"});
     EXPECT_EQ(r.status, 0);
