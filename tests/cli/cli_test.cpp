@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -378,6 +379,31 @@ TEST_F(CliTest, OptionsBuildsTheDialogFromTheFileAndLeavesItAlone) {
     }
     EXPECT_TRUE(text) << r.out;
     EXPECT_TRUE(check) << r.out;
+}
+
+TEST_F(CliTest, OptionsShowRunsTheDialogOnTheDesktopAndOkWritesTheFile) {
+    fs::copy_file(kFixtures + "options.ini", dir / "o.ini");
+    // A stand-in desktop whose user edits the name and presses OK.
+    CliHooks hooks;
+    std::vector<std::string> shown;
+    hooks.withDesktop = [&](const std::function<int()>& body, std::ostream&) {
+        HeadlessPlatform desktop;
+        desktop.modalUser = [&](Form& f) {
+            shown.push_back(f.name());
+            f.control("TBNAME").userSetText("Luigi");
+            f.control("cmdOK").userClick();
+        };
+        Platform* before = &platform();
+        setPlatform(&desktop);
+        const int status = body();
+        setPlatform(before);
+        return status;
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(runCli({"options", path("o.ini"), "--show"}, out, err, hooks), 0) << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(shown, std::vector<std::string>{"frmOptions"});
+    EXPECT_NE(slurp(dir / "o.ini").find("NAME=Nome|10|Luigi\r\n"), std::string::npos) << slurp(dir / "o.ini");
 }
 
 // Lines of the output, and the fields of the line that starts with a name.
