@@ -5,6 +5,7 @@
 
 #include "formats/cprint.h"
 #include "formats/cxml.h"
+#include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
 #include "support/dirlist.h"
@@ -49,6 +50,17 @@ bool levelOf(const TreeNode* node, int32_t& level) {
 }
 
 constexpr int32_t kNoLevel = -1000;
+
+// Whether a file name ends in ".tre", in any case.
+bool hasTextTreeExtension(const std::string& path) {
+    static constexpr char kExt[] = ".tre";
+    if (path.size() < 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        const char c = path[path.size() - 4 + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kExt[i]) return false;
+    }
+    return true;
+}
 
 void scale(Control& c, float rw, float rh) {
     c.move(c.left() * rw, c.top() * rh, c.width() * rw, c.height() * rh);
@@ -469,22 +481,43 @@ bool Tree::openXml() {
     msgBox("This option load the tree from a XML file...");
     const auto path = platform().fileDialog(xmlDialog(false, doc.currentFile));
     if (!path) return false;
-    doc.currentFile = *path;
+    return loadFile(*path, false);
+}
+
+bool Tree::openAtStart(const std::string& path) {
+    std::string full = path;
+    if (!path.empty()) {
+        std::error_code ec;
+        const std::filesystem::path p = std::filesystem::absolute(path, ec);
+        if (!ec) full = p.lexically_normal().string();
+    }
+    return loadFile(full, hasTextTreeExtension(full));
+}
+
+bool Tree::loadFile(const std::string& path, bool textTree) {
+    doc.currentFile = path;
     newTree();
     setCaption();
-    cXml x(&doc);
-    try {
-        x.ReadFile(doc.currentFile);
-        x.read(TreeView1, doc.root());
-        x.closefile();
-    } catch (...) {
-        msgBox(kSaveFailed + currentErrorDescription());
-        return false;
+    bool ok = true;
+    if (textTree) {
+        // The text tree reader reports its own failures, missing file included.
+        ok = readTextTree(doc, doc.currentFile);
+    } else {
+        cXml x(&doc);
+        try {
+            x.ReadFile(doc.currentFile);
+            x.read(TreeView1, doc.root());
+            x.closefile();
+        } catch (...) {
+            msgBox(kSaveFailed + currentErrorDescription());
+            return false;
+        }
+        ok = !x.failed();
     }
     // A freshly read tree counts as unchanged, although every node went in through the
     // ordinary insertion.
     doc.treeModified = false;
-    return !x.failed();
+    return ok;
 }
 
 void Tree::mnuNew_Click() {

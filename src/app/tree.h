@@ -108,6 +108,13 @@ public:
     bool saveXml();
     // The Open flow; true when a file was read.
     bool openXml();
+    // Opens path as the editor's start-up file (the program's command-line argument),
+    // leaving the window as Open leaves it after path was chosen in its dialog, without
+    // the notice and the dialog. A relative path is taken from the current folder, as
+    // the dialog would give it; a file whose name ends in ".tre" (any case) is read as a
+    // text tree, any other as XML. Failures are reported as Open reports them. True when
+    // the file was read.
+    bool openAtStart(const std::string& path);
     // The five status bar panels.
     void SBinit();
     // The layout rule, run whenever the window's size changes.
@@ -174,6 +181,9 @@ public:
     static constexpr const char* kNewFile = "newtree.tre";
 
 private:
+    // What Open does once a path is chosen: currentFile, a new tree under the new
+    // caption, the read (as a text tree or as XML) and the tree counted as unchanged.
+    bool loadFile(const std::string& path, bool textTree);
     // Forgets drag nodes that lie in node's subtree (before it is removed).
     void forgetNodesIn(const TreeNode* node);
     // Whether node may receive dragNode now.
