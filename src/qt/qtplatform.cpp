@@ -59,6 +59,14 @@ FormWindow* QtPlatform::windowFor(const Form& form) const {
     return it == windows_.end() ? nullptr : it->second.data();
 }
 
+void QtPlatform::releaseWindow(const Form& form) {
+    auto it = windows_.find(&form);
+    if (it == windows_.end()) return;
+    QPointer<FormWindow> w = it->second;
+    windows_.erase(it);
+    if (w) delete w.data();
+}
+
 void QtPlatform::releaseWindows() {
     auto windows = std::move(windows_);
     windows_.clear();

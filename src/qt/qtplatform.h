@@ -41,7 +41,9 @@ public:
 
     // The window showing a form, or nullptr.
     FormWindow* windowFor(const Form& form) const;
-    // Deletes every window still open; call before the forms they show are destroyed.
+    // Deletes the window of one form / every window still open; call before the forms
+    // they show are destroyed.
+    void releaseWindow(const Form& form);
     void releaseWindows();
 
 private:

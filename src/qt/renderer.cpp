@@ -760,7 +760,10 @@ bool FormWindow::eventFilter(QObject* obj, QEvent* e) {
     }
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (w != QApplication::focusWidget()) return false;  // seen once, at the focus widget
+        // Seen once: at the focus widget, or at the window itself when nothing in it has
+        // the focus.
+        QWidget* fw = QApplication::focusWidget();
+        if (w != fw && !(w == this && (!fw || fw->window() != this))) return false;
         const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && plain) {
             moveFocus(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
@@ -782,8 +785,10 @@ bool FormWindow::eventFilter(QObject* obj, QEvent* e) {
     }
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+        // A click gives the focus before the press itself arrives; the press is where the
+        // model decides (above), so a mouse focus-in is left to it.
         if (mirroring_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
-            reason == Qt::MenuBarFocusReason)
+            reason == Qt::MenuBarFocusReason || reason == Qt::MouseFocusReason)
             return false;
         Control* c = controlFor(w);
         if (!c || !c->focusableKind() || form_->focused() == c) return false;

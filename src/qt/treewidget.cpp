@@ -48,6 +48,15 @@ QCursor dragCursor(const std::string& icon) {
     return QCursor(pm, pm.width() / 2, pm.height() / 2);
 }
 
+// A node is on screen when every ancestor is expanded. QTreeView::scrollTo expands the
+// ancestors of what it scrolls to; the core alone decides what is expanded, so only
+// nodes already shown are scrolled to.
+bool shown(const TreeNode* n) {
+    for (const TreeNode* p = n ? n->parent() : nullptr; p; p = p->parent())
+        if (!p->expanded()) return false;
+    return n != nullptr;
+}
+
 }  // namespace
 
 NodeTreeView::NodeTreeView(TreeView& core, QWidget* parent)
@@ -59,7 +68,6 @@ NodeTreeView::NodeTreeView(TreeView& core, QWidget* parent)
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setMouseTracking(true);
     setAnimated(false);
-    setAutoScroll(false);
     header()->setStretchLastSection(true);
     setModel(model_);
 
@@ -126,12 +134,16 @@ void NodeTreeView::applyExpanded(const QModelIndex& index, bool expanded) {
 
 void NodeTreeView::applySelection(const QModelIndex& index) {
     applying_ = true;
+    // Scrolling follows the user's own moves only (see shown()).
+    const bool autoScrolls = hasAutoScroll();
+    setAutoScroll(false);
     if (index.isValid()) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        scrollTo(index);
+        if (shown(TreeItemModel::nodeOf(index))) scrollTo(index);
     } else {
         selectionModel()->clear();
     }
+    setAutoScroll(autoScrolls);
     applying_ = false;
 }
 
@@ -290,7 +302,7 @@ bool NodeTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
 
 bool NodeTreeView::startEdit(TreeNode* node) {
     const QModelIndex idx = model_->indexOf(node);
-    if (!idx.isValid()) return false;
+    if (!idx.isValid() || !shown(node)) return false;
     scrollTo(idx);
     platformEdit_ = true;
     const bool ok = QTreeView::edit(idx, AllEditTriggers, nullptr);

@@ -29,6 +29,7 @@ public:
 
     // Opens the in-place editor on a node (the core's start of a label edit).
     bool startEdit(TreeNode* node);
+    bool editing() const { return state() == EditingState; }
 
     // Point of the control (twips) <-> viewport pixels.
     QPoint viewportPoint(float x, float y) const;

@@ -1,0 +1,194 @@
+// The main window on real widgets: a menu command with its enabling rule, a shortcut,
+// the pop-up menu of the tree view, in-place rename, the right-button drag and a modal
+// dialog opened from a menu.
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeView>
+
+#include "app/tree.h"
+#include "qt/treemodel.h"
+#include "qt/treewidget.h"
+#include "qt_fixture.h"
+#include "settings/coption.h"
+
+namespace frondel::testing {
+namespace {
+
+QMenu* topMenu(FormWindow* w, const QString& title) {
+    for (QAction* a : w->menuBar()->actions())
+        if (a->text() == title) return a->menu();
+    return nullptr;
+}
+
+QAction* actionNamed(QMenu* m, const QString& caption) {
+    for (QAction* a : m->actions())
+        if (a->text().section(QLatin1Char('\t'), 0, 0) == caption) return a;
+    return nullptr;
+}
+
+class MainWindowTest : public QtFixture {
+protected:
+    void SetUp() override {
+        QtFixture::SetUp();
+        tree = std::make_unique<Tree>();
+        tree->load();
+        win = showAndWait(*tree);
+        ASSERT_NE(win, nullptr);
+        view = win->treeView("TreeView1");
+        ASSERT_NE(view, nullptr);
+        root = tree->TreeView1.find("Root");
+        ASSERT_NE(root, nullptr);
+    }
+    void TearDown() override {
+        qp.releaseWindow(*tree);
+        tree.reset();
+        QtFixture::TearDown();
+    }
+    QPoint rowCentre(TreeNode* n) {
+        view->doItemsLayout();
+        return view->visualRect(view->itemModel()->indexOf(n)).center();
+    }
+
+    BoxWatcher boxes;
+    std::unique_ptr<Tree> tree;
+    FormWindow* win = nullptr;
+    NodeTreeView* view = nullptr;
+    TreeNode* root = nullptr;
+};
+
+TEST_F(MainWindowTest, EditMenuRunsItsEnablingRuleAndAddCommandAddsANodeShownInTheView) {
+    QMenu* edit = topMenu(win, QStringLiteral("&Edit"));
+    ASSERT_NE(edit, nullptr);
+    QAction* add = actionNamed(edit, QStringLiteral("Add"));
+    QAction* remove = actionNamed(edit, QStringLiteral("Remove"));
+    ASSERT_TRUE(add && remove);
+    EXPECT_EQ(add->text(), QStringLiteral("Add\tIns"));
+
+    tree->TreeView1.setSelectedItem(root);
+    emit edit->aboutToShow();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());  // the root cannot be removed
+
+    add->trigger();
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(), "newNode");
+    const QModelIndex rootIdx = view->itemModel()->indexOf(root);
+    EXPECT_EQ(view->model()->rowCount(rootIdx), 1);
+    EXPECT_EQ(view->model()->index(0, 0, rootIdx).data().toString(), QStringLiteral("newNode"));
+    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST_F(MainWindowTest, ShortcutRunsTheEnablingRuleFirst) {
+    // Select a child, open the menu (Remove enabled), then select the root without opening
+    // the menu again: Del must not remove the root.
+    TreeNode* child = tree->AddNode(root, "", "child", "", "");
+    ASSERT_NE(child, nullptr);
+    tree->TreeView1.setSelectedItem(child);
+    QMenu* edit = topMenu(win, QStringLiteral("&Edit"));
+    emit edit->aboutToShow();
+    EXPECT_TRUE(actionNamed(edit, QStringLiteral("Remove"))->isEnabled());
+    tree->TreeView1.setSelectedItem(root);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_NE(tree->TreeView1.find("Root"), nullptr);
+    EXPECT_EQ(root->childCount(), 1);
+
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(root->childCount(), 2);
+    tree->TreeView1.setSelectedItem(child);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(root->childCount(), 1);
+    EXPECT_EQ(tree->TreeView1.find(child->key()), nullptr);
+}
+
+TEST_F(MainWindowTest, F2RenamesTheSelectedNodeInPlaceThroughTheModel) {
+    tree->TreeView1.setSelectedItem(root);
+    tree->doc.treeModified = false;
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = view->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(view->editing());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Radice"));
+    EXPECT_EQ(editor->text(), QStringLiteral("Radice"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor commits on the next pass of the loop
+    EXPECT_EQ(root->text(), "Radice");
+    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_EQ(view->itemModel()->indexOf(root).data().toString(), QStringLiteral("Radice"));
+}
+
+TEST_F(MainWindowTest, RightButtonDragMovesANodeUnderTheHighlightedTarget) {
+    tree->options().putIntVal("DRAGDROP", 1);
+    tree->options().putIntVal("DRAGALL", 1);
+    TreeNode* a = tree->AddNode(root, "", "A", "", "");
+    TreeNode* b = tree->AddNode(root, "", "B", "", "");
+    root->setExpanded(true);
+    tree->TreeView1.setSelectedItem(a);
+    QWidget* vp = view->viewport();
+    const QPoint pb = rowCentre(b), pa = rowCentre(a);
+
+    sendMouse(vp, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, pb);
+    EXPECT_EQ(tree->TreeView1.selectedItem(), a);  // a right press does not select
+    sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, pb + QPoint(12, 0));
+    ASSERT_TRUE(tree->TreeView1.dragging());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);  // the drag icon
+    EXPECT_EQ(tree->TreeView1.selectedItem(), b);
+    EXPECT_EQ(tree->TreeView1.dropHighlight(), nullptr);  // not onto itself
+    sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, pa);
+    EXPECT_EQ(tree->TreeView1.dropHighlight(), a);
+    sendMouse(vp, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, pa);
+
+    EXPECT_EQ(b->parent(), a);
+    EXPECT_FALSE(tree->TreeView1.dragging());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(tree->TreeView1.dropHighlight(), nullptr);
+    EXPECT_TRUE(tree->doc.treeModified);
+    const QModelIndex ai = view->itemModel()->indexOf(a);
+    EXPECT_EQ(view->model()->rowCount(ai), 1);
+    EXPECT_TRUE(boxes.texts.isEmpty());  // no pop-up menu after a drop
+}
+
+TEST_F(MainWindowTest, RightClickOnANodeShowsTheEditMenuAsAPopUp) {
+    root->setExpanded(true);
+    tree->TreeView1.setSelectedItem(root);
+    bool sawMenu = false, removeEnabled = true;
+    later([&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        sawMenu = true;
+        removeEnabled = actionNamed(menu, QStringLiteral("Remove"))->isEnabled();
+        menu->setActiveAction(actionNamed(menu, QStringLiteral("Add")));
+        QTest::keyClick(menu, Qt::Key_Return);
+    }, 50);
+    const QPoint p = rowCentre(root);
+    sendMouse(view->viewport(), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, p);
+    sendMouse(view->viewport(), QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, p);
+    EXPECT_TRUE(sawMenu);
+    EXPECT_FALSE(removeEnabled);
+    EXPECT_EQ(root->childCount(), 1);
+}
+
+TEST_F(MainWindowTest, AboutOpensModallyAndEnterClosesIt) {
+    QMenu* help = topMenu(win, QStringLiteral("?"));
+    ASSERT_NE(help, nullptr);
+    QString caption;
+    bool ownerBlocked = false;
+    later([&] {
+        auto* dlg = qobject_cast<FormWindow*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        caption = dlg->windowTitle();
+        ownerBlocked = QApplication::activeModalWidget() != win && win->isEnabled();
+        QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_Return);
+    }, 50);
+    actionNamed(help, QStringLiteral("About..."))->trigger();
+    EXPECT_EQ(caption, QStringLiteral("From the author of Program..."));
+    EXPECT_TRUE(ownerBlocked);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace frondel::testing

@@ -1,0 +1,160 @@
+// The item-model adapter against Qt's model contract, with a real tree view attached,
+// over a tree of a few thousand nodes that is grown, cut, rearranged and cleared.
+#include <QAbstractItemModelTester>
+#include <QLoggingCategory>
+
+#include <random>
+
+#include "qt/treemodel.h"
+#include "qt/treewidget.h"
+#include "qt_fixture.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel::testing {
+namespace {
+
+QStringList* capturedFailures = nullptr;
+
+void captureModelTest(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    (void)type;
+    if (capturedFailures && ctx.category && QLatin1String(ctx.category) == QLatin1String("qt.modeltest"))
+        *capturedFailures << msg;
+}
+
+// The adapter shows exactly the core tree: same rows, same nodes, in the same order.
+void expectSameTree(const TreeItemModel& model, const TreeView& tv) {
+    std::vector<std::pair<QModelIndex, const TreeNode*>> stack;
+    ASSERT_EQ(model.rowCount(), static_cast<int>(tv.topLevel().size()));
+    for (int r = 0; r < model.rowCount(); ++r) stack.emplace_back(model.index(r, 0), tv.topLevel()[static_cast<size_t>(r)]);
+    size_t seen = 0;
+    while (!stack.empty()) {
+        auto [idx, node] = stack.back();
+        stack.pop_back();
+        ++seen;
+        ASSERT_EQ(TreeItemModel::nodeOf(idx), node);
+        ASSERT_EQ(model.data(idx).toString().toStdString(), node->text());
+        ASSERT_EQ(model.rowCount(idx), node->childCount());
+        ASSERT_EQ(model.parent(idx), model.indexOf(node->parent()));
+        for (int r = 0; r < node->childCount(); ++r) stack.emplace_back(model.index(r, 0, idx), node->child(r));
+    }
+    EXPECT_EQ(static_cast<int64_t>(seen), tv.count());
+}
+
+TEST(TreeItemModelTest, KeepsTheModelContractThroughGrowthMovesRemovalsBatchesAndClear) {
+    Form form("frmModel");
+    TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
+    NodeTreeView view(tv, nullptr);
+    view.resize(300, 400);
+    view.show();
+    TreeItemModel& model = *view.itemModel();
+
+    QStringList failures;
+    capturedFailures = &failures;
+    QtMessageHandler previous = qInstallMessageHandler(captureModelTest);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.modeltest.warning=true"));
+    {
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        std::mt19937 rng(12345);
+        std::vector<TreeNode*> nodes;
+        nodes.push_back(tv.add(nullptr, "Root", "Root", "Root"));
+        int serial = 0;
+        auto addSome = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                TreeNode* parent = nodes[rng() % nodes.size()];
+                ++serial;
+                nodes.push_back(tv.add(parent, "k" + std::to_string(serial), "node " + std::to_string(serial), "Leaf"));
+            }
+        };
+        addSome(3000);
+        auto checkExpanded = [&](const char* phase) {
+            QCoreApplication::processEvents();
+            int bad = 0;
+            tv.forEach([&](TreeNode* n) {
+                if (n->childCount() > 0 && view.isExpanded(model.indexOf(n)) != n->expanded()) ++bad;
+            });
+            EXPECT_EQ(bad, 0) << phase;
+        };
+        // Some branches open, as a user would leave them.
+        for (size_t i = 0; i < nodes.size(); i += 7) nodes[i]->setExpanded(true);
+        QCoreApplication::processEvents();
+        expectSameTree(model, tv);
+        checkExpanded("grown");
+
+        // Moves, including the no-op move of a last child to the end of its own parent.
+        int moved = 0;
+        for (int i = 0; i < 400; ++i) {
+            TreeNode* n = nodes[1 + rng() % (nodes.size() - 1)];
+            TreeNode* to = nodes[rng() % nodes.size()];
+            if (n->isSelfOrAncestorOf(to)) continue;
+            n->setParent(to);
+            ++moved;
+        }
+        EXPECT_GT(moved, 200);
+        TreeNode* last = nodes[0]->lastChild();
+        ASSERT_NE(last, nullptr);
+        last->setParent(nodes[0]);
+        expectSameTree(model, tv);
+        checkExpanded("moved");
+
+        // Removals of whole subtrees; the view's selection goes with them.
+        tv.setSelectedItem(nodes[5]);
+        for (int i = 0; i < 60; ++i) {
+            TreeNode* n = nodes[1 + rng() % (nodes.size() - 1)];
+            tv.remove(n);
+            nodes.clear();
+            tv.forEach([&](TreeNode* p) { nodes.push_back(p); });
+        }
+        expectSameTree(model, tv);
+        checkExpanded("removed");
+
+        // Text and picture changes, then a batch of inserts announced as one reset.
+        nodes[1]->setText("renamed");
+        nodes[2]->setImage("Close");
+        tv.beginBatch();
+        addSome(1500);
+        nodes[3]->setExpanded(!nodes[3]->expanded());
+        tv.endBatch();
+        expectSameTree(model, tv);
+        QCoreApplication::processEvents();
+        // The view keeps the core's expanded state across the reset.
+        for (TreeNode* n : nodes) {
+            if (n->childCount() > 0) {
+                ASSERT_EQ(view.isExpanded(model.indexOf(n)), n->expanded()) << n->key();
+            }
+        }
+
+        tv.clear();
+        expectSameTree(model, tv);
+        nodes.clear();
+        nodes.push_back(tv.add(nullptr, "Root", "Root", "Root"));
+        addSome(20);
+        expectSameTree(model, tv);
+        QCoreApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    capturedFailures = nullptr;
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(TreeItemModelTest, EditedLabelGoesThroughTheEndOfEditEvent) {
+    Form form("frmModel");
+    TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
+    TreeItemModel model(tv);
+    TreeNode* root = tv.add(nullptr, "Root", "Root", "Root");
+    std::string seen;
+    tv.onAfterLabelEdit = [&](bool& cancel, std::string& text) {
+        seen = text;
+        cancel = text == "refused";
+    };
+    EXPECT_TRUE(model.flags(model.indexOf(root)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.setData(model.indexOf(root), QStringLiteral("taken")));
+    EXPECT_EQ(root->text(), "taken");
+    model.setData(model.indexOf(root), QStringLiteral("refused"));
+    EXPECT_EQ(seen, "refused");
+    EXPECT_EQ(root->text(), "taken");
+    tv.labelEdit = false;
+    EXPECT_FALSE(model.flags(model.indexOf(root)) & Qt::ItemIsEditable);
+}
+
+}  // namespace
+}  // namespace frondel::testing
