@@ -2,6 +2,10 @@
 
 #include <charconv>
 
+#include <memory>
+
+#include "dynform/cdynamic.h"
+#include "dynform/cobjcoll.h"
 #include "support/winsys/control.h"
 #include "support/winsys/form.h"
 
@@ -85,6 +89,22 @@ std::string dumpForm(const Form& form) {
         }
     }
     return out;
+}
+
+std::string dumpModel(const std::string& path, bool& ok) {
+    Form form("frmModel");
+    form.move(0, 0, 9200, 6300);
+    Control& fraRight = form.add(ControlKind::Frame, "fraRight");
+    fraRight.move(0, 0, 8895, 4695);
+    fraRight.setBorderStyle(0);
+    auto& strip = form.addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fraRight);
+    strip.move(0, 0, 8895, 4695);
+    cObjColl fields;
+    cDynamic reader;
+    ok = reader.readModel(path, 0, &fields, &strip, &fraRight);
+    std::string text = dumpForm(form);
+    fields.Clear();
+    return text;
 }
 
 }  // namespace frondel
