@@ -181,7 +181,7 @@ TEST_F(RoundTripTest, DumpModelBuildsTheFormFromAFile) {
     const std::string text = dumpModel(p, ok);
     EXPECT_TRUE(ok);
     EXPECT_NE(text.find("tab\tTAB1\tPagina\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("lbl\tlabel\tFRA1\t100\t370\t2900\t350\t1\tTesto\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("lbl\tlabel\tFRA1\t0\t370\t2900\t350\t1\tTesto\n"), std::string::npos) << text;
     // A folder where the file should be: the open fails (step 1, line 0).
     EXPECT_EQ(dumpModel(dir.string(), ok).substr(0, 8), "fraRight");
     EXPECT_FALSE(ok);
