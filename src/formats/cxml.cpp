@@ -49,6 +49,43 @@ void checkPosition(std::string_view t, size_t off) {
     if (charCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
 }
 
+// The text with every CR and LF removed, eight bytes at a time: the lowest CR or LF of a
+// word is found from a bit mask (exact for the lowest byte), the bytes before it are kept
+// and the scan goes on after it.
+std::string withoutLineEnds(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto holds = [](uint64_t w, uint64_t byte) {
+        const uint64_t x = w ^ (byte * kOnes);
+        return (x - kOnes) & ~x & kHighs;
+    };
+    const char* s = text.data();
+    const size_t n = text.size();
+    std::string result(n + 8, '\0');  // room for a whole word past the end
+    char* o = result.data();
+    size_t i = 0;
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        std::memcpy(o, &w, 8);
+        const uint64_t mask = holds(w, '\r') | holds(w, '\n');
+        if (mask == 0) {
+            o += 8;
+            i += 8;
+        } else {
+            const auto keep = static_cast<size_t>(__builtin_ctzll(mask)) / 8;
+            o += keep;
+            i += keep + 1;
+        }
+    }
+    for (; i < n; ++i) {
+        *o = s[i];
+        o += (s[i] != '\r') & (s[i] != '\n');
+    }
+    result.resize(static_cast<size_t>(o - result.data()));
+    return result;
+}
+
 // A 16-bit sum as the program computes lengths.
 int32_t add16(int64_t a, int64_t b) {
     const int64_t r = a + b;
@@ -469,14 +506,7 @@ std::string cXml::readAllFile() {
         if (inputConsumed_) return result;
         inputConsumed_ = true;
         // The lines joined with nothing between them: every CR and LF goes.
-        const std::string& text = reader_->text();
-        result.resize(text.size());
-        char* o = result.data();
-        for (char c : text) {
-            *o = c;
-            o += (c != '\r') & (c != '\n');
-        }
-        result.resize(static_cast<size_t>(o - result.data()));
+        result = withoutLineEnds(reader_->text());
     } catch (...) {
         report("XML.readAllFile.read error:");
     }

@@ -126,6 +126,22 @@ TEST_F(XmlReader, ReadAllFileDropsEveryLineEnd) {
     EXPECT_EQ(x.readAllFile(), "abcde");
     EXPECT_EQ(x.readAllFile(), "");  // the input is used up
     x.closefile();
+    // Line ends anywhere in the eight-byte words the stripping works on.
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', 'b', '\r', '\n', ' ', '<'};
+    for (int round = 0; round < 200; ++round) {
+        std::string text, expected;
+        const int n = static_cast<int>(rng() % 70);
+        for (int i = 0; i < n; ++i) {
+            const char c = alphabet[rng() % sizeof alphabet];
+            text += c;
+            if (c != '\r' && c != '\n') expected += c;
+        }
+        put("r.txt", text);
+        cXml y;
+        y.ReadFile(path("r.txt"));
+        ASSERT_EQ(y.readAllFile(), expected) << round;
+    }
     EXPECT_EQ(x.readProlog("x<?xml a?>rest?>"), "rest?>");
     EXPECT_EQ(x.readProlog("<r/>"), "");
     EXPECT_THROW(x.readProlog("none"), AppError);
