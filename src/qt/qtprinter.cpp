@@ -6,6 +6,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+
 #include "support/errors.h"
 
 namespace frondel {
@@ -61,26 +63,70 @@ void QtPrinter::endDoc() {
     QFont bold = regular;
     bold.setBold(true);
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRectF area(0, 0, page.width(), page.height());
-    QFontMetricsF metrics(regular, &printer);
+    const qreal width = page.width();
+    const QFontMetricsF metrics(regular, &printer);
+    const QFontMetricsF boldMetrics(bold, &printer);
     const qreal lineHeight = metrics.lineSpacing();
     qreal y = metrics.ascent();
-    for (const Line& line : lines) {
-        if (y + metrics.descent() > area.height()) {
+    const auto newLine = [&] {
+        y += lineHeight;
+        if (y + metrics.descent() > page.height()) {
             if (!printer.newPage()) {
                 painter.end();
                 throw AppError(err::PrinterError, "Printer error: the printer refused a new page");
             }
             y = metrics.ascent();
         }
-        qreal x = 0;
-        for (const Run& run : line.runs) {
-            painter.setFont(run.bold ? bold : regular);
-            const QString text = QString::fromStdString(run.text);
-            painter.drawText(QPointF(x, y), text);
-            x += QFontMetricsF(run.bold ? bold : regular, &printer).horizontalAdvance(text);
+    };
+    for (size_t li = 0; li < lines.size(); ++li) {
+        if (li > 0) newLine();
+        // A line wider than the page goes on below, indented as the line itself (up to
+        // half the page), so that nothing of it is cut off at the margin.
+        qreal lead = 0;
+        for (const Run& run : lines[li].runs) {
+            const QString t = QString::fromStdString(run.text);
+            qsizetype blanks = 0;
+            while (blanks < t.size() && t.at(blanks) == QLatin1Char(' ')) ++blanks;
+            lead += (run.bold ? boldMetrics : metrics).horizontalAdvance(t.left(blanks));
+            if (blanks < t.size()) break;
         }
-        y += lineHeight;
+        const qreal continuation = std::min(lead, width / 2);
+        qreal x = 0;
+        for (const Run& run : lines[li].runs) {
+            const QFontMetricsF& fm = run.bold ? boldMetrics : metrics;
+            painter.setFont(run.bold ? bold : regular);
+            QString rest = QString::fromStdString(run.text);
+            while (!rest.isEmpty()) {
+                // The longest start of rest that fits in what is left of the line.
+                qsizetype lo = 0, hi = rest.size();
+                while (lo < hi) {
+                    const qsizetype mid = (lo + hi + 1) / 2;
+                    if (x + fm.horizontalAdvance(rest.left(mid)) <= width) lo = mid;
+                    else hi = mid - 1;
+                }
+                qsizetype take = lo;
+                // Blanks at the end of a line may run past the margin: they show nothing.
+                if (take < rest.size() && rest.mid(take).trimmed().isEmpty()) take = rest.size();
+                if (take < rest.size()) {
+                    if (take > 0 && rest.at(take - 1).isHighSurrogate()) --take;
+                    // Break after the last blank that fits, when the piece has one past
+                    // the indentation.
+                    const qsizetype blank = rest.left(take).lastIndexOf(QLatin1Char(' '));
+                    if (blank > 0 && x + fm.horizontalAdvance(rest.left(blank)) > continuation) take = blank + 1;
+                    if (take == 0 && x <= continuation) take = 1;  // at least one character a line
+                }
+                const QString piece = rest.left(take);
+                if (!piece.isEmpty()) {
+                    painter.drawText(QPointF(x, y), piece);
+                    x += fm.horizontalAdvance(piece);
+                }
+                rest.remove(0, take);
+                if (!rest.isEmpty()) {
+                    newLine();
+                    x = continuation;
+                }
+            }
+        }
     }
     if (!painter.end())
         throw AppError(err::PrinterError, "Printer error: the job could not be completed");

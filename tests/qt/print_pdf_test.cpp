@@ -166,6 +166,27 @@ TEST_F(PrintPdfTest, LongTreeRunsOverSeveralPagesInOrder) {
     }
 }
 
+// Lines wider than the page go on below instead of being cut at the margin.
+TEST_F(PrintPdfTest, LongLinesWrapWithNothingLost) {
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
+    const std::string unbroken(300, 'x');
+    node(doc->root(), "Words", words);
+    node(doc->root(), "Unbroken", unbroken);
+    const fs::path pdf = printToPdf();
+    const std::vector<std::string> lines = pdfLines(pdf);
+    ASSERT_GT(lines.size(), 4u);  // both long lines took more than one line each
+    std::string all;
+    for (const auto& l : lines) all += l.substr(indentOf(l)) + " ";
+    EXPECT_NE(all.find("Words " + words), std::string::npos) << all;
+    std::string xs;
+    for (char c : all)
+        if (c == 'x') xs += c;
+    EXPECT_EQ(xs, unbroken);
+    // Every line stays within the page's width.
+    for (const Word& w : pdfWords(pdf)) EXPECT_LT(w.xMax, 595.0) << w.text;
+}
+
 TEST_F(PrintPdfTest, UnwritablePdfIsReportedAndNothingIsLeft) {
     node(doc->root(), "A");
     QtPrinter printer((dir / "missing" / "tree.pdf").string());
