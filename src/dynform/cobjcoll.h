@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <deque>
 #include <unordered_map>
-#include <vector>
 
 #include "dynform/cobject.h"
 
@@ -75,7 +75,7 @@ private:
         std::shared_ptr<cObject> item;
     };
     std::size_t positionOfKey(const std::string& key) const;  // index into items_
-    std::vector<Entry> items_;
+    std::deque<Entry> items_;  // removing the first item is cheap (Clear)
     std::unordered_map<std::string, std::shared_ptr<cObject>> byKey_;
 };
 

@@ -126,12 +126,8 @@ Control& Form::add(ControlKind kind, const std::string& name, Control* container
     // A plain name and a control array of the same name cannot live side by side.
     if (index >= 0 && byName_.count(nameKey(name, -1)))
         throw AppError(err::ControlNameInUse, errorDescription(err::ControlNameInUse) + " '" + name + "'");
-    if (index < 0) {
-        const std::string prefix = upper(name) + "(";
-        for (const auto& [k, c] : byName_)
-            if (k.compare(0, prefix.size(), prefix) == 0)
-                throw AppError(err::ControlNameInUse, errorDescription(err::ControlNameInUse) + " '" + name + "'");
-    }
+    if (index < 0 && arrayNames_.count(upper(name)))
+        throw AppError(err::ControlNameInUse, errorDescription(err::ControlNameInUse) + " '" + name + "'");
     std::unique_ptr<Control> c;
     switch (kind) {
     case ControlKind::StatusBar: c = std::make_unique<StatusBar>(*this, name, container, index); break;
@@ -144,6 +140,7 @@ Control& Form::add(ControlKind kind, const std::string& name, Control* container
     Control& ref = *c;
     controls_.push_back(std::move(c));
     byName_.emplace(key, &ref);
+    if (index >= 0) ++arrayNames_[upper(name)];
     auto obs = observers_;
     for (auto* o : obs) o->controlAdded(ref);
     return ref;
@@ -156,6 +153,10 @@ void Form::removeOne(Control* c) {
     for (auto* o : obs) o->controlRemoved(*c);
     if (focused_ == c) focused_ = nullptr;
     byName_.erase(nameKey(c->name(), c->index()));
+    if (c->index() >= 0) {
+        const auto a = arrayNames_.find(upper(c->name()));
+        if (a != arrayNames_.end() && --a->second <= 0) arrayNames_.erase(a);
+    }
     auto it = std::find_if(controls_.begin(), controls_.end(), [&](const auto& p) { return p.get() == c; });
     if (it != controls_.end()) controls_.erase(it);
 }

@@ -163,6 +163,9 @@ private:
     bool inResize_ = false;
     std::vector<std::unique_ptr<Control>> controls_;
     std::unordered_map<std::string, Control*> byName_;  // upper-case name + "(" index ")"
+    // Upper-case names of control arrays -> number of their elements (a plain control may
+    // not take such a name).
+    std::unordered_map<std::string, int> arrayNames_;
     Control* focused_ = nullptr;
     std::vector<bool> pendingTabs_;
     int dispatchDepth_ = 0;
