@@ -277,6 +277,28 @@ TEST_F(ControlsTest, ControlsArePlacedInPixelsInsideTheirContainersAndStacked) {
     EXPECT_EQ(w->widgetFor(&lbl), lw);
 }
 
+TEST_F(ControlsTest, WindowSizeAndCaptionFollowTheFormBothWays) {
+    Form f("frmSize");
+    f.setClientSize(6000, 3000);
+    f.setCaption("Prima");
+    int resizes = 0;
+    f.onResize = [&] { ++resizes; };
+    WindowGuard guard{qp, f};
+    FormWindow* w = showAndWait(f);
+    const int dpi = w->logicalDpiX();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Prima"));
+    f.setCaption("Dopo");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Dopo"));
+    // The user makes the window wider: the form hears the new size in twips.
+    w->resize(w->width() + 100, w->height());
+    QTRY_COMPARE(w->clientArea()->width(), twipsToPx(6000, dpi) + 100);
+    EXPECT_FLOAT_EQ(f.clientWidth(), pxToTwips(twipsToPx(6000, dpi) + 100, dpi));
+    EXPECT_GE(resizes, 1);
+    // The program sets the size: the window follows.
+    f.setClientSize(4500, 3000);
+    QTRY_COMPARE(w->clientArea()->width(), twipsToPx(4500, dpi));
+}
+
 TEST_F(ControlsTest, CheckBoxAndComboBoxTalkToTheModel) {
     Form f("frmBoxes");
     f.setClientSize(6000, 3000);

@@ -103,6 +103,26 @@ TEST_F(MainWindowTest, ShortcutRunsTheEnablingRuleFirst) {
     EXPECT_EQ(tree->TreeView1.find(child->key()), nullptr);
 }
 
+TEST_F(MainWindowTest, ExpandStateGoesBothWaysAndRaisesTheCoreEvents) {
+    TreeNode* a = tree->AddNode(root, "", "A", "", "");
+    tree->AddNode(a, "", "A1", "", "");
+    root->setExpanded(true);
+    QCoreApplication::processEvents();
+    const QModelIndex ai = view->itemModel()->indexOf(a);
+    ASSERT_EQ(a->image(), "Close");
+    view->expand(ai);  // the user opens the branch
+    EXPECT_TRUE(a->expanded());
+    EXPECT_EQ(a->image(), "Open");
+    view->collapse(ai);
+    EXPECT_FALSE(a->expanded());
+    EXPECT_EQ(a->image(), "Close");
+    // The expand-all button walks the core; the view follows.
+    QTest::mouseClick(qobject_cast<QPushButton*>(win->widgetFor(&tree->cmdExpand)), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->isExpanded(view->itemModel()->indexOf(a)));
+    EXPECT_EQ(a->image(), "Open");
+}
+
 TEST_F(MainWindowTest, F2RenamesTheSelectedNodeInPlaceThroughTheModel) {
     tree->TreeView1.setSelectedItem(root);
     tree->doc.treeModified = false;
