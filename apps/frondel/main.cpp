@@ -17,6 +17,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Frondel"));
+    // 128 x 128: a larger window icon can exceed one X request and is then dropped.
     QApplication::setWindowIcon(QIcon(QApplication::applicationDirPath() + QStringLiteral("/frondel.png")));
     if (argc > 2) std::fprintf(stderr, "usage: frondel [FILE]  (further arguments ignored)\n");
 
