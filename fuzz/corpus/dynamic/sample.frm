@@ -1,0 +1,18 @@
+VERSION{1}
+PROJECT{sample form}
+#
+TYPE{TAB|TAB1|General}
+  ATTR{NEWPAGE}
+  OPT{LAYOUTNCOL|2|100|1800|.|3000}
+  OPT{LAYOUTROW|380}
+TYPE{LABEL|lbl1|Name:}
+TYPE{LTEXTCR|txtName|30|_|_|_|Your full name}
+TYPE{TITLE|t1|Options}
+TYPE{CHECKCR|chkSave|_}
+  OPT{OUT|1|0|0|0}
+  POS{100|1200|3000|285}
+	type{label|a|b}
+TYPE {LABEL|a|b}
+FONT{NoSuchFont|9}
+ENABLE
+DISABLE{}

@@ -1,0 +1,2 @@
+NAME{before any element}
+TYPE{TAB|x|y}
