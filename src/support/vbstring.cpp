@@ -340,7 +340,8 @@ double fromPlain(const std::string& plain) {
         for (char c : wholePart)
             if (c >= '1' && c <= '9') seen = true, ++wholeDigits;
             else if (c == '0' && seen) ++wholeDigits;
-        if (wholeDigits + exp10 > 0) throw AppError(err::Overflow);
+        // strtol saturates a huge exponent at LONG_MAX: compare without adding.
+        if (exp10 > -wholeDigits) throw AppError(err::Overflow);
         return 0.0;
     }
     if (ec != std::errc() || p != e) throw AppError(err::TypeMismatch);
