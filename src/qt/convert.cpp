@@ -21,6 +21,10 @@ QFont controlFont(const Control& c) {
     if (face.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) != 0 &&
         face.compare(QLatin1String("System"), Qt::CaseInsensitive) != 0)
         f.setFamily(face);
+    else
+        // Layouts were measured with a narrow face: a slightly condensed width keeps
+        // captions inside their controls.
+        f.setStretch(QFont::SemiCondensed);
     if (face.startsWith(QLatin1String("Courier"), Qt::CaseInsensitive) ||
         face.contains(QLatin1String("Mono"), Qt::CaseInsensitive) ||
         face.compare(QLatin1String("Lucida Console"), Qt::CaseInsensitive) == 0)
