@@ -241,6 +241,7 @@ void cXml::writeLine(std::initializer_list<std::string_view> pieces) {
     if (pendingSize_ + length > pending_.size()) pending_.resize(std::max(pending_.size() * 2, kFlushAt + length));
     char* o = pending_.data() + pendingSize_;
     for (std::string_view p : pieces) {
+        if (p.empty()) continue;
         std::memcpy(o, p.data(), p.size());
         o += p.size();
     }

@@ -17,9 +17,13 @@
 // Failures: operations that report (Save1, SaveNode1, Save, SaveNode, read, readAllFile,
 // XmlDecode, tag_*, insertNode) show an OK message box with their fixed prefix and
 // return normally; Newfile, OpenFile, ReadFile, out and closefile throw AppError to the
-// caller. failed() tells a caller afterwards whether anything went wrong.
+// caller. failed() tells a caller afterwards whether anything went wrong. Once the output
+// itself has failed (disk full, no file open) a writer stops after that one message,
+// since nothing more can be written; the reader stops at the first failure, the first
+// node it cannot insert included, keeping what it read before.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
