@@ -25,9 +25,10 @@ if ! command -v clang++ >/dev/null 2>&1 || ! command -v clang >/dev/null 2>&1; t
 fi
 
 echo "fuzz: building $BUILD" >&2
+mkdir -p "$BUILD"
 if ! CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DFRONDEL_FUZZ=ON -DFRONDEL_WITH_QT=OFF -DFRONDEL_BENCH=OFF -DBUILD_TESTING=OFF >"$BUILD.configure.log" 2>&1; then
-  cat "$BUILD.configure.log" >&2
+      -DFRONDEL_FUZZ=ON -DFRONDEL_WITH_QT=OFF -DFRONDEL_BENCH=OFF -DBUILD_TESTING=OFF >"$BUILD/fuzz-configure.log" 2>&1; then
+  cat "$BUILD/fuzz-configure.log" >&2
   echo "fuzz: configuring failed" >&2
   exit 1
 fi
