@@ -40,40 +40,7 @@ std::string cliEscape(std::string_view text) { return dumpEscape(text); }
 
 std::string cliNumber(float v) { return dumpNumber(v); }
 
-namespace {
-
-std::string controlName(const Control& c) {
-    if (c.index() < 0) return c.name();
-    return c.name() + "(" + std::to_string(c.index()) + ")";
-}
-
-// The text a control shows: the check state of a check box, the text of a text box or
-// combo box, the caption of anything else.
-std::string controlText(const Control& c) {
-    switch (c.kind()) {
-    case ControlKind::CheckBox: return std::to_string(c.value());
-    case ControlKind::TextBox:
-    case ControlKind::ComboBox: return c.text();
-    default: return c.caption();
-    }
-}
-
-}  // namespace
-
-void cliDumpForm(const Form& form, std::ostream& out) {
-    for (const Control* c : form.controls()) {
-        out << cliEscape(controlName(*c)) << '\t' << kindName(c->kind()) << '\t'
-            << (c->container() ? cliEscape(controlName(*c->container())) : std::string("-")) << '\t'
-            << cliNumber(c->left()) << '\t' << cliNumber(c->top()) << '\t'
-            << cliNumber(c->width()) << '\t' << cliNumber(c->height()) << '\t'
-            << (c->visible() ? 1 : 0) << '\t' << cliEscape(controlText(*c)) << '\n';
-    }
-    if (const auto* ts = dynamic_cast<const TabStrip*>(form.find("TabStrip1"))) {
-        for (int32_t i = 1; i <= ts->tabCount(); ++i) {
-            out << "tab\t" << cliEscape(ts->tab(i).key) << '\t' << cliEscape(ts->tab(i).caption) << '\n';
-        }
-    }
-}
+void cliDumpForm(const Form& form, std::ostream& out) { out << dumpForm(form); }
 
 std::string cliUsage() {
     return R"(Usage: frondel-cli COMMAND ARGUMENTS [OPTIONS]
@@ -120,35 +87,6 @@ Exit status: 0 when the command ran (also when the readers reported errors in bo
 2 for a usage error.
   frondel-cli --help   shows this text.
 )";
-}
-
-CliModelForm::CliModelForm(const std::string& caption)
-    : Form("frmModel"),
-      fraRight(add(ControlKind::Frame, "fraRight")),
-      TabStrip1(addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fraRight)) {
-    setCaption(caption);
-    move(0, 0, 9200, 6300);
-    fraRight.move(0, 0, 8895, 4695);
-    fraRight.setBorderStyle(0);
-    fraRight.setCaption("");
-    TabStrip1.move(0, 0, 8895, 4695);
-    TabStrip1.onClick = [this] { TabStrip1_Click(); };
-}
-
-CliModelForm::~CliModelForm() { TabStrip1.onClick = nullptr; }
-
-void CliModelForm::TabStrip1_Click() {
-    for (int16_t n = 1; n <= model.ntab; ++n) {
-        const std::string k = std::to_string(n);
-        const bool on = TabStrip1.selectedKey() == "TAB" + k;
-        for (const char* prefix : {"TAB", "FRA"}) {
-            try {
-                if (auto f = fields.itemAs<cFrame>(prefix + k)) f->visible(on);
-            } catch (...) {
-                // A page that is not in the collection has nothing to show.
-            }
-        }
-    }
 }
 
 namespace {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dynform/cdynamic.h"
+#include "dynform/formdump.h"
 #include "dynform/cobjcoll.h"
 #include "support/winsys/control.h"
 #include "support/winsys/form.h"
@@ -64,22 +65,7 @@ std::string cliNumber(float v);
 // then "tab" TAB key TAB caption for each tab of the form's tab strip "TabStrip1".
 void cliDumpForm(const Form& form, std::ostream& out);
 
-// The window the form command builds a model on: the options dialog's size, its frame
-// fraRight and its tab strip TabStrip1 inside it. Choosing a tab shows that page's frames
-// "TAB" n and "FRA" n and hides the others, as in the options dialog.
-//     CliModelForm f("name"); f.model.readModel(path, 0, &f.fields, &f.TabStrip1, &f.fraRight);
-class CliModelForm : public Form {
-public:
-    explicit CliModelForm(const std::string& caption);
-    ~CliModelForm() override;
-
-    Control& fraRight;    // owned by the form
-    TabStrip& TabStrip1;  // owned by the form
-    // Declared after the controls they refer to, so they are destroyed first.
-    cObjColl fields;
-    cDynamic model;
-
-    void TabStrip1_Click();
-};
+// The window a form model is built on.
+using CliModelForm = ModelForm;
 
 }  // namespace frondel

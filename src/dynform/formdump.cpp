@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dynform/cdynamic.h"
+#include "dynform/cframe.h"
 #include "dynform/cobjcoll.h"
 #include "support/winsys/control.h"
 #include "support/winsys/form.h"
@@ -43,15 +44,20 @@ std::string dumpNumber(float v) {
 
 namespace {
 
+// The text a control shows: the check state of a check box, the text of a text box or
+// combo box, the caption of anything else.
 std::string controlText(const Control& c) {
     switch (c.kind()) {
+    case ControlKind::CheckBox: return std::to_string(c.value());
     case ControlKind::TextBox:
     case ControlKind::ComboBox: return c.text();
-    case ControlKind::CheckBox:
-    case ControlKind::HScrollBar:
-    case ControlKind::VScrollBar: return std::to_string(c.value());
     default: return c.caption();
     }
+}
+
+std::string controlName(const Control& c) {
+    if (c.index() < 0) return c.name();
+    return c.name() + "(" + std::to_string(c.index()) + ")";
 }
 
 }  // namespace
@@ -59,51 +65,62 @@ std::string controlText(const Control& c) {
 std::string dumpForm(const Form& form) {
     std::string out;
     for (const Control* c : form.controls()) {
-        out += dumpEscape(c->name());
-        if (c->index() >= 0) {
-            out += '(';
-            out += std::to_string(c->index());
-            out += ')';
-        }
+        out += dumpEscape(controlName(*c));
         out += '\t';
         out += kindName(c->kind());
         out += '\t';
-        if (c->container()) out += dumpEscape(c->container()->name());
-        out += '\t';
-        out += dumpNumber(c->left());
-        out += '\t';
-        out += dumpNumber(c->top());
-        out += '\t';
-        out += dumpNumber(c->width());
-        out += '\t';
-        out += dumpNumber(c->height());
+        out += c->container() ? dumpEscape(controlName(*c->container())) : std::string("-");
+        for (float v : {c->left(), c->top(), c->width(), c->height()}) {
+            out += '\t';
+            out += dumpNumber(v);
+        }
         out += '\t';
         out += c->visible() ? "1" : "0";
         out += '\t';
         out += dumpEscape(controlText(*c));
         out += '\n';
-        if (c->kind() == ControlKind::TabStrip) {
-            const auto& ts = static_cast<const TabStrip&>(*c);
-            for (int32_t i = 1; i <= ts.tabCount(); ++i)
-                out += "tab\t" + dumpEscape(ts.tab(i).key) + "\t" + dumpEscape(ts.tab(i).caption) + "\n";
-        }
+    }
+    if (const auto* ts = dynamic_cast<const TabStrip*>(form.find("TabStrip1"))) {
+        for (int32_t i = 1; i <= ts->tabCount(); ++i)
+            out += "tab\t" + dumpEscape(ts->tab(i).key) + "\t" + dumpEscape(ts->tab(i).caption) + "\n";
     }
     return out;
 }
 
-std::string dumpModel(const std::string& path, bool& ok) {
-    Form form("frmModel");
-    form.move(0, 0, 9200, 6300);
-    Control& fraRight = form.add(ControlKind::Frame, "fraRight");
+ModelForm::ModelForm(const std::string& caption)
+    : Form("frmModel"),
+      fraRight(add(ControlKind::Frame, "fraRight")),
+      TabStrip1(addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fraRight)) {
+    setCaption(caption);
+    move(0, 0, 9200, 6300);
     fraRight.move(0, 0, 8895, 4695);
     fraRight.setBorderStyle(0);
-    auto& strip = form.addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fraRight);
-    strip.move(0, 0, 8895, 4695);
-    cObjColl fields;
-    cDynamic reader;
-    ok = reader.readModel(path, 0, &fields, &strip, &fraRight);
+    fraRight.setCaption("");
+    TabStrip1.move(0, 0, 8895, 4695);
+    TabStrip1.onClick = [this] { TabStrip1_Click(); };
+}
+
+ModelForm::~ModelForm() { TabStrip1.onClick = nullptr; }
+
+void ModelForm::TabStrip1_Click() {
+    for (int16_t n = 1; n <= model.ntab; ++n) {
+        const std::string k = std::to_string(n);
+        const bool on = TabStrip1.selectedKey() == "TAB" + k;
+        for (const char* prefix : {"TAB", "FRA"}) {
+            try {
+                if (auto f = fields.itemAs<cFrame>(prefix + k)) f->visible(on);
+            } catch (...) {
+                // A page that is not in the collection has nothing to show.
+            }
+        }
+    }
+}
+
+std::string dumpModel(const std::string& path, bool& ok) {
+    ModelForm form("frmModel");
+    ok = form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
     std::string text = dumpForm(form);
-    fields.Clear();
+    form.fields.Clear();
     return text;
 }
 

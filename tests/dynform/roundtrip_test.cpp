@@ -163,13 +163,13 @@ TEST_F(RoundTripTest, DumpFormLinesAndEscapes) {
     ts.addTab("TAB2", "Tre");
     f.add(ControlKind::Label, "lbl", nullptr, 3).setCaption("L");
     const std::string want =
-        "fraA\tframe\t\t10\t20\t3000.5\t400\t1\tCornice\n"
+        "fraA\tframe\t-\t10\t20\t3000.5\t400\t1\tCornice\n"
         "txt\ttextbox\tfraA\t0.25\t1e+06\t1540\t285\t0\ta\\\\b\\tc\\rd\\ne\\x01f\\x1Fgè\n"
         "chk\tcheckbox\tfraA\t0\t0\t1215\t255\t1\t2\n"
-        "TabStrip1\ttabstrip\t\t0\t0\t2895\t1935\t1\t\n"
+        "TabStrip1\ttabstrip\t-\t0\t0\t2895\t1935\t1\t\n"
+        "lbl(3)\tlabel\t-\t0\t0\t1215\t255\t1\tL\n"
         "tab\tTAB1\tUno\\tdue\n"
-        "tab\tTAB2\tTre\n"
-        "lbl(3)\tlabel\t\t0\t0\t1215\t255\t1\tL\n";
+        "tab\tTAB2\tTre\n";
     EXPECT_EQ(dumpForm(f), want);
     EXPECT_EQ(dumpNumber(1540.0f), "1540");
     EXPECT_EQ(dumpNumber(0.1f), "0.1");
