@@ -8,8 +8,8 @@ SRC="$2"
 CLI="$BUILD/bin/frondel-cli"
 FIX="$SRC/tests/fixtures/cli"
 if [ ! -x "$CLI" ]; then
-  echo "cli_commands: $CLI was not built (no Qt front end in this build); nothing to check"
-  exit 0
+  echo "cli_commands: FAIL: $CLI has not been built" >&2
+  exit 1
 fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 WORK="$(mktemp -d)"
