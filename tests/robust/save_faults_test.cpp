@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -350,6 +351,64 @@ INSTANTIATE_TEST_SUITE_P(Disk, SaveFaults, ::testing::ValuesIn(allCases()),
                          [](const ::testing::TestParamInfo<FaultCase>& i) {
                              return std::string(commandName(i.param.command)) + "_" + faultName(i.param.fault);
                          });
+
+}  // namespace
+}  // namespace frondel::robust
+
+namespace frondel::robust {
+namespace {
+
+// The same promise on a real full disk: tests/scripts/full_disk.sh mounts a small tmpfs,
+// puts tree.xml, tree.tre and FRONDEL.ini on it, fills it up and runs this test with
+// FRONDEL_FULL_DISK_DIR set to it. Without that variable the test is skipped.
+TEST(RealFullDisk, SavesFailAndKeepTheOldFiles) {
+    const char* where = std::getenv("FRONDEL_FULL_DISK_DIR");
+    if (!where || !*where) GTEST_SKIP() << "run by tests/scripts/full_disk.sh on a full tmpfs";
+    const fs::path disk = where;
+    const std::string xml = (disk / "tree.xml").string(), tre = (disk / "tree.tre").string(),
+                      ini = (disk / kIniFileName).string();
+    const std::string oldXml = readBytes(xml), oldTre = readBytes(tre), oldIni = readBytes(ini);
+    ASSERT_FALSE(oldXml.empty());
+    ASSERT_FALSE(oldIni.empty());
+
+    HeadlessPlatform hp;
+    hp.setProgramFolder(disk.string());
+    hp.onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r.buttons); };
+    setPlatform(&hp);
+    globalOptions() = cOption{};
+    {
+        Tree tree;
+        tree.load();
+        for (int i = 0; i < 2000; ++i) tree.AddNode(tree.doc.root(), "", "node " + std::to_string(i), "", "");
+        const auto before = snapshot(tree.TreeView1);
+
+        hp.dialogAnswers.push_back(xml);
+        tree.mnuSave.userClick();
+        tree.doc.currentFile = tre;
+        saveTextTree(tree.doc);
+        hp.modalUser = [](Form& f) {
+            auto& d = dynamic_cast<frmOptions&>(f);
+            d.control("TBNAME").userSetText("a value long enough to need more room than is left");
+            d.cmdOK.userClick();
+        };
+        tree.mnuConfigure.userClick();
+
+        std::vector<std::string> errors;
+        for (const auto& b : hp.boxTexts())
+            if (b != "This option save the tree as XML file...") errors.push_back(b);
+        ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(hp.boxTexts());
+        for (const auto& e : errors) EXPECT_NE(e.find("No space left on device"), std::string::npos) << e;
+        EXPECT_EQ(readBytes(xml), oldXml);
+        EXPECT_EQ(readBytes(tre), oldTre);
+        EXPECT_EQ(readBytes(ini), oldIni);
+        EXPECT_EQ(leftovers(disk), std::vector<std::string>{});
+        EXPECT_TRUE(tree.doc.treeModified);
+        EXPECT_TRUE(snapshot(tree.TreeView1) == before);
+        EXPECT_EQ(globalOptions().getStrVal("NAME"), "a value long enough to need more room than is left");
+    }
+    globalOptions() = cOption{};
+    setPlatform(nullptr);
+}
 
 }  // namespace
 }  // namespace frondel::robust

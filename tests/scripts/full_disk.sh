@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Saving onto a really full disk: mounts a small tmpfs, puts an XML tree, a text tree and
+# a settings file on it, fills it to the last byte and runs the RealFullDisk test of
+# test_robust against it: every save must fail with "No space left on device" and leave
+# the old files byte for byte, with no temporary file left behind.
+# Arguments: the build folder and the source folder. Skips (exit 0, with a message) only
+# when mounting is not permitted here.
+set -uo pipefail
+BUILD="$1"
+SRC="$2"
+TEST="$BUILD/tests/test_robust"
+if [ ! -x "$TEST" ]; then
+  echo "full_disk: FAIL: $TEST has not been built" >&2
+  exit 1
+fi
+WORK="$(mktemp -d)"
+DISK="$WORK/disk"
+mkdir -p "$DISK"
+cleanup() {
+  mountpoint -q "$DISK" 2>/dev/null && umount "$DISK" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+if ! mount -t tmpfs -o size=256k,mode=0755 tmpfs "$DISK" 2>"$WORK/mount.err"; then
+  echo "full_disk: SKIPPED: mounting a tmpfs is not permitted here ($(head -c 200 "$WORK/mount.err"))" >&2
+  exit 0
+fi
+
+printf '<?xml version="1.0" standalone="yes"?>\r\n<ROOT>\r\n<old>\r\n</old>\r\n</ROOT>\r\n' >"$DISK/tree.xml"
+printf 'VERSION 1.00\r\n0|1|0|Root|Root|\r\n1|0|0|old|Close|\r\n' >"$DISK/tree.tre"
+printf '[Main]\r\nH=Titolo\r\nNAME=Nome|10|Mario\r\n' >"$DISK/FRONDEL.ini"
+# Fill every remaining block, then check that not even one byte more fits.
+dd if=/dev/zero of="$DISK/filler" bs=4k 2>/dev/null
+dd if=/dev/zero of="$DISK/filler2" bs=1 2>/dev/null
+if printf 'x' >"$DISK/probe" 2>/dev/null && [ -s "$DISK/probe" ]; then
+  echo "full_disk: FAIL: the tmpfs could not be filled" >&2
+  exit 1
+fi
+rm -f "$DISK/probe"
+
+FRONDEL_FULL_DISK_DIR="$DISK" "$TEST" --gtest_filter='RealFullDisk.*' >"$WORK/out" 2>&1
+status=$?
+if [ "$status" != 0 ] || ! grep -q '\[  PASSED  \] 1 test' "$WORK/out"; then
+  cat "$WORK/out" >&2
+  echo "full_disk: FAIL" >&2
+  exit 1
+fi
+echo "full_disk: ok (saves on a full tmpfs failed cleanly, old files kept)"
+exit 0
