@@ -2,7 +2,6 @@
 // refused, saved as XML and as a text tree, read back through Open and the text tree
 // reader, expanded and collapsed as a whole, and searched through match by match with
 // Search next; after every round trip the tree must come back node for node.
-// Under a sanitizer the document is smaller so that the suite stays quick.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,23 +13,11 @@
 #include "formats/texttree.h"
 #include "robust/robust_fixture.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FRONDEL_ROBUST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define FRONDEL_ROBUST_SANITIZED 1
-#endif
-
 namespace frondel::robust {
 namespace {
 
-#ifdef FRONDEL_ROBUST_SANITIZED
-constexpr int32_t kNodes = 8000;
-#else
+// The full limit, also under the sanitizers (about a second there).
 constexpr int32_t kNodes = kMaxNodeCount;  // 32,767
-#endif
 
 struct Flat {
     int32_t depth;
@@ -100,7 +87,7 @@ TEST_F(Stress, LargestDocumentSurvivesSaveLoadExpandAndSearch) {
     expectConsistent(tree->doc);
     const std::vector<Flat> built = flatten(tree->doc);
 
-    if (kNodes == kMaxNodeCount) {
+    {
         // One node more is refused with a message; the tree stays as it was.
         hp.answers.push_back(MsgResult::OK);
         EXPECT_EQ(tree->AddNode(tree->doc.root(), "", "one too many", "", ""), nullptr);
