@@ -27,6 +27,7 @@ fi
 echo "fuzz: building $BUILD" >&2
 mkdir -p "$BUILD"
 if ! CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
       -DFRONDEL_FUZZ=ON -DFRONDEL_WITH_QT=OFF -DFRONDEL_BENCH=OFF -DBUILD_TESTING=OFF >"$BUILD/fuzz-configure.log" 2>&1; then
   cat "$BUILD/fuzz-configure.log" >&2
   echo "fuzz: configuring failed" >&2
