@@ -140,14 +140,13 @@ void cIni::PrintIniNode(const TreeNode* n, int16_t level) {
         stack.pop_back();
         const int16_t blocks = add16(lv, 1);
         const std::string indent(blocks > 0 ? static_cast<size_t>(blocks) * 2 : 0, ' ');
+        // The indent is always in the regular font; only a section header is bold.
+        p.print(indent, false);
         if (lv == 1) {
-            // The section line is bold from its first character.
             p.setFontBold(true);
-            p.print(indent, false);
             p.print("[" + node->text() + "]", true);
             p.setFontBold(false);
         } else {
-            p.print(indent, false);
             p.print(node->text() + "=" + node->tag(), true);
         }
         if (node->childCount() > 0) pushChildren(stack, node, add16(lv, 1));

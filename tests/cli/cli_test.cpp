@@ -339,16 +339,12 @@ TEST_F(CliTest, PrintShowsThePrintedLinesWithBoldMarked) {
 TEST_F(CliTest, PrintIniUsesTheIniPrintout) {
     const CliRun r = cli({"print", kFixtures + "sample.ini", "--ini"});
     EXPECT_EQ(r.status, 0) << r.err;
-    // Section lines are bold, entry lines regular.
-    std::istringstream lines(r.out);
-    std::vector<std::string> got;
-    for (std::string l; std::getline(lines, l);) got.push_back(l);
-    ASSERT_EQ(got.size(), 4u) << r.out;
-    EXPECT_NE(got[0].find("**"), std::string::npos);
-    EXPECT_NE(got[0].find("[General]"), std::string::npos);
-    EXPECT_EQ(got[1], "      Path=C:\\data");
-    EXPECT_EQ(got[2], "      Size=10");
-    EXPECT_NE(got[3].find("[Empty]**"), std::string::npos);
+    // Section headers are bold after their regular indent, entry lines regular.
+    EXPECT_EQ(r.out,
+              "    **[General]**\n"
+              "      Path=C:\\data\n"
+              "      Size=10\n"
+              "    **[Empty]**\n");
 }
 
 TEST_F(CliTest, OptionsBuildsTheDialogFromTheFileAndLeavesItAlone) {

@@ -130,23 +130,37 @@ TEST_F(IniTest, SaveFailuresAreReportedAndLeaveTheOldFile) {
     }
 }
 
+// Every printed piece with the font it was printed in; "**" marks the bold pieces.
+class FontPrinter : public Printer {
+public:
+    void setFontBold(bool bold) override { bold_ = bold; }
+    bool fontBold() const override { return bold_; }
+    void print(const std::string& text, bool endLine) override {
+        if (!open_) lines.emplace_back();
+        lines.back() += bold_ ? "**" + text + "**" : text;
+        open_ = !endLine;
+    }
+    void endDoc() override { ++ended; }
+    void killDoc() override {}
+    std::vector<std::string> lines;
+    int ended = 0;
+
+private:
+    bool bold_ = false;
+    bool open_ = false;
+};
+
 TEST_F(IniTest, PrintShowsSectionsInBoldAndEntriesIndented) {
     TreeNode* general = node(root(), "General");
     node(node(general, "Path", "C:\\data"), "Sub", "s");
     node(root(), "Empty");
-    cIni ini(*doc);
-    ASSERT_TRUE(ini.printIni(root()));
-    ASSERT_EQ(printer().jobs.size(), 1u);
-    const auto& l = printer().jobs[0].lines;
-    ASSERT_EQ(l.size(), 4u);
-    EXPECT_EQ(l[0].text, "    [General]");
-    EXPECT_TRUE(l[0].bold);
-    EXPECT_EQ(l[1].text, "      Path=C:\\data");
-    EXPECT_FALSE(l[1].bold);
-    EXPECT_EQ(l[2].text, "        Sub=s");
-    EXPECT_EQ(l[3].text, "    [Empty]");
-    EXPECT_TRUE(l[3].bold);
-    EXPECT_FALSE(printer().fontBold());
+    FontPrinter fp;
+    ASSERT_TRUE(cIni(*doc, &fp).printIni(root()));
+    EXPECT_EQ(fp.ended, 1);
+    // The indent comes first in the regular font; only the header text is bold.
+    EXPECT_EQ(fp.lines, (std::vector<std::string>{"    **[General]**", "      Path=C:\\data",
+                                                  "        Sub=s", "    **[Empty]**"}));
+    EXPECT_FALSE(fp.fontBold());
 }
 
 TEST_F(IniTest, PrintFailureIsReportedAndNothingPrinted) {
