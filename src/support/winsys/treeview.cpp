@@ -1,6 +1,7 @@
 #include "support/winsys/treeview.h"
 
 #include <algorithm>
+#include <new>
 
 #include "support/errors.h"
 #include "support/platform.h"
@@ -119,7 +120,73 @@ void TreeNode::setParent(TreeNode* newParent) {
 TreeView::TreeView(Form& form, std::string name, Control* container, int16_t index)
     : Control(form, ControlKind::TreeView, std::move(name), container, index) {}
 
-TreeView::~TreeView() = default;
+TreeView::~TreeView() { destroyAll(); }
+
+// ---- node storage
+
+void TreeView::addBlock(size_t size) {
+    blocks_.push_back({std::make_unique<Slot[]>(size), size});
+    capacity_ += size;
+}
+
+void TreeView::reserve(int64_t n) {
+    if (n <= 0) return;
+    const auto wanted = static_cast<size_t>(n);
+    if (wanted > capacity_) addBlock(wanted - capacity_);
+    byKey_.reserve(wanted);
+}
+
+TreeNode* TreeView::newNode(const std::string& key, const std::string& text, const std::string& image) {
+    Slot* s = free_;
+    if (s) {
+        free_ = s->nextFree;
+    } else {
+        while (blockAt_ < blocks_.size() && slotAt_ == blocks_[blockAt_].size) {
+            ++blockAt_;
+            slotAt_ = 0;
+        }
+        if (blockAt_ == blocks_.size()) {
+            // Each new block as large as all before it: few blocks, none much too large.
+            addBlock(std::clamp<size_t>(capacity_, 64, 8192));
+        }
+        s = &blocks_[blockAt_].cells[slotAt_++];
+    }
+    try {
+        new (&s->node) TreeNode(this, key, text, image);
+    } catch (...) {
+        s->nextFree = free_;
+        free_ = s;
+        throw;
+    }
+    s->live = true;
+    ++count_;
+    return &s->node;
+}
+
+void TreeView::freeNode(TreeNode* node) noexcept {
+    // The node is the first member of its slot.
+    Slot* s = reinterpret_cast<Slot*>(node);
+    s->node.~TreeNode();
+    s->live = false;
+    s->nextFree = free_;
+    free_ = s;
+    --count_;
+}
+
+// Every node destroyed; the blocks stay for the next tree, filled from the start again.
+void TreeView::destroyAll() noexcept {
+    for (Block& b : blocks_)
+        for (size_t i = 0; i < b.size; ++i) {
+            Slot& s = b.cells[i];
+            if (!s.live) continue;
+            s.node.~TreeNode();
+            s.live = false;
+        }
+    free_ = nullptr;
+    blockAt_ = 0;
+    slotAt_ = 0;
+    count_ = 0;
+}
 
 void TreeView::addObserver(TreeObserver* o) { observers_.push_back(o); }
 void TreeView::removeObserver(TreeObserver* o) {
@@ -133,18 +200,32 @@ void TreeView::nodeChanged(TreeNode* node, NodeProp what) {
 TreeNode* TreeView::add(TreeNode* parent, const std::string& key, const std::string& text,
                         const std::string& image) {
     if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
-    if (!key.empty() && byKey_.count(key)) throw AppError(err::KeyNotUnique);
-    auto owned = std::unique_ptr<TreeNode>(new TreeNode(this, key, text, image));
-    TreeNode* n = owned.get();
     auto& dest = parent ? parent->children_ : top_;
+    // Room in the parent's list first, so that nothing below can fail half-way; a first
+    // child gets room for a few siblings at once.
+    if (dest.size() == dest.capacity()) dest.reserve(dest.empty() ? 4 : dest.size() * 2);
+    // The node is made first so that the index can view its own key: one lookup decides
+    // and inserts; a key already held undoes the node.
+    TreeNode* n = newNode(key, text, image);
+    if (!key.empty()) {
+        bool inserted;
+        try {
+            inserted = byKey_.try_emplace(std::string_view(n->key_), n).second;
+        } catch (...) {
+            freeNode(n);
+            throw;
+        }
+        if (!inserted) {
+            freeNode(n);
+            throw AppError(err::KeyNotUnique);
+        }
+    }
     const auto row = static_cast<int32_t>(dest.size());
     for (auto* o : observers_) o->beginInsert(parent, row);
     n->parent_ = parent;
     n->row_ = row;
     n->index_ = ++serial_;
     dest.push_back(n);
-    owned_.emplace(n, std::move(owned));
-    if (!key.empty()) byKey_.emplace(key, n);
     for (auto* o : observers_) o->endInsert(n);
     return n;
 }
@@ -166,8 +247,8 @@ void TreeView::removeTree(TreeNode* node) {
         for (TreeNode* c : n->children_) stack.push_back(c);
         if (n == selected_) selected_ = nullptr;
         if (n == dropHighlight_) dropHighlight_ = nullptr;
-        if (!n->key_.empty()) byKey_.erase(n->key_);
-        owned_.erase(n);
+        if (!n->key_.empty()) byKey_.erase(std::string_view(n->key_));
+        freeNode(n);
     }
 }
 
@@ -197,14 +278,14 @@ void TreeView::clear() {
     for (auto* o : observers_) o->beginReset();
     top_.clear();
     byKey_.clear();
-    owned_.clear();
+    destroyAll();
     selected_ = nullptr;
     dropHighlight_ = nullptr;
     for (auto* o : observers_) o->endReset();
 }
 
 TreeNode* TreeView::find(const std::string& key) const {
-    auto it = byKey_.find(key);
+    auto it = byKey_.find(std::string_view(key));
     return it == byKey_.end() ? nullptr : it->second;
 }
 

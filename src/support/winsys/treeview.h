@@ -2,10 +2,12 @@
 // parents; keys found through a hash map, so nothing is linear per insert.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -66,7 +68,7 @@ private:
     std::string text_, key_, tag_, image_;
     bool expanded_ = false;
     TreeNode* parent_ = nullptr;
-    std::vector<TreeNode*> children_;  // not owned: TreeView::nodes_ owns every node
+    std::vector<TreeNode*> children_;  // not owned: the tree view's node blocks own every node
     int32_t row_ = 0;
     int64_t index_ = 0;
 };
@@ -124,7 +126,10 @@ public:
     TreeNode* find(const std::string& key) const;
     // Throws AppError(err::ElementNotFound) when missing.
     TreeNode& node(const std::string& key) const;
-    int64_t count() const { return static_cast<int64_t>(owned_.size()); }
+    int64_t count() const { return count_; }
+    // Makes room for n nodes in all, so that adding up to that many allocates no node
+    // storage and no key index growth. A hint only: nothing changes that can be seen.
+    void reserve(int64_t n);
     const std::vector<TreeNode*>& topLevel() const { return top_; }
     // The first top-level node (the document's root), or nullptr.
     TreeNode* firstNode() const { return top_.empty() ? nullptr : top_.front(); }
@@ -184,9 +189,38 @@ private:
     void nodeChanged(TreeNode* node, NodeProp what);
     void detach(TreeNode* node);
     void removeTree(TreeNode* node);
+
+    // Node storage: blocks of slots that never move, filled in creation order so that a
+    // tree read from a file lies in memory in the order it is written back. A removed
+    // node is destroyed at once and its slot taken by a later add.
+    struct Slot {
+        Slot() {}
+        ~Slot() {}
+        union {
+            TreeNode node;   // when live
+            Slot* nextFree;  // when free
+        };
+        bool live = false;
+    };
+    struct Block {
+        std::unique_ptr<Slot[]> cells;  // owned
+        size_t size;
+    };
+    TreeNode* newNode(const std::string& key, const std::string& text, const std::string& image);
+    void freeNode(TreeNode* node) noexcept;
+    void destroyAll() noexcept;
+    void addBlock(size_t size);
+
     std::vector<TreeObserver*> observers_;
-    std::unordered_map<std::string, TreeNode*> byKey_;
-    std::unordered_map<const TreeNode*, std::unique_ptr<TreeNode>> owned_;  // owns every node
+    // Key -> node; the key views the node's own key text (a node never moves and its key
+    // never changes). Empty keys are not held.
+    std::unordered_map<std::string_view, TreeNode*> byKey_;
+    std::vector<Block> blocks_;  // owns every node
+    size_t blockAt_ = 0;         // block that the next never-used slot is taken from
+    size_t slotAt_ = 0;          // next never-used slot of that block
+    size_t capacity_ = 0;        // slots in all blocks
+    Slot* free_ = nullptr;       // slots of removed nodes
+    int64_t count_ = 0;          // live nodes
     std::vector<TreeNode*> top_;
     TreeNode* selected_ = nullptr;
     TreeNode* dropHighlight_ = nullptr;
