@@ -712,11 +712,17 @@ TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeTex
         text.assign("newNode");
     else
         text.assign(nodeText);
+    std::string k;
+    bool recordAdded = false;
+    TreeNode* n = nullptr;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
-        const std::string k = key.empty() ? nextKey(parent->key() == "Root" ? 0 : 1) : key;
-        if (doc_) doc_->nodeData.add(k);
-        TreeNode* n = tv.add(parent, k, text, image);
+        k = key.empty() ? nextKey(parent->key() == "Root" ? 0 : 1) : key;
+        if (doc_) {
+            doc_->nodeData.add(k);
+            recordAdded = true;
+        }
+        n = tv.add(parent, k, text, image);
         if (!tag.empty()) n->setTag(tag);
         if (doc_) {
             doc_->treeModified = true;
@@ -725,6 +731,13 @@ TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeTex
         return n;
     } catch (...) {
         const AppError e = currentError();
+        // A node that cannot be counted (the count is at its limit) is taken back with its
+        // record, so that the count always matches the nodes in the tree.
+        try {
+            if (n) tv.remove(n);
+            if (recordAdded) doc_->nodeData.remove(k);
+        } catch (...) {
+        }
         noteFailure(e.number(), e.description());
         msgBox("AddNode:" + text + " error:" + std::to_string(e.number()) + "-" + e.description());
         stopped_ = true;

@@ -111,7 +111,8 @@ public:
     std::string_view tag_pi(std::string_view text);
     // The reader's node-adding routine: "" text becomes "newNode", "" image "Close", ""
     // key a nextKey key; record, tree-view node with tag, treeModified, count. Reports
-    // "AddNode:..." and returns nullptr on failure (and the read in progress stops).
+    // "AddNode:..." and returns nullptr on failure (and the read in progress stops);
+    // nothing of a node that failed stays behind (no record, no tree-view node).
     TreeNode* insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
                          const std::string& text, const std::string& tag,
                          const std::string& image);

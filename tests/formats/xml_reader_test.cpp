@@ -197,8 +197,11 @@ TEST_F(XmlReader, NodeLimitStopsTheRead) {
     EXPECT_TRUE(load(text));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"AddNode:e error:6-" + kOverflow}));
     EXPECT_EQ(doc->nodeCount(), kMaxNodeCount);
-    // The node whose count failed was already in the view; nothing after it was read.
-    EXPECT_EQ(root()->firstChild()->childCount(), 32767);
+    // The node that could not be counted is taken back with its record: the count matches
+    // the tree, and nothing after it was read.
+    EXPECT_EQ(root()->firstChild()->childCount(), 32766);
+    EXPECT_EQ(tv->count(), kMaxNodeCount + 1);
+    EXPECT_EQ(doc->nodeData.count(), static_cast<size_t>(kMaxNodeCount) + 1);
 }
 
 TEST_F(XmlReader, PositionsAreLimitedToSixteenBits) {
