@@ -27,10 +27,11 @@ TreeNode* cDir::insertNode(TreeView& tv, TreeNode* parent, const std::string& ke
 void cDir::readDir(TreeView& tv, TreeNode* parentNode, const std::string& DrivePath,
                    const std::string& Ext, const std::string& level) {
     struct Pending {
-        TreeNode* node;      // nullptr: look the node up by the folder's key
+        TreeNode* node;      // the node that receives the folder's content
         std::string folder;  // with the final separator
         std::string level;
     };
+    if (!parentNode) throw AppError(err::ObjectNotSet);
     std::string start = nativePath(DrivePath);
     if (start.empty() || start.back() != kSep) start += kSep;
 
@@ -41,7 +42,7 @@ void cDir::readDir(TreeView& tv, TreeNode* parentNode, const std::string& DriveP
     while (!stack.empty()) {
         Pending cur = std::move(stack.back());
         stack.pop_back();
-        TreeNode* node = cur.node ? cur.node : &tv.node(cur.folder);
+        TreeNode* node = cur.node;
 
         platform().doEvents();
 
@@ -56,8 +57,15 @@ void cDir::readDir(TreeView& tv, TreeNode* parentNode, const std::string& DriveP
         for (const std::string& name : listFiles(cur.folder, Ext))
             insertNode(tv, node, cur.folder + name, name, "", "Leaf");
 
+        // Each folder is read under the node that has its key: the one just added, or the
+        // one of an earlier import of the same folder (its nodes are then reported one by
+        // one). A folder without such a node (its key was refused: records are keyed
+        // without regard to case, so "A" and "a" side by side meet) was reported and its
+        // content is left out; the scan goes on with the next folder.
         const std::string next = std::to_string(static_cast<long long>(str::val(cur.level)) + 1);
-        for (auto it = found.rbegin(); it != found.rend(); ++it) stack.push_back({nullptr, *it, next});
+        for (auto it = found.rbegin(); it != found.rend(); ++it) {
+            if (TreeNode* sub = tv.find(*it)) stack.push_back({sub, *it, next});
+        }
     }
 }
 

@@ -11,7 +11,9 @@
 // Failures: a folder that cannot be listed ends the scan with AppError thrown to the
 // caller (the nodes added so far stay). A node that cannot be added (a key already in
 // the tree, for example when the same folder is imported twice) is reported with
-// "AddNode:..." and the scan goes on.
+// "AddNode:..." and the scan goes on. A folder is read under the node that holds its key;
+// when no node does (records are keyed without regard to case, so of two folders "A" and
+// "a" side by side only the first gets a node), its content is left out.
 #pragma once
 
 #include <string>

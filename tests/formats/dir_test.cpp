@@ -115,6 +115,25 @@ TEST_F(DirTest, ImportingTheSameFolderTwiceReportsEveryNode) {
                                                  "AddNode:f.txt" + inUse}));
 }
 
+// Records are keyed without regard to case, so of two folders whose names differ only in
+// case the second is refused; the scan reports it and goes on with the folders after it.
+TEST_F(DirTest, NamesThatDifferOnlyInCaseAreReportedAndTheScanGoesOn) {
+    folder("A");
+    file("A/1.txt");
+    folder("a");
+    file("a/2.txt");
+    folder("z");
+    file("z/3.txt");
+    file("F.txt");
+    file("f.txt");
+    EXPECT_NO_THROW(cDir(*doc).readDir(*tv, root(), src, "*", "0"));
+    EXPECT_EQ(keys(), "~/A/\n~/A/1.txt\n~/z/\n~/z/3.txt\n~/F.txt\n");
+    const std::string inUse = " error:457-This key is already associated with an element of this collection";
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"AddNode:a" + inUse, "AddNode:f.txt" + inUse}));
+    EXPECT_EQ(doc->nodeCount(), 5);
+    expectRecordsForAllNodes();
+}
+
 TEST_F(DirTest, MissingFolderAddsNothing) {
     cDir(*doc).readDir(*tv, root(), (dir / "none").string(), "*.*", "0");
     EXPECT_EQ(dump(), "");
