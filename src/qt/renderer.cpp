@@ -547,6 +547,7 @@ void FormWindow::rebuildMenus() {
         if (form_) guarded([&] { mi->userOpen(); });
     };
     auto onClick = [this](MenuItem* mi) {
+        endLabelEdits();
         if (form_) guarded([&] { mi->userClick(); });
     };
     for (const auto& top : form_->menus()) {
@@ -591,10 +592,20 @@ void FormWindow::runShortcut(MenuItem* item) {
     for (MenuItem* p : chain)
         if (!p->visible()) return;
     if (!item->visible()) return;
+    endLabelEdits();
+    if (!form_) return;
     guarded([&] {
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->userOpen();
         if (form_) item->userClick();
     });
+}
+
+void FormWindow::endLabelEdits() {
+    if (!form_) return;
+    std::vector<NodeTreeView*> views;
+    for (auto& [c, w] : widgets_)
+        if (c->kind() == ControlKind::TreeView) views.push_back(static_cast<NodeTreeView*>(w));
+    for (NodeTreeView* v : views) v->commitEdit();
 }
 
 // ---------------------------------------------------------------- window geometry

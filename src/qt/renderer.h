@@ -92,6 +92,9 @@ private:
     void clientResized();
     void rebuildMenus();
     void runShortcut(MenuItem* item);
+    // A menu command acts on the document as the user sees it: an open in-place rename
+    // is ended first, keeping what was typed.
+    void endLabelEdits();
 
     bool requestFocus(Control* c);
     void moveFocus(bool backwards);

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "qt/convert.h"
@@ -298,6 +299,23 @@ bool NodeTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
         return true;
     }
     return QTreeView::edit(index, trigger, event);
+}
+
+bool NodeTreeView::commitEdit() {
+    if (state() != EditingState) return false;
+    // The open editor is the viewport's child that has the focus, or else its only
+    // visible child (no other widgets live on the viewport).
+    QWidget* editor = nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w && !editor; w = w->parentWidget())
+        if (w->parentWidget() == viewport()) editor = w;
+    if (!editor)
+        for (QWidget* w : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) editor = w;
+    if (!editor) return false;
+    QPointer<QWidget> guard(editor);
+    commitData(editor);
+    if (guard) closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 bool NodeTreeView::startEdit(TreeNode* node) {

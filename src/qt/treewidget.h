@@ -30,6 +30,9 @@ public:
     // Opens the in-place editor on a node (the core's start of a label edit).
     bool startEdit(TreeNode* node);
     bool editing() const { return state() == EditingState; }
+    // Ends an open in-place edit keeping what was typed, as leaving the editor does (the
+    // core's end of a label edit runs). True when an editor was open.
+    bool commitEdit();
 
     // Point of the control (twips) <-> viewport pixels.
     QPoint viewportPoint(float x, float y) const;

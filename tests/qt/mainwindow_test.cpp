@@ -141,6 +141,51 @@ TEST_F(MainWindowTest, F2RenamesTheSelectedNodeInPlaceThroughTheModel) {
     EXPECT_EQ(view->itemModel()->indexOf(root).data().toString(), QStringLiteral("Radice"));
 }
 
+TEST_F(MainWindowTest, AMenuCommandFirstEndsAnOpenRenameKeepingWhatWasTyped) {
+    // A rename typed but not yet confirmed is part of the tree the user sees: New, by its
+    // shortcut or from the menu, must not discard it without the save prompt.
+    TreeNode* child = tree->AddNode(root, "", "child", "", "");
+    ASSERT_NE(child, nullptr);
+    root->setExpanded(true);
+    const QString prompt = QString::fromStdString(
+        "I dati della struttura sono stati modificati.\n\nSalvare le modifiche apportate?");
+    boxes.answer = [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); };
+
+    auto renameTo = [&](const QString& text) -> QLineEdit* {
+        tree->doc.treeModified = false;
+        tree->TreeView1.setSelectedItem(child);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F2);
+        auto* editor = view->findChild<QLineEdit*>();
+        if (!editor) return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        return editor;
+    };
+
+    QLineEdit* editor = renameTo(QStringLiteral("typed"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child->text(), "typed");
+    EXPECT_FALSE(view->editing());
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], prompt);
+    EXPECT_EQ(tree->TreeView1.find(child->key()), child);  // Cancel kept the tree
+    EXPECT_TRUE(tree->doc.treeModified);
+
+    editor = renameTo(QStringLiteral("again"));
+    ASSERT_NE(editor, nullptr);
+    QAction* mnuNew = actionNamed(topMenu(win, QStringLiteral("&File")), QStringLiteral("&New"));
+    ASSERT_NE(mnuNew, nullptr);
+    mnuNew->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child->text(), "again");
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_EQ(boxes.texts[1], prompt);
+    EXPECT_EQ(tree->TreeView1.find(child->key()), child);
+}
+
 TEST_F(MainWindowTest, RightButtonDragMovesANodeUnderTheHighlightedTarget) {
     tree->options().putIntVal("DRAGDROP", 1);
     tree->options().putIntVal("DRAGALL", 1);
