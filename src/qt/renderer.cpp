@@ -817,6 +817,12 @@ void FormWindow::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
+    // Closing asks about unsaved changes: an open rename counts as one.
+    endLabelEdits();
+    if (!form_) {
+        e->accept();
+        return;
+    }
     bool closed = false;
     Form* f = form_;
     inCloseEvent_ = true;

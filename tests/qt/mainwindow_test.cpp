@@ -184,6 +184,15 @@ TEST_F(MainWindowTest, AMenuCommandFirstEndsAnOpenRenameKeepingWhatWasTyped) {
     ASSERT_EQ(boxes.texts.size(), 2);
     EXPECT_EQ(boxes.texts[1], prompt);
     EXPECT_EQ(tree->TreeView1.find(child->key()), child);
+
+    // The close box too: Cancel keeps the window open with the new name.
+    ASSERT_NE(renameTo(QStringLiteral("closing")), nullptr);
+    EXPECT_FALSE(win->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child->text(), "closing");
+    ASSERT_EQ(boxes.texts.size(), 3);
+    EXPECT_EQ(boxes.texts[2], prompt);
+    EXPECT_FALSE(tree->closed());
 }
 
 TEST_F(MainWindowTest, RightButtonDragMovesANodeUnderTheHighlightedTarget) {
