@@ -623,11 +623,20 @@ void Tree::cmdOpen_Click() {
     int16_t t = d->objtype();
     if (d->typesOnlyString(t) != "FILE") return;
     const std::string& named = n->tag();
+    if (named.empty()) {
+        msgBox("The tag of this node names no file.", MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     std::filesystem::path p(nativePath(named));
-    if (!named.empty() && p.is_relative()) p = std::filesystem::path(platform().programFolder()) / p;
+    if (p.is_relative()) p = std::filesystem::path(platform().programFolder()) / p;
     const std::string full = p.string();
-    if (named.empty() || !isRegularFile(full)) {
+    if (!pathExists(full)) {
         msgBox("The file named in the tag does not exist: " + named, MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    if (!isRegularFile(full)) {
+        msgBox("The tag names a folder or a device, not a file: " + named, MsgButtons::OK,
+               MsgIcon::Exclamation);
         return;
     }
     std::string reason;

@@ -246,8 +246,8 @@ TEST_F(DocumentTest, OpenFileButtonOpensAnExistingFileNamedInTheTag) {
         {path("notes.txt"), path("notes.txt"), ""},
         {"sub\\b.txt", (folder / "sub" / "b.txt").string(), ""},
         {path("missing.txt"), "", "The file named in the tag does not exist: " + path("missing.txt")},
-        {folder.string(), "", "The file named in the tag does not exist: " + folder.string()},
-        {"", "", "The file named in the tag does not exist: "},
+        {folder.string(), "", "The tag names a folder or a device, not a file: " + folder.string()},
+        {"", "", "The tag of this node names no file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
