@@ -105,6 +105,44 @@ void CheckBoxWidget::nextCheckState() {
     sync();
 }
 
+void CheckBoxWidget::keyPressEvent(QKeyEvent* e) {
+    int code = -1;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        code = 13;
+    else if (e->text().size() == 1)
+        code = e->text().at(0).unicode();
+    if (!control_ || code < 0 || code > 0x7FFF || e->isAutoRepeat()) {
+        QCheckBox::keyPressEvent(e);
+        return;
+    }
+    int16_t result = 0;
+    Control* c = control_;
+    guarded([&] { result = c->userKeyPress(static_cast<int16_t>(code)); });
+    e->accept();
+    // A swallowed Space never presses the box, so its release does not toggle it.
+    if (result == 0 || !control_) return;
+    if (code == 13) {
+        if (onEnter) onEnter();
+        return;
+    }
+    QCheckBox::keyPressEvent(e);
+}
+
+void CheckBoxWidget::paintEvent(QPaintEvent* e) {
+    QCheckBox::paintEvent(e);
+    // The style marks the focus on the caption; a box without one shows it around the
+    // box, so that the focus can be followed from row to row with the keyboard.
+    if (!hasFocus() || !text().isEmpty()) return;
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, this);
+    const QRect r = box.adjusted(-1, -1, 1, 1).intersected(rect().adjusted(0, 0, -1, -1));
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+}
+
 // ---------------------------------------------------------------- frame and picture box
 
 PanelWidget::PanelWidget(Control& c, QWidget* parent) : QWidget(parent), BoundWidget(&c) {}

@@ -47,15 +47,22 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
+// A check box. Typed keys (Enter and Space included) go through the model's key-press
+// event first: a swallowed key does nothing, Enter that is not swallowed presses the
+// window's default button. With no caption, the focus is drawn around the box itself.
 class CheckBoxWidget : public QCheckBox, public BoundWidget {
     Q_OBJECT
 public:
     CheckBoxWidget(Control& c, QWidget* parent);
     void sync();
+    // Enter that the key-press event did not swallow.
+    std::function<void()> onEnter;
 
 protected:
     // A click asks the model for the next state (0 -> 1, 1 or 2 -> 0).
     void nextCheckState() override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // Frames and picture boxes: an optional border, a caption on the frame line, a picture

@@ -166,7 +166,12 @@ QWidget* FormWindow::createWidget(Control& c, QWidget* parent) {
         w = t;
         break;
     }
-    case ControlKind::CheckBox: w = new CheckBoxWidget(c, parent); break;
+    case ControlKind::CheckBox: {
+        auto* cb = new CheckBoxWidget(c, parent);
+        cb->onEnter = [this] { pressDefault(); };
+        w = cb;
+        break;
+    }
     case ControlKind::ComboBox: {
         auto* cb = new QComboBox(parent);
         connect(cb, &QComboBox::activated, this, [this, cp](int i) {
@@ -785,7 +790,8 @@ bool FormWindow::eventFilter(QObject* obj, QEvent* e) {
         if (c && c->kind() == ControlKind::TreeView && w != widgetFor(c)) return false;
         if (k->key() == Qt::Key_Escape && plain) return pressCancel();
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && plain) {
-            if (c && c->kind() == ControlKind::TextBox) return false;  // its key press runs first
+            // Text boxes and check boxes: their key press runs first.
+            if (c && (c->kind() == ControlKind::TextBox || c->kind() == ControlKind::CheckBox)) return false;
             if (c && c->kind() == ControlKind::CommandButton) {
                 if (c->enabled()) guarded([&] { c->userClick(); });
                 return true;

@@ -1,0 +1,135 @@
+// The options dialog on real widgets: keys typed on its check boxes go through the check
+// box's own key rule (Space ticks, Enter moves to the next row instead of pressing OK, an
+// output-only box swallows every key), and the box that has the focus shows it.
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "dynform/ccheckbox.h"
+#include "dynform/cobjcoll.h"
+#include "qt/controlwidgets.h"
+#include "qt_fixture.h"
+#include "settings/coption.h"
+#include "settings/frmoptions.h"
+
+namespace frondel::testing {
+namespace {
+
+class OptionsDialogTest : public QtFixture {
+protected:
+    void SetUp() override {
+        QtFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        ini = dir.filePath(QStringLiteral("FRONDEL.ini"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kIni);
+        f.close();
+        ASSERT_TRUE(opts.iniread(ini.toStdString()));
+    }
+    // The dialog's window once it is the active window (key events go to its focus).
+    FormWindow* activeWindowOf(Form& dlg) {
+        FormWindow* w = qp.windowFor(dlg);
+        if (!w) return nullptr;
+        QApplication::setActiveWindow(w);
+        (void)QTest::qWaitForWindowActive(w, 2000);
+        return w;
+    }
+    QByteArray fileBytes() const {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static constexpr const char* kIni =
+        "[Generale]\r\nK1=Uno|-1|1\r\nK2=Due|-1|0\r\nK3=Tre|-1|0\r\nT=Testo|5|ab\r\n";
+    QTemporaryDir dir;
+    QString ini;
+    cOption opts;
+};
+
+TEST_F(OptionsDialogTest, CheckBoxKeysFollowTheBoxRuleAndEnterDoesNotPressOk) {
+    frmOptions dlg(opts);
+    bool stillOpenAfterEnter = false, focusMoved = false, spaceTicked = false;
+    bool outSwallowed = false, outStillOpen = false;
+    int16_t modifiedAfterEnter = 0;
+    later([&] {
+        FormWindow* w = activeWindowOf(dlg);
+        if (!w) return;
+        Control& k1 = dlg.control("CKK1");
+        Control& k2 = dlg.control("CKK2");
+        auto* b1 = qobject_cast<QCheckBox*>(w->widgetFor(&k1));
+        auto* b2 = qobject_cast<QCheckBox*>(w->widgetFor(&k2));
+        if (!b1 || !b2 || !k1.setFocus()) {
+            ADD_FAILURE() << "no widgets or no focus";
+            dlg.cmdCancel.userClick();
+            return;
+        }
+
+        QTest::keyClick(b1, Qt::Key_Space);
+        spaceTicked = k1.value() == 0 && !b1->isChecked();
+        QTest::keyClick(b1, Qt::Key_Return);
+        stillOpenAfterEnter = !dlg.closed();
+        if (!stillOpenAfterEnter) return;
+        focusMoved = dlg.focused() == &k2;
+        modifiedAfterEnter = dlg.collection().modified;
+
+        // An output-only box takes no key at all: Space does not tick it, Enter is lost.
+        dlg.collection().itemAs<cCheckBox>("CKK2")->attr("OUT");
+        QTest::keyClick(b2, Qt::Key_Space);
+        QTest::keyClick(b2, Qt::Key_Return);
+        outSwallowed = k2.value() == 0 && !b2->isChecked();
+        outStillOpen = !dlg.closed() && dlg.focused() == &k2;
+
+        QTest::keyClick(b2, Qt::Key_Escape);
+    });
+    qp.showModal(dlg, nullptr);
+    EXPECT_TRUE(spaceTicked);
+    EXPECT_TRUE(stillOpenAfterEnter);
+    EXPECT_TRUE(focusMoved);
+    EXPECT_EQ(modifiedAfterEnter, 1);  // the box was left once
+    EXPECT_TRUE(outSwallowed);
+    EXPECT_TRUE(outStillOpen);
+    EXPECT_TRUE(dlg.closed());
+    EXPECT_FALSE(dlg.saved);
+    EXPECT_EQ(fileBytes(), QByteArray(kIni));
+}
+
+TEST_F(OptionsDialogTest, TheFocusedCheckBoxIsMarked) {
+    frmOptions dlg(opts);
+    int markedPixels = -1, plainPixels = -1;
+    later([&] {
+        FormWindow* w = activeWindowOf(dlg);
+        if (!w) return;
+        Control& k1 = dlg.control("CKK1");
+        Control& k3 = dlg.control("CKK3");
+        auto* b1 = qobject_cast<QCheckBox*>(w->widgetFor(&k1));
+        auto* b3 = qobject_cast<QCheckBox*>(w->widgetFor(&k3));
+        if (!b1 || !b3 || !k3.setFocus()) {
+            ADD_FAILURE() << "no widgets or no focus";
+            dlg.cmdCancel.userClick();
+            return;
+        }
+        QCoreApplication::processEvents();
+        // Both boxes are unticked; only the focused one has pixels in the highlight colour.
+        auto count = [](QCheckBox* b) {
+            const QImage img = b->grab().toImage();
+            const QColor hl = b->palette().color(QPalette::Highlight);
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) n += QColor(img.pixel(x, y)) == hl ? 1 : 0;
+            return n;
+        };
+        k1.setValue(0);
+        QCoreApplication::processEvents();
+        markedPixels = count(b3);
+        plainPixels = count(b1);
+        dlg.cmdCancel.userClick();
+    });
+    qp.showModal(dlg, nullptr);
+    EXPECT_GT(markedPixels, plainPixels);
+    EXPECT_EQ(plainPixels, 0);
+}
+
+}  // namespace
+}  // namespace frondel::testing
