@@ -656,8 +656,26 @@ void Tree::TVExpandNode(TreeNode* n) {
 
 void Tree::TVCollapseNode(TreeNode* n) {
     TreeView1.beginBatch();
-    forEachBranchBelow(n, [](TreeNode* p) { p->setExpanded(false); });
+    // The selection is looked at once, after the walk, not at every collapse in it.
+    inCollapseWalk_ = true;
+    try {
+        forEachBranchBelow(n, [](TreeNode* p) { p->setExpanded(false); });
+    } catch (...) {
+        inCollapseWalk_ = false;
+        TreeView1.endBatch();
+        throw;
+    }
+    inCollapseWalk_ = false;
+    keepSelectionVisible();
     TreeView1.endBatch();
+}
+
+void Tree::keepSelectionVisible() {
+    TreeNode* sel = TreeView1.selectedItem();
+    TreeNode* top = nullptr;
+    for (TreeNode* p = sel ? sel->parent() : nullptr; p; p = p->parent())
+        if (!p->expanded()) top = p;
+    if (top) top->setSelected(true);
 }
 
 void Tree::SetLeafIconNode(TreeNode* n) {
@@ -690,6 +708,7 @@ void Tree::TreeView1_Expand(TreeNode* node) {
 
 void Tree::TreeView1_Collapse(TreeNode* node) {
     if (node && node->image() == "Open") node->setImage("Close");
+    if (!inCollapseWalk_) keepSelectionVisible();
 }
 
 // ---------------------------------------------------------------- mouse, drag and drop

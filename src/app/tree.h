@@ -188,6 +188,11 @@ private:
     void forgetNodesIn(const TreeNode* node);
     // Whether node may receive dragNode now.
     bool validDropTarget(TreeNode* node) const;
+    // A selected node hidden below a collapsed branch moves the selection to the top-most
+    // collapsed node above it, as the window system's tree view does, so the Edit
+    // commands and their shortcuts never act on a node the user cannot see.
+    void keepSelectionVisible();
+    bool inCollapseWalk_ = false;
 
     std::array<Control*, 8> txtData_{};
     // Layout memory: filled by the first layout pass.

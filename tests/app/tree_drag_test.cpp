@@ -221,6 +221,36 @@ TEST_F(ExpandTest, ButtonsWalkEveryBranchAndSwapFolderPictures) {
     EXPECT_EQ(a->image(), "Close");
 }
 
+TEST_F(ExpandTest, ASelectionHiddenByACollapseMovesToTheCollapsedNode) {
+    // Otherwise Del would remove a node the user cannot see.
+    Tree& t = open();
+    TreeNode* a = add(root(), "a");
+    TreeNode* a1 = add(a, "a1");
+    TreeNode* a11 = add(a1, "a11");
+    TreeNode* b = add(root(), "b");
+    add(b, "b1");
+    t.cmdExpand.userClick();
+
+    a11->setSelected(true);
+    b->setExpanded(false);  // another branch: the selection stays
+    EXPECT_EQ(t.TreeView1.selectedItem(), a11);
+    a1->setExpanded(false);  // the user closes the branch holding the selection
+    EXPECT_EQ(t.TreeView1.selectedItem(), a1);
+
+    t.cmdExpand.userClick();
+    a11->setSelected(true);
+    t.cmdCollapse.userClick();  // "<<": the visible node above it, the root stays open
+    EXPECT_EQ(t.TreeView1.selectedItem(), a);
+    t.mnuRemove.userClick();
+    EXPECT_EQ(t.TreeView1.find(a->key()), nullptr);
+    EXPECT_NE(t.TreeView1.find(b->key()), nullptr);
+
+    // The root itself cannot be collapsed by "<<"; collapsed by hand it takes the selection.
+    b->setSelected(true);
+    root()->setExpanded(false);
+    EXPECT_EQ(t.TreeView1.selectedItem(), root());
+}
+
 TEST_F(ExpandTest, DeepChainsAreWalkedWithoutRecursion) {
     Tree& t = open();
     TreeNode* n = root();
@@ -229,8 +259,10 @@ TEST_F(ExpandTest, DeepChainsAreWalkedWithoutRecursion) {
     t.TVExpandNode(root());
     EXPECT_TRUE(n->parent()->expanded());
     EXPECT_EQ(n->parent()->image(), "Open");
+    n->setSelected(true);
     t.TVCollapseNode(root());
     EXPECT_FALSE(n->parent()->expanded());
+    EXPECT_EQ(t.TreeView1.selectedItem(), root()->child(0));
     t.SetLeafIconNode(root());
     EXPECT_EQ(n->image(), "Leaf");
     EXPECT_EQ(n->parent()->image(), "Close");
