@@ -279,7 +279,10 @@ void StatusBarWidget::paintEvent(QPaintEvent* e) {
 TabStripWidget::TabStripWidget(TabStrip& c, QWidget* parent) : QWidget(parent), BoundWidget(&c), bar_(new QTabBar(this)) {
     bar_->setDrawBase(false);
     bar_->setExpanding(false);
+    // The focus of the strip is the header row's: it marks the selected tab, and the
+    // arrow keys select the neighbouring tabs (reported to the model like a click).
     bar_->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(bar_);
     connect(bar_, &QTabBar::currentChanged, this, [this](int i) {
         if (applying_ || !control_ || i < 0) return;
         TabStrip* s = strip();

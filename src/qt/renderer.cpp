@@ -781,6 +781,11 @@ bool FormWindow::eventFilter(QObject* obj, QEvent* e) {
         QWidget* fw = QApplication::focusWidget();
         if (w != fw && !(w == this && (!fw || fw->window() != this))) return false;
         const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        // The focus now moves by keyboard: the style marks the focused control (buttons,
+        // check boxes, the tab strip), as it does for its own Tab navigation.
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Return ||
+             k->key() == Qt::Key_Enter) && plain)
+            setAttribute(Qt::WA_KeyboardFocusChange);
         if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && plain) {
             moveFocus(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
             return true;

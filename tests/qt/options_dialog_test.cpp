@@ -95,6 +95,37 @@ TEST_F(OptionsDialogTest, CheckBoxKeysFollowTheBoxRuleAndEnterDoesNotPressOk) {
     EXPECT_EQ(fileBytes(), QByteArray(kIni));
 }
 
+TEST_F(OptionsDialogTest, KeyboardUsersSeeTheFocusAndSwitchTabsWithTheArrows) {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("[Altro]\r\nX=Ics|3|1\r\n");
+    f.close();
+    ASSERT_TRUE(opts.iniread(ini.toStdString()));
+    frmOptions dlg(opts);
+    bool marked = false, stripFocused = false, secondShown = false;
+    std::string selected;
+    later([&] {
+        FormWindow* w = activeWindowOf(dlg);
+        if (!w) return;
+        if (dlg.TabStrip1.setFocus()) {
+            // Tab moves the focus by keyboard: from then on the style marks it.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            marked = w->testAttribute(Qt::WA_KeyboardFocusChange);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            stripFocused = dlg.focused() == &dlg.TabStrip1;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            selected = dlg.TabStrip1.selectedKey();
+            secondShown = dlg.control("TAB2").visible() && !dlg.control("TAB1").visible();
+        }
+        dlg.cmdCancel.userClick();
+    });
+    qp.showModal(dlg, nullptr);
+    EXPECT_TRUE(marked);
+    EXPECT_TRUE(stripFocused);
+    EXPECT_EQ(selected, "TAB2");
+    EXPECT_TRUE(secondShown);
+}
+
 TEST_F(OptionsDialogTest, TheFocusedCheckBoxIsMarked) {
     frmOptions dlg(opts);
     int markedPixels = -1, plainPixels = -1;
