@@ -18,7 +18,9 @@ inline QString toQ(const std::string& s) { return QString::fromUtf8(s.data(), st
 inline std::string fromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 // One inch is 1440 twips.
-inline int twipsToPx(float twips, int dpi) { return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0)); }
+// Pixels are the nearest whole number, halves to the even neighbour, as every rounding
+// to an integer in the program.
+inline int twipsToPx(float twips, int dpi) { return static_cast<int>(std::nearbyint(static_cast<double>(twips) * dpi / 1440.0)); }
 inline float pxToTwips(int px, int dpi) { return static_cast<float>(static_cast<double>(px) * 1440.0 / dpi); }
 
 // A colour in the 0x00BBGGRR form; values with the top bit set name a system colour and

@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "dynform/ccheckbox.h"
 #include "dynform/cobjcoll.h"
 #include "qt/controlwidgets.h"
+#include "qt/convert.h"
 #include "qt_fixture.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
@@ -124,6 +126,66 @@ TEST_F(OptionsDialogTest, KeyboardUsersSeeTheFocusAndSwitchTabsWithTheArrows) {
     EXPECT_TRUE(stripFocused);
     EXPECT_EQ(selected, "TAB2");
     EXPECT_TRUE(secondShown);
+}
+
+TEST(TwipsToPixels, NearestWithHalvesToEven) {
+    struct Case {
+        float twips;
+        int dpi, px;
+    } cases[] = {{0, 96, 0},     {15, 96, 1},   {7.5f, 96, 0}, {22.5f, 96, 2}, {4695, 96, 313},
+                 {5, 144, 0},    {15, 144, 2},  {25, 144, 2},  {-15, 144, -2}, {380, 120, 32},
+                 {8895, 120, 741}, {6, 120, 0}, {18, 120, 2}};
+    for (const Case& c : cases) EXPECT_EQ(twipsToPx(c.twips, c.dpi), c.px) << c.twips << " twips at " << c.dpi;
+}
+
+// Every control of a long page stands where its model says, in pixels, and the scroll
+// bars carry the model's ranges; moving a bar moves the content frame by as many twips.
+TEST_F(OptionsDialogTest, RowsAndBarsAreDrawnWhereTheModelPlacesThem) {
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray text = "[Lunga]\r\nH=Titolo||\r\nW=Largo|40|x\r\n";
+    for (int i = 0; i < 14; ++i) text += "K" + QByteArray::number(i) + "=Riga|-1|1\r\n";
+    f.write(text);
+    f.close();
+    ASSERT_TRUE(opts.iniread(ini.toStdString()));
+    frmOptions dlg(opts);
+    int checked = 0, wrong = 0;
+    QString firstWrong;
+    bool barsMatch = false, scrolled = false;
+    later([&] {
+        FormWindow* w = activeWindowOf(dlg);
+        if (!w) return;
+        const int dx = w->logicalDpiX(), dy = w->logicalDpiY();
+        for (Control* c : dlg.controls()) {
+            QWidget* wd = w->widgetFor(c);
+            if (!wd || !c->visible() || c->kind() == ControlKind::StatusBar) continue;
+            const int l = twipsToPx(c->left(), dx), t = twipsToPx(c->top(), dy);
+            const QRect want(l, t, twipsToPx(c->left() + c->width(), dx) - l, twipsToPx(c->top() + c->height(), dy) - t);
+            ++checked;
+            if (wd->geometry() != want) {
+                if (!wrong++) firstWrong = QString::fromStdString(c->name());
+            }
+        }
+        Control& vs = dlg.control("m_oVScroll1");
+        Control& hs = dlg.control("m_oHScroll1");
+        auto* vbar = qobject_cast<QScrollBar*>(w->widgetFor(&vs));
+        auto* hbar = qobject_cast<QScrollBar*>(w->widgetFor(&hs));
+        if (vbar && hbar && vs.visible() && hs.visible()) {
+            barsMatch = vbar->maximum() == vs.scrollMax() && vbar->pageStep() == vs.largeChange() &&
+                        vbar->singleStep() == vs.smallChange() && hbar->maximum() == hs.scrollMax() &&
+                        vbar->isVisible() && hbar->isVisible();
+            vbar->setValue(vbar->maximum());
+            Control& content = dlg.control("FRA1");
+            scrolled = content.top() == -static_cast<float>(vs.scrollMax()) &&
+                       w->widgetFor(&content)->y() == twipsToPx(content.top(), dy);
+        }
+        dlg.cmdCancel.userClick();
+    });
+    qp.showModal(dlg, nullptr);
+    EXPECT_GT(checked, 30);
+    EXPECT_EQ(wrong, 0) << "first misplaced control: " << firstWrong.toStdString();
+    EXPECT_TRUE(barsMatch);
+    EXPECT_TRUE(scrolled);
 }
 
 TEST_F(OptionsDialogTest, TheFocusedCheckBoxIsMarked) {
