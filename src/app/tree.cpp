@@ -62,6 +62,14 @@ bool hasTextTreeExtension(const std::string& path) {
     return true;
 }
 
+// Expands every collapsed ancestor of node, from the top down, so that it is on screen.
+void revealNode(TreeNode* node) {
+    std::vector<TreeNode*> closed;
+    for (TreeNode* p = node ? node->parent() : nullptr; p; p = p->parent())
+        if (!p->expanded()) closed.push_back(p);
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it) (*it)->setExpanded(true);
+}
+
 void scale(Control& c, float rw, float rh) {
     c.move(c.left() * rw, c.top() * rh, c.width() * rw, c.height() * rh);
 }
@@ -764,6 +772,10 @@ void Tree::TreeView1_DragDrop(float x, float y) {
     if (target && dragNode && !dragNode->isSelfOrAncestorOf(target)) {
         dragNode->setParent(target);
         doc.treeModified = true;
+        // The moved node stays selected; a selected node is shown, so a collapsed target
+        // opens (raising its expand event) instead of hiding the selection inside it.
+        revealNode(dragNode);
+        dragNode->setSelected(true);
     }
     TreeView1.setDropHighlight(nullptr);
     dragNode = nullptr;

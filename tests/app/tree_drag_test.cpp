@@ -107,6 +107,12 @@ TEST_F(DragTest, DropMovesTheSubtreeAndMarksTheTreeChanged) {
     EXPECT_EQ(A1->key(), key);
     EXPECT_NE(tree->doc.nodeData.find(key), nullptr);
     EXPECT_TRUE(A1->selected());
+    // The collapsed target opens so that the selected node is on screen; the moved node
+    // keeps its own state.
+    EXPECT_TRUE(B->expanded());
+    EXPECT_EQ(B->image(), "Open");
+    EXPECT_FALSE(A1->expanded());
+    EXPECT_EQ(A1->image(), "Close");
     EXPECT_EQ(tree->TreeView1.dropHighlight(), nullptr);
     EXPECT_FALSE(tree->TreeView1.dragging());
     EXPECT_TRUE(tree->doc.treeModified);
