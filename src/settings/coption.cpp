@@ -340,10 +340,16 @@ void cOption::iniwrite() {
     // Other lines of the file stay as they are; a file that went missing since it was
     // read is created again with the options.
     ProfileFile file(inipath_);
-    for (const std::string& section : sectionList_)
-        for (const auto& e : entries_)
-            if (e.section == section)
-                file.setString(section, e.key, e.text + "|" + e.length + "|" + e.value);
+    // The options of each section in their order, gathered in one pass (a loop over the
+    // sections inside a loop over the options would be quadratic on large files).
+    std::map<std::string, std::vector<const Entry*>> bySection;
+    for (const auto& e : entries_)
+        if (!e.section.empty()) bySection[e.section].push_back(&e);
+    for (const std::string& section : sectionList_) {
+        const auto it = bySection.find(section);
+        if (it == bySection.end()) continue;
+        for (const Entry* e : it->second) file.setString(section, e->key, e->text + "|" + e->length + "|" + e->value);
+    }
     file.save();
 }
 

@@ -4,6 +4,7 @@
 #include "support/errors.h"
 #include "support/textfile.h"
 
+#include <unordered_set>
 #include <utility>
 
 namespace frondel {
@@ -92,12 +93,16 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
 }
 
 std::size_t ProfileFile::findSection(std::string_view section) const {
-    const std::string_view wanted = trimBlanks(section);
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        std::string_view name;
-        if (headerName(lines_[i].text, name) && equalsNoCase(name, wanted)) return i;
+    if (!indexed_) {
+        sectionIndex_.clear();
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            std::string_view name;
+            if (headerName(lines_[i].text, name)) sectionIndex_.emplace(foldCase(name), i);  // first one wins
+        }
+        indexed_ = true;
     }
-    return npos;
+    const auto it = sectionIndex_.find(foldCase(trimBlanks(section)));
+    return it == sectionIndex_.end() ? npos : it->second;
 }
 
 std::size_t ProfileFile::sectionEnd(std::size_t h) const {
@@ -118,17 +123,11 @@ std::size_t ProfileFile::findKey(std::size_t h, std::string_view key) const {
 
 std::vector<std::string> ProfileFile::sectionNames() const {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;  // folded names
     for (const Line& line : lines_) {
         std::string_view name;
         if (!headerName(line.text, name) || name.empty()) continue;
-        bool seen = false;
-        for (const std::string& n : names) {
-            if (equalsNoCase(n, name)) {
-                seen = true;
-                break;
-            }
-        }
-        if (!seen) names.emplace_back(name);
+        if (seen.insert(foldCase(name)).second) names.emplace_back(name);
     }
     return names;
 }
@@ -189,6 +188,7 @@ void ProfileFile::setString(std::string_view section, std::string_view key,
         lines_.push_back({std::move(header), end});
         lines_.push_back({std::string(k) + "=" + std::string(value), end});
         modified_ = true;
+        indexed_ = false;
         return;
     }
     const std::size_t found = findKey(h, k);
@@ -221,6 +221,7 @@ void ProfileFile::setString(std::string_view section, std::string_view key,
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last + 1),
                   Line{std::string(k) + "=" + std::string(value), lineEnd});
     modified_ = true;
+    indexed_ = false;
 }
 
 void ProfileFile::deleteKey(std::string_view section, std::string_view key) {
@@ -230,6 +231,7 @@ void ProfileFile::deleteKey(std::string_view section, std::string_view key) {
     if (k == npos) return;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(k));
     modified_ = true;
+    indexed_ = false;
 }
 
 void ProfileFile::deleteSection(std::string_view section) {
@@ -238,6 +240,7 @@ void ProfileFile::deleteSection(std::string_view section) {
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(h),
                      lines_.begin() + static_cast<std::ptrdiff_t>(end));
         modified_ = true;
+        indexed_ = false;
     }
 }
 

@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace frondel {
@@ -104,6 +105,11 @@ private:
 
     std::string path_;
     std::vector<Line> lines_;
+    // Folded section name -> header line of its first occurrence, built on first use and
+    // dropped whenever lines are added or removed, so that finding a section never scans
+    // the whole file (large files would otherwise take quadratic time).
+    mutable std::unordered_map<std::string, std::size_t> sectionIndex_;
+    mutable bool indexed_ = false;
     bool bom_ = false;
     bool isNew_ = true;
     bool modified_ = false;

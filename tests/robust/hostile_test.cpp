@@ -214,6 +214,54 @@ TEST_P(Hostile, ReaderStaysSound) {
     if (std::string(c.name) != "xml_node_limit") expectConsistent(*doc);
 }
 
+// The option store reads any settings file and writes it back: a file with a NUL inside
+// an option cannot be written as it stands, so the write fails and leaves the file as it
+// was; a file of twenty thousand sections is read and written in one pass (finding
+// a section once scanned the whole file, which made such files take minutes).
+using HostileSettings = RobustTest;
+
+TEST_F(HostileSettings, StoreReadsAndWritesBackOrLeavesTheFile) {
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "[S" + std::to_string(i) + "]\r\nK" + std::to_string(i) + "=T|1|v\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int16_t keys;
+        bool writes;
+    } table[] = {
+        {"nul", readBytes(fixturePath("option_nul.ini")), 2, false},
+        // Not UTF-8, so the BOM reads as three letters and the NUL line is not in a section.
+        {"cp1252_and_nul", readBytes(fixturePath("nul_and_cp1252.ini")), 2, true},
+        {"many_sections", many, -1, true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.empty());
+        const std::string file = put("FRONDEL.ini", row.bytes);
+        cOption store;
+        ASSERT_TRUE(store.iniread(file));
+        if (row.keys >= 0) EXPECT_EQ(store.nopt(), row.keys);
+        const int16_t keys = store.nopt();
+        bool wrote = true;
+        try {
+            store.iniwrite();
+        } catch (const AppError& e) {
+            wrote = false;
+            EXPECT_EQ(e.number(), err::InvalidCall) << e.description();
+        }
+        EXPECT_EQ(wrote, row.writes);
+        if (!wrote) {
+            EXPECT_EQ(readBytes(file), row.bytes) << "a failed write changed the file";
+            continue;
+        }
+        cOption again;
+        ASSERT_TRUE(again.iniread(file));
+        EXPECT_EQ(again.nopt(), keys);
+        EXPECT_EQ(again.sections(), store.sections());
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
 // Number text that the readers convert: a huge exponent must overflow cleanly (it once
 // overflowed a signed integer inside the conversion).
 TEST(HostileNumbers, HugeExponentsOverflowCleanly) {

@@ -70,7 +70,9 @@ protected:
         for (int32_t i = 1; i < kNodes; ++i) {
             lcg = lcg * 1103515245u + 12345u;
             TreeNode* parent = i < 2000 ? made.back() : made[(lcg >> 8) % made.size()];
-            const std::string name = "n" + std::to_string(i) + (i % 3 == 0 ? "hit" : "");
+            std::string name = "n";
+            name += std::to_string(i);
+            if (i % 3 == 0) name += "hit";
             TreeNode* n = tree->AddNode(parent, "", name, "tag|" + std::to_string(i), "");
             ASSERT_NE(n, nullptr) << i;
             tree->doc.nodeData.item(n->key()).setObjtype(static_cast<int16_t>(i % 9));
