@@ -1,7 +1,6 @@
 #include "support/winsys/treeview.h"
 
 #include <algorithm>
-#include <new>
 
 #include "support/errors.h"
 #include "support/platform.h"
@@ -120,72 +119,12 @@ void TreeNode::setParent(TreeNode* newParent) {
 TreeView::TreeView(Form& form, std::string name, Control* container, int16_t index)
     : Control(form, ControlKind::TreeView, std::move(name), container, index) {}
 
-TreeView::~TreeView() { destroyAll(); }
-
-// ---- node storage
-
-void TreeView::addBlock(size_t size) {
-    blocks_.push_back({std::make_unique<Slot[]>(size), size});
-    capacity_ += size;
-}
+TreeView::~TreeView() = default;
 
 void TreeView::reserve(int64_t n) {
     if (n <= 0) return;
-    const auto wanted = static_cast<size_t>(n);
-    if (wanted > capacity_) addBlock(wanted - capacity_);
-    byKey_.reserve(wanted);
-}
-
-TreeNode* TreeView::newNode(const std::string& key, const std::string& text, const std::string& image) {
-    Slot* s = free_;
-    if (s) {
-        free_ = s->nextFree;
-    } else {
-        while (blockAt_ < blocks_.size() && slotAt_ == blocks_[blockAt_].size) {
-            ++blockAt_;
-            slotAt_ = 0;
-        }
-        if (blockAt_ == blocks_.size()) {
-            // Each new block as large as all before it: few blocks, none much too large.
-            addBlock(std::clamp<size_t>(capacity_, 64, 8192));
-        }
-        s = &blocks_[blockAt_].cells[slotAt_++];
-    }
-    try {
-        new (&s->node) TreeNode(this, key, text, image);
-    } catch (...) {
-        s->nextFree = free_;
-        free_ = s;
-        throw;
-    }
-    s->live = true;
-    ++count_;
-    return &s->node;
-}
-
-void TreeView::freeNode(TreeNode* node) noexcept {
-    // The node is the first member of its slot.
-    Slot* s = reinterpret_cast<Slot*>(node);
-    s->node.~TreeNode();
-    s->live = false;
-    s->nextFree = free_;
-    free_ = s;
-    --count_;
-}
-
-// Every node destroyed; the blocks stay for the next tree, filled from the start again.
-void TreeView::destroyAll() noexcept {
-    for (Block& b : blocks_)
-        for (size_t i = 0; i < b.size; ++i) {
-            Slot& s = b.cells[i];
-            if (!s.live) continue;
-            s.node.~TreeNode();
-            s.live = false;
-        }
-    free_ = nullptr;
-    blockAt_ = 0;
-    slotAt_ = 0;
-    count_ = 0;
+    nodes_.reserve(static_cast<size_t>(n));
+    byKey_.reserve(static_cast<size_t>(n));
 }
 
 void TreeView::addObserver(TreeObserver* o) { observers_.push_back(o); }
@@ -206,17 +145,17 @@ TreeNode* TreeView::add(TreeNode* parent, const std::string& key, const std::str
     if (dest.size() == dest.capacity()) dest.reserve(dest.empty() ? 4 : dest.size() * 2);
     // The node is made first so that the index can view its own key: one lookup decides
     // and inserts; a key already held undoes the node.
-    TreeNode* n = newNode(key, text, image);
+    TreeNode* n = nodes_.make(this, key, text, image);
     if (!key.empty()) {
-        bool inserted;
+        TreeNode* held;
         try {
-            inserted = byKey_.try_emplace(std::string_view(n->key_), n).second;
+            held = byKey_.insert(n);
         } catch (...) {
-            freeNode(n);
+            nodes_.destroy(n);
             throw;
         }
-        if (!inserted) {
-            freeNode(n);
+        if (held) {
+            nodes_.destroy(n);
             throw AppError(err::KeyNotUnique);
         }
     }
@@ -247,8 +186,8 @@ void TreeView::removeTree(TreeNode* node) {
         for (TreeNode* c : n->children_) stack.push_back(c);
         if (n == selected_) selected_ = nullptr;
         if (n == dropHighlight_) dropHighlight_ = nullptr;
-        if (!n->key_.empty()) byKey_.erase(std::string_view(n->key_));
-        freeNode(n);
+        if (!n->key_.empty()) byKey_.erase(n->key_);
+        nodes_.destroy(n);
     }
 }
 
@@ -278,15 +217,14 @@ void TreeView::clear() {
     for (auto* o : observers_) o->beginReset();
     top_.clear();
     byKey_.clear();
-    destroyAll();
+    nodes_.clear();
     selected_ = nullptr;
     dropHighlight_ = nullptr;
     for (auto* o : observers_) o->endReset();
 }
 
 TreeNode* TreeView::find(const std::string& key) const {
-    auto it = byKey_.find(std::string_view(key));
-    return it == byKey_.end() ? nullptr : it->second;
+    return byKey_.find(key);
 }
 
 TreeNode& TreeView::node(const std::string& key) const {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "support/keyindex.h"
 #include "support/winsys/control.h"
 
 namespace frondel {
@@ -63,12 +63,13 @@ public:
 
 private:
     friend class TreeView;
+    friend class SlotPool<TreeNode>;
     TreeNode(TreeView* tree, std::string key, std::string text, std::string image);
     TreeView* tree_;
     std::string text_, key_, tag_, image_;
     bool expanded_ = false;
     TreeNode* parent_ = nullptr;
-    std::vector<TreeNode*> children_;  // not owned: the tree view's node blocks own every node
+    std::vector<TreeNode*> children_;  // not owned: TreeView::nodes_ owns every node
     int32_t row_ = 0;
     int64_t index_ = 0;
 };
@@ -126,7 +127,7 @@ public:
     TreeNode* find(const std::string& key) const;
     // Throws AppError(err::ElementNotFound) when missing.
     TreeNode& node(const std::string& key) const;
-    int64_t count() const { return count_; }
+    int64_t count() const { return static_cast<int64_t>(nodes_.size()); }
     // Makes room for n nodes in all, so that adding up to that many allocates no node
     // storage and no key index growth. A hint only: nothing changes that can be seen.
     void reserve(int64_t n);
@@ -190,37 +191,16 @@ private:
     void detach(TreeNode* node);
     void removeTree(TreeNode* node);
 
-    // Node storage: blocks of slots that never move, filled in creation order so that a
-    // tree read from a file lies in memory in the order it is written back. A removed
-    // node is destroyed at once and its slot taken by a later add.
-    struct Slot {
-        Slot() {}
-        ~Slot() {}
-        union {
-            TreeNode node;   // when live
-            Slot* nextFree;  // when free
-        };
-        bool live = false;
+    struct NodeKey {
+        std::string_view operator()(const TreeNode* n) const noexcept { return n->key(); }
     };
-    struct Block {
-        std::unique_ptr<Slot[]> cells;  // owned
-        size_t size;
-    };
-    TreeNode* newNode(const std::string& key, const std::string& text, const std::string& image);
-    void freeNode(TreeNode* node) noexcept;
-    void destroyAll() noexcept;
-    void addBlock(size_t size);
-
     std::vector<TreeObserver*> observers_;
-    // Key -> node; the key views the node's own key text (a node never moves and its key
+    // Every node, in blocks filled in creation order, so that a tree read from a file lies
+    // in memory in the order it is written back (owned).
+    SlotPool<TreeNode> nodes_;
+    // Key -> node; the index views the node's own key (a node never moves and its key
     // never changes). Empty keys are not held.
-    std::unordered_map<std::string_view, TreeNode*> byKey_;
-    std::vector<Block> blocks_;  // owns every node
-    size_t blockAt_ = 0;         // block that the next never-used slot is taken from
-    size_t slotAt_ = 0;          // next never-used slot of that block
-    size_t capacity_ = 0;        // slots in all blocks
-    Slot* free_ = nullptr;       // slots of removed nodes
-    int64_t count_ = 0;          // live nodes
+    KeyIndex<TreeNode, NodeKey> byKey_;
     std::vector<TreeNode*> top_;
     TreeNode* selected_ = nullptr;
     TreeNode* dropHighlight_ = nullptr;

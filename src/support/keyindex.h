@@ -1,0 +1,262 @@
+// Storage for the many small keyed objects of a document (tree-view nodes, node records):
+//
+// SlotPool<T>  objects that never move once made, kept in blocks of slots filled in the
+//              order they are made (so that what is made together lies together in
+//              memory); a destroyed object's slot is taken by the next one made. clear()
+//              destroys every object and keeps the blocks for the next fill.
+// KeyIndex<T>  an open-addressing hash index from text keys to objects that hold their
+//              own key (the index keeps no copy of it): one probe sequence finds, inserts
+//              or erases; erasing shifts the following entries back, so no tombstones.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace frondel {
+
+template <class T>
+class SlotPool {
+public:
+    SlotPool() = default;
+    ~SlotPool() { clear(); }
+    SlotPool(const SlotPool&) = delete;
+    SlotPool& operator=(const SlotPool&) = delete;
+
+    // Makes an object from args in a free slot. If the constructor throws, the slot stays
+    // free and the exception passes on.
+    template <class... Args>
+    T* make(Args&&... args) {
+        Slot* s = takeSlot();
+        try {
+            new (&s->value) T(std::forward<Args>(args)...);
+        } catch (...) {
+            s->nextFree = free_;
+            free_ = s;
+            throw;
+        }
+        s->live = true;
+        ++size_;
+        return &s->value;
+    }
+
+    // Destroys an object made by this pool.
+    void destroy(T* p) noexcept {
+        Slot* s = reinterpret_cast<Slot*>(p);  // the object is the first member of its slot
+        s->value.~T();
+        s->live = false;
+        s->nextFree = free_;
+        free_ = s;
+        --size_;
+    }
+
+    // Destroys every object; the blocks are kept and filled from the start again.
+    void clear() noexcept {
+        for (Block& b : blocks_)
+            for (size_t i = 0; i < b.size; ++i) {
+                Slot& s = b.cells[i];
+                if (!s.live) continue;
+                s.value.~T();
+                s.live = false;
+            }
+        free_ = nullptr;
+        blockAt_ = 0;
+        slotAt_ = 0;
+        size_ = 0;
+    }
+
+    // Room for n objects in all.
+    void reserve(size_t n) {
+        if (n > capacity_) addBlock(n - capacity_);
+    }
+
+    size_t size() const noexcept { return size_; }
+
+private:
+    struct Slot {
+        Slot() {}
+        ~Slot() {}
+        union {
+            T value;         // when live
+            Slot* nextFree;  // when free
+        };
+        bool live = false;
+    };
+    struct Block {
+        std::unique_ptr<Slot[]> cells;  // owned
+        size_t size;
+    };
+
+    Slot* takeSlot() {
+        if (Slot* s = free_) {
+            free_ = s->nextFree;
+            return s;
+        }
+        while (blockAt_ < blocks_.size() && slotAt_ == blocks_[blockAt_].size) {
+            ++blockAt_;
+            slotAt_ = 0;
+        }
+        // Each new block as large as all before it (within bounds): few blocks, none
+        // much too large.
+        if (blockAt_ == blocks_.size()) addBlock(std::clamp<size_t>(capacity_, 64, 8192));
+        return &blocks_[blockAt_].cells[slotAt_++];
+    }
+
+    void addBlock(size_t size) {
+        blocks_.push_back({std::make_unique<Slot[]>(size), size});
+        capacity_ += size;
+    }
+
+    std::vector<Block> blocks_;  // owns every object
+    size_t blockAt_ = 0;         // block that the next never-used slot is taken from
+    size_t slotAt_ = 0;          // next never-used slot of that block
+    size_t capacity_ = 0;        // slots in all blocks
+    Slot* free_ = nullptr;       // slots of destroyed objects
+    size_t size_ = 0;            // live objects
+};
+
+// A fast hash of short keys, eight bytes at a time, with a final mix of all bits. The
+// low four bits are the low four bits of the key's last byte, unmixed: keys that differ
+// only there, such as generated keys that count up ("1_000120", "1_000121", ...), get
+// neighbouring places in an index, so that filling or reading an index in key order
+// touches one cache line for several keys instead of one line for each.
+inline uint64_t hashKey(std::string_view key) noexcept {
+    const char* p = key.data();
+    const size_t n = key.size();
+    auto load8 = [](const char* q) {
+        uint64_t w;
+        std::memcpy(&w, q, 8);
+        return w;
+    };
+    auto load4 = [](const char* q) {
+        uint32_t w;
+        std::memcpy(&w, q, 4);
+        return uint64_t{w};
+    };
+    auto mix = [](uint64_t x) {
+        x ^= x >> 32;
+        x *= 0xD6E8FEB86659FD93ull;
+        x ^= x >> 32;
+        return x;
+    };
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xFF51AFD7ED558CCDull);
+    if (n >= 8) {
+        // Whole words, then the last eight bytes (overlapping the last word read).
+        size_t i = 0;
+        for (; i + 8 < n; i += 8) h = mix(h ^ load8(p + i)) + 0x9E3779B97F4A7C15ull;
+        h ^= load8(p + n - 8);
+    } else if (n >= 4) {
+        h ^= load4(p) | (load4(p + n - 4) << 32);
+    } else if (n > 0) {
+        const auto b = [&](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+        h ^= b(0) | (b(n / 2) << 8) | (b(n - 1) << 16);
+    }
+    const uint64_t last = n ? static_cast<unsigned char>(p[n - 1]) & 0x0Fu : 0;
+    return (mix(mix(h)) << 4) | last;
+}
+
+// KeyOf is a function object: std::string_view operator()(const T*) gives an object's key.
+template <class T, class KeyOf>
+class KeyIndex {
+public:
+    size_t size() const noexcept { return size_; }
+
+    // The object under key, or nullptr.
+    T* find(std::string_view key) const noexcept {
+        if (size_ == 0) return nullptr;
+        const uint64_t h = hashKey(key);
+        for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Entry& e = table_[i];
+            if (!e.item) return nullptr;
+            if (e.hash == h && KeyOf{}(e.item) == key) return e.item;
+        }
+    }
+
+    // Puts item under its own key, unless the key is already there: then nothing
+    // changes and the object already there is returned. nullptr when inserted.
+    T* insert(T* item) {
+        if ((size_ + 1) * 2 > table_.size()) grow(std::max<size_t>(16, table_.size() * 2));
+        const std::string_view key = KeyOf{}(item);
+        const uint64_t h = hashKey(key);
+        size_t i = h & mask_;
+        for (;; i = (i + 1) & mask_) {
+            Entry& e = table_[i];
+            if (!e.item) break;
+            if (e.hash == h && KeyOf{}(e.item) == key) return e.item;
+        }
+        table_[i] = {h, item};
+        ++size_;
+        return nullptr;
+    }
+
+    // Takes key out of the index; returns its object, or nullptr when it was not there.
+    T* erase(std::string_view key) noexcept {
+        if (size_ == 0) return nullptr;
+        const uint64_t h = hashKey(key);
+        size_t i = h & mask_;
+        for (;; i = (i + 1) & mask_) {
+            const Entry& e = table_[i];
+            if (!e.item) return nullptr;
+            if (e.hash == h && KeyOf{}(e.item) == key) break;
+        }
+        T* found = table_[i].item;
+        // Backward shift: move later entries of the run into the hole when their home
+        // position allows it.
+        size_t hole = i;
+        for (size_t j = (i + 1) & mask_; table_[j].item; j = (j + 1) & mask_) {
+            const size_t home = table_[j].hash & mask_;
+            // j may move to hole when home is not cyclically in (hole, j].
+            const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+            if (stays) continue;
+            table_[hole] = table_[j];
+            hole = j;
+        }
+        table_[hole] = {0, nullptr};
+        --size_;
+        return found;
+    }
+
+    // Empties the index; its table is kept.
+    void clear() noexcept {
+        if (size_ == 0) return;
+        std::fill(table_.begin(), table_.end(), Entry{0, nullptr});
+        size_ = 0;
+    }
+
+    // Room for n keys without growing.
+    void reserve(size_t n) {
+        size_t want = 16;
+        while (want < n * 2) want *= 2;
+        if (want > table_.size()) grow(want);
+    }
+
+private:
+    struct Entry {
+        uint64_t hash;
+        T* item;  // not owned; nullptr for an empty entry
+    };
+
+    void grow(size_t capacity) {
+        std::vector<Entry> old(capacity, Entry{0, nullptr});
+        old.swap(table_);
+        mask_ = capacity - 1;
+        for (const Entry& e : old) {
+            if (!e.item) continue;
+            size_t i = e.hash & mask_;
+            while (table_[i].item) i = (i + 1) & mask_;
+            table_[i] = e;
+        }
+    }
+
+    std::vector<Entry> table_;  // size a power of two, at most half full
+    size_t mask_ = 0;
+    size_t size_ = 0;
+};
+
+}  // namespace frondel
