@@ -1,7 +1,9 @@
 #include "document/document.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "support/errors.h"
@@ -11,9 +13,34 @@ namespace frondel {
 
 namespace {
 
+// The key in upper case, as std::toupper does it byte by byte; keys are ASCII in
+// practice, so whole words of ASCII are done at once and only other bytes go through
+// the library.
 std::string upperKey(const std::string& s) {
     std::string r = s;
-    for (auto& ch : r) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    char* p = r.data();
+    const size_t n = r.size();
+    size_t i = 0;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & kHighs) break;
+        // Bytes 'a'..'z' (0x61..0x7A) get their 0x20 bit cleared.
+        const uint64_t aboveA = w + (0x80 - 0x61) * kOnes;  // high bit set when byte >= 'a'
+        const uint64_t aboveZ = w + (0x80 - 0x7B) * kOnes;  // high bit set when byte > 'z'
+        const uint64_t lower = aboveA & ~aboveZ & kHighs;
+        w ^= lower >> 2;
+        std::memcpy(p + i, &w, 8);
+    }
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 'a' && c <= 'z')
+            p[i] = static_cast<char>(c - 0x20);
+        else if (c >= 0x80)
+            p[i] = static_cast<char>(std::toupper(c));
+    }
     return r;
 }
 
@@ -42,7 +69,7 @@ int32_t firstDigit(const std::string& key) {
 
 // ---------------------------------------------------------------- cData
 
-cData::cData() : typenames("TEXT,FILE,ID,INI,USR1,USR2,USR3,USR4,USR5") {}
+const std::string cData::typenames = "TEXT,FILE,ID,INI,USR1,USR2,USR3,USR4,USR5";
 
 std::string cData::typesOnlyString(int16_t& t) const {
     if (t >= 9) return "(Unknow)";
@@ -56,21 +83,41 @@ std::string cData::typesString(int16_t t) const {
 // ---------------------------------------------------------------- NodeDataCollection
 
 cData& NodeDataCollection::add(const std::string& key) {
-    auto [it, inserted] = items_.try_emplace(upperKey(key));
-    if (!inserted) throw AppError(err::KeyInUse);
-    it->second = std::make_unique<cData>();
-    return *it->second;
+    Record* r = records_.make(upperKey(key));
+    Record* held;
+    try {
+        held = index_.insert(r);
+    } catch (...) {
+        records_.destroy(r);
+        throw;
+    }
+    if (held) {
+        records_.destroy(r);
+        throw AppError(err::KeyInUse);
+    }
+    return r->data;
 }
 
 void NodeDataCollection::remove(const std::string& key) {
-    if (items_.erase(upperKey(key)) == 0) throw AppError(err::InvalidCall);
+    Record* r = index_.erase(upperKey(key));
+    if (!r) throw AppError(err::InvalidCall);
+    records_.destroy(r);
 }
 
-bool NodeDataCollection::contains(const std::string& key) const { return items_.count(upperKey(key)) != 0; }
+void NodeDataCollection::clear() {
+    index_.clear();
+    records_.clear();
+}
+
+NodeDataCollection::Record* NodeDataCollection::findRecord(const std::string& key) const {
+    return index_.find(upperKey(key));
+}
+
+bool NodeDataCollection::contains(const std::string& key) const { return findRecord(key) != nullptr; }
 
 cData* NodeDataCollection::find(const std::string& key) const {
-    auto it = items_.find(upperKey(key));
-    return it == items_.end() ? nullptr : it->second.get();
+    Record* r = findRecord(key);
+    return r ? &r->data : nullptr;
 }
 
 cData& NodeDataCollection::item(const std::string& key) const {

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+
+#include "support/keyindex.h"
 
 namespace frondel {
 
@@ -18,7 +20,7 @@ class TreeNode;
 // The node record: the node's type number and the names of the nine types.
 class cData {
 public:
-    cData();
+    cData() = default;
     int16_t objtype() const { return objtype_; }
     void setObjtype(int16_t t) { objtype_ = t; }
     // "(Unknow)" for 9 or more; field t + 1 of typenames ("" for a negative t).
@@ -28,7 +30,8 @@ public:
     std::string allTypes() const { return typenames; }
     int16_t getNTypes() const { return 9; }
 
-    std::string typenames;
+    // "TEXT,FILE,ID,INI,USR1,USR2,USR3,USR4,USR5": the same for every record, so held once.
+    static const std::string typenames;
 
 private:
     int16_t objtype_ = 0;
@@ -37,6 +40,10 @@ private:
 // The records of a document, keyed by node key without regard to letter case.
 class NodeDataCollection {
 public:
+    NodeDataCollection() = default;
+    NodeDataCollection(const NodeDataCollection&) = delete;
+    NodeDataCollection& operator=(const NodeDataCollection&) = delete;
+
     // A key already held throws AppError(err::KeyInUse).
     cData& add(const std::string& key);
     // A missing key throws AppError(err::InvalidCall).
@@ -46,11 +53,24 @@ public:
     cData* find(const std::string& key) const;
     // A missing key throws AppError(err::InvalidCall).
     cData& item(const std::string& key) const;
-    size_t count() const { return items_.size(); }
-    void clear() { items_.clear(); }
+    size_t count() const { return records_.size(); }
+    void clear();
 
 private:
-    std::unordered_map<std::string, std::unique_ptr<cData>> items_;  // upper-case key -> record
+    struct Record {
+        explicit Record(std::string k) : key(std::move(k)) {}
+        std::string key;  // upper case
+        cData data;
+    };
+    struct RecordKey {
+        std::string_view operator()(const Record* r) const noexcept { return r->key; }
+    };
+    Record* findRecord(const std::string& key) const;
+
+    // Records stay where they are made, so a reference from add or find stays good until
+    // that record is removed (owned).
+    SlotPool<Record> records_;
+    KeyIndex<Record, RecordKey> index_;  // upper-case key -> record
 };
 
 constexpr int16_t kMaxNodeCount = 32767;
