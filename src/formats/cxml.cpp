@@ -49,41 +49,45 @@ void checkPosition(std::string_view t, size_t off) {
     if (charCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
 }
 
-// The text with every CR and LF removed, eight bytes at a time: the lowest CR or LF of a
-// word is found from a bit mask (exact for the lowest byte), the bytes before it are kept
-// and the scan goes on after it.
-std::string withoutLineEnds(std::string_view text) {
+// Removes every CR and LF from text in place, eight bytes at a time: the lowest CR or LF
+// of a word is found from a bit mask (exact for the lowest byte), the bytes before it are
+// kept and the scan goes on after it. A word is stored whole at the output position,
+// which never passes the input position: a word without a line end overwrites only
+// bytes already read, and so does a word with one once eight bytes have been dropped.
+void removeLineEnds(std::string& text) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
     auto holds = [](uint64_t w, uint64_t byte) {
         const uint64_t x = w ^ (byte * kOnes);
         return (x - kOnes) & ~x & kHighs;
     };
-    const char* s = text.data();
+    char* s = text.data();
     const size_t n = text.size();
-    std::string result(n + 8, '\0');  // room for a whole word past the end
-    char* o = result.data();
-    size_t i = 0;
+    size_t i = 0;  // input position
+    size_t o = 0;  // output position, o <= i
     while (i + 8 <= n) {
         uint64_t w;
         std::memcpy(&w, s + i, 8);
-        std::memcpy(o, &w, 8);
         const uint64_t mask = holds(w, '\r') | holds(w, '\n');
         if (mask == 0) {
+            std::memcpy(s + o, &w, 8);
             o += 8;
             i += 8;
-        } else {
-            const auto keep = static_cast<size_t>(__builtin_ctzll(mask)) / 8;
-            o += keep;
-            i += keep + 1;
+            continue;
         }
+        const auto keep = static_cast<size_t>(__builtin_ctzll(mask)) / 8;
+        if (i - o >= 8)
+            std::memcpy(s + o, &w, 8);
+        else
+            std::memmove(s + o, s + i, keep);
+        o += keep;
+        i += keep + 1;
     }
     for (; i < n; ++i) {
-        *o = s[i];
+        s[o] = s[i];
         o += (s[i] != '\r') & (s[i] != '\n');
     }
-    result.resize(static_cast<size_t>(o - result.data()));
-    return result;
+    text.resize(o);
 }
 
 // A 16-bit sum as the program computes lengths.
@@ -507,7 +511,8 @@ std::string cXml::readAllFile() {
         if (inputConsumed_) return result;
         inputConsumed_ = true;
         // The lines joined with nothing between them: every CR and LF goes.
-        result = withoutLineEnds(reader_->text());
+        result = reader_->takeText();
+        removeLineEnds(result);
     } catch (...) {
         report("XML.readAllFile.read error:");
     }

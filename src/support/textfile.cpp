@@ -2,9 +2,11 @@
 
 #include "support/errors.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -155,9 +157,21 @@ std::string nativePath(std::string_view path) {
 // ---- Decoding -------------------------------------------------------------------------
 
 bool textIsValidUtf8(std::string_view bytes) {
+    const char* s = bytes.data();
+    const std::size_t n = bytes.size();
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+    while (i < n) {
+        // Runs of ASCII sixteen bytes at a time.
+        while (i + 16 <= n) {
+            std::uint64_t a, b;
+            std::memcpy(&a, s + i, 8);
+            std::memcpy(&b, s + i + 8, 8);
+            if ((a | b) & kHighs) break;
+            i += 16;
+        }
+        if (i >= n) break;
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
         }
@@ -191,6 +205,19 @@ std::string decodeTextBytes(std::string_view bytes) {
     }
     return textFromCp1252(bytes);
 }
+
+namespace {
+
+// decodeTextBytes on bytes the caller gives up: valid UTF-8 is kept in its own buffer.
+std::string decodeOwnedBytes(std::string&& bytes) {
+    if (textIsValidUtf8(bytes)) {
+        if (std::string_view(bytes).substr(0, kBom.size()) == kBom) bytes.erase(0, kBom.size());
+        return std::move(bytes);
+    }
+    return textFromCp1252(bytes);
+}
+
+}  // namespace
 
 // ---- Reading --------------------------------------------------------------------------
 
@@ -231,25 +258,42 @@ std::string readFileBytes(const std::string& path) {
         ::close(fd);
         raise(err::PathFileAccess, path, "not an ordinary file");
     }
+    // Straight into one buffer of the size the file has; a file that grows meanwhile is
+    // read on to its end, one that shrinks is cut where its data ends.
     std::string data;
-    if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[kBufferSize];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
+    std::size_t filled = 0;
+    if (st.st_size > 0) data.resize(static_cast<std::size_t>(st.st_size));
+    auto readSome = [&](char* into, std::size_t room) {
+        for (;;) {
+            const ssize_t n = ::read(fd, into, room);
+            if (n >= 0) return static_cast<std::size_t>(n);
             if (errno == EINTR) continue;
             const int e = errno;
             ::close(fd);
             raise(err::DeviceIOError, path, reasonOf(e));
         }
+    };
+    for (;;) {
+        if (filled < data.size()) {
+            const std::size_t n = readSome(data.data() + filled, data.size() - filled);
+            if (n == 0) break;
+            filled += n;
+            continue;
+        }
+        // The expected end: a small read tells whether there is more.
+        char chunk[4096];
+        const std::size_t n = readSome(chunk, sizeof chunk);
         if (n == 0) break;
-        data.append(chunk, static_cast<std::size_t>(n));
+        data.resize(filled + n + std::max(filled / 2, kBufferSize));
+        std::memcpy(data.data() + filled, chunk, n);
+        filled += n;
     }
     ::close(fd);
+    data.resize(filled);
     return data;
 }
 
-std::string readAllText(const std::string& path) { return decodeTextBytes(readFileBytes(path)); }
+std::string readAllText(const std::string& path) { return decodeOwnedBytes(readFileBytes(path)); }
 
 TextReader::TextReader(const std::string& path) : path_(path), text_(readAllText(path)) {}
 
@@ -271,6 +315,13 @@ std::string TextReader::readLine() {
     pos_ = end + 1;
     if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
     return line;
+}
+
+std::string TextReader::takeText() noexcept {
+    std::string text = std::move(text_);
+    text_.clear();
+    pos_ = 0;
+    return text;
 }
 
 std::string TextReader::readRest() {

@@ -70,6 +70,10 @@ public:
     // moves to the end.
     std::string readRest();
 
+    // Moves the whole decoded text out of the reader without copying it; the reader is
+    // left empty, at its end.
+    std::string takeText() noexcept;
+
     // The path given to the constructor ("" for fromText).
     const std::string& path() const noexcept { return path_; }
     // The whole decoded text.
