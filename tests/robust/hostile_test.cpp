@@ -4,6 +4,7 @@
 // nodes it must leave. Whatever the input, no exception may escape, the document must
 // stay consistent and every reader runs on a small stack.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <ostream>
@@ -260,6 +261,49 @@ TEST_F(HostileSettings, StoreReadsAndWritesBackOrLeavesTheFile) {
         EXPECT_EQ(again.sections(), store.sections());
     }
     EXPECT_TRUE(boxes().empty());
+}
+
+// Paths that are not ordinary files: a pipe without a writer, a device that never ends
+// and a folder. Every reader must come back at once with its failure, never wait on the
+// pipe or read the device forever.
+using HostilePaths = RobustTest;
+
+TEST_F(HostilePaths, SpecialFilesFailAtOnce) {
+    const std::string fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(path("folder"));
+    for (const std::string& p : {fifo, std::string("/dev/zero"), path("folder")}) {
+        SCOPED_TRACE(p);
+        hp.boxes.clear();
+        {
+            cXml x(doc.get());
+            try {
+                x.ReadFile(p);
+                ADD_FAILURE() << "ReadFile accepted it";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.number(), err::PathFileAccess) << e.description();
+            }
+        }
+        EXPECT_FALSE(readTextTree(*doc, p));
+        cOption store;
+        EXPECT_FALSE(store.iniread(p));
+        EXPECT_NE(store.readError(), "");
+        EXPECT_THROW(cHier(*doc).InSeparatedFile(*tv, p, ";"), AppError);
+        EXPECT_THROW(cIni(*doc).read(*tv, p), AppError);
+        Form dlg("frmOptions");
+        Control& fraRight = dlg.add(ControlKind::Frame, "fraRight");
+        TabStrip& strip = dlg.addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fraRight);
+        cObjColl coll;
+        cDynamic d;
+        EXPECT_FALSE(d.readModel(p, 0, &coll, &strip, &fraRight));
+        coll.Clear();
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+        EXPECT_EQ(shown[0].rfind("Errore.TreeRead.err1:", 0), 0u) << shown[0];
+        EXPECT_EQ(shown[1].rfind("[0] Errore leggendo file(1) ", 0), 0u) << shown[1];
+        expectConsistent(*doc);
+        EXPECT_EQ(tv->count(), 1);
+    }
 }
 
 // Number text that the readers convert: a huge exponent must overflow cleanly (it once
