@@ -13,6 +13,7 @@
 
 #include "dynform/cdynamic.h"
 #include "dynform/cobjcoll.h"
+#include "formats/cdir.h"
 #include "formats/chier.h"
 #include "formats/cini.h"
 #include "formats/cxml.h"
@@ -304,6 +305,46 @@ TEST_F(HostilePaths, SpecialFilesFailAtOnce) {
         expectConsistent(*doc);
         EXPECT_EQ(tv->count(), 1);
     }
+}
+
+// A hostile folder for the folder importer: links that loop back to the folder, a link
+// to a file, a pipe, a name that is not UTF-8, a name holding a backslash and a chain of
+// 300 nested folders. The scan must end, follow no link and leave a consistent document.
+TEST_F(HostilePaths, FolderImportOfAHostileFolder) {
+    const fs::path top = dir / "scan";
+    fs::create_directories(top / "a");
+    fs::create_directory_symlink(top, top / "a" / "loop");
+    fs::create_directory_symlink(top / "a", top / "a" / "self");
+    writeBytes((top / "file.txt").string(), "x");
+    fs::create_symlink(top / "file.txt", top / "a" / "filelink.txt");
+    ASSERT_EQ(::mkfifo((top / "pipe").c_str(), 0600), 0);
+    writeBytes((top / "caf\xe9.txt").string(), "latin-1 name");
+    writeBytes((top / "back\\slash.txt").string(), "name with a backslash");
+    fs::path deep = top / "deep";
+    for (int i = 0; i < 300; ++i) deep /= "d";
+    fs::create_directories(deep);
+
+    bool escaped = false;
+    std::string what;
+    onSmallStack([&] {
+        try {
+            cDir(*doc).readDir(*tv, doc->root(), top.string(), "*.*", "0");
+        } catch (const std::exception& e) {
+            escaped = true;
+            what = e.what();
+        }
+    });
+    EXPECT_FALSE(escaped) << what;
+    expectConsistent(*doc);
+    // a, deep + 300 folders, file.txt, the two odd names; no link, no pipe.
+    size_t links = 0;
+    tv->forEach([&](TreeNode* n) {
+        const std::string& t = n->text();
+        if (t == "loop" || t == "self" || t == "filelink.txt" || t == "pipe") ++links;
+    });
+    EXPECT_EQ(links, 0u);
+    EXPECT_EQ(tv->count() - 1, 2 + 300 + 3);
+    EXPECT_TRUE(boxes().empty()) << ::testing::PrintToString(boxes());
 }
 
 // Number text that the readers convert: a huge exponent must overflow cleanly (it once
