@@ -347,6 +347,37 @@ std::vector<FaultCase> allCases() {
     return out;
 }
 
+// Quitting with unsaved changes, answering Yes to the save prompt, and the save failing
+// on a full disk: the window stays open with the tree, New keeps the tree too.
+using QuitFaults = SaveFaults;
+
+TEST_F(QuitFaults, FailedSaveFromThePromptKeepsTheTree) {
+    const std::string file = (target / "tree.xml").string();
+    writeBytes(file, "old");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "Quit" : "New");
+        hp.boxes.clear();
+        hp.answers.push_back(MsgResult::Yes);  // save the changes?
+        hp.answers.push_back(MsgResult::OK);   // "This option save the tree as XML file..."
+        hp.dialogAnswers.push_back(file);
+        TextFileFaults::failAfterBytes(100);
+        if (round == 0) {
+            int16_t cancel = 0;
+            tree->Form_QueryUnload(cancel, 0);
+            EXPECT_EQ(cancel, 1) << "the window closed after a failed save";
+        } else {
+            tree->mnuNew.userClick();
+        }
+        TextFileFaults::reset();
+        const auto texts = hp.boxTexts();
+        ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
+        EXPECT_NE(texts[2].find("No space left on device"), std::string::npos) << texts[2];
+        EXPECT_EQ(readBytes(file), "old");
+        EXPECT_TRUE(tree->doc.treeModified);
+        EXPECT_TRUE(snapshot(tree->TreeView1) == before);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Disk, SaveFaults, ::testing::ValuesIn(allCases()),
                          [](const ::testing::TestParamInfo<FaultCase>& i) {
                              return std::string(commandName(i.param.command)) + "_" + faultName(i.param.fault);
