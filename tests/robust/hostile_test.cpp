@@ -87,7 +87,7 @@ std::vector<HostileCase> cases() {
         {"xml_attributes_past_16_bits", Reader::Xml, nullptr,
          [] { return "<?xml?><r><a " + std::string(40000, 'x') + "/></r>"; }, {"XML.tag_element.error:" + kOverflow}, 1},
         {"xml_node_limit", Reader::Xml, nullptr,
-         [] { return "<?xml?><r>" + repeat("<e/>", 33000) + "</r>"; }, {"AddNode:e error:6-" + kOverflow}, -1},
+         [] { return "<?xml?><r>" + repeat("<e/>", 33000) + "</r>"; }, {"AddNode:e error:6-" + kOverflow}, 32767},
 
         // ---- text tree reader ----
         {"tre_short", Reader::TextTree, "short.tre", nullptr,
@@ -213,7 +213,7 @@ TEST_P(Hostile, ReaderStaysSound) {
     for (size_t i = 0; i < c.boxes.size() && i < shown.size(); ++i)
         EXPECT_EQ(shown[i].substr(0, c.boxes[i].size()), c.boxes[i]) << "box " << i << ": " << shown[i];
     if (c.nodes >= 0) EXPECT_EQ(tv->count() - 1, c.nodes);
-    if (std::string(c.name) != "xml_node_limit") expectConsistent(*doc);
+    expectConsistent(*doc);
 }
 
 // The option store reads any settings file and writes it back: a file with a NUL inside
