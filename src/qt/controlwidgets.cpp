@@ -1,11 +1,16 @@
 #include "qt/controlwidgets.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <qdrawutil.h>
+
+#include <cstdlib>
 
 #include "qt/convert.h"
 #include "qt/pictures.h"
@@ -184,6 +189,27 @@ void PanelWidget::paintEvent(QPaintEvent* e) {
         inset = 2;
     }
     if (!picture_.isNull()) p.drawPixmap(inset, inset, picture_);
+}
+
+void PanelWidget::wheelEvent(QWheelEvent* e) {
+    const QPoint d = e->angleDelta();
+    const Qt::Orientation wanted = std::abs(d.x()) > std::abs(d.y()) ? Qt::Horizontal : Qt::Vertical;
+    QScrollBar* target = nullptr;
+    for (QObject* o : children()) {
+        auto* sb = qobject_cast<QScrollBar*>(o);
+        if (!sb || !sb->isVisible() || !sb->isEnabled()) continue;
+        if (sb->orientation() == wanted) {
+            target = sb;
+            break;
+        }
+        if (!target) target = sb;
+    }
+    if (!target) {
+        e->ignore();  // the frame around this one may have a bar
+        return;
+    }
+    QApplication::sendEvent(target, e);
+    e->accept();
 }
 
 // ---------------------------------------------------------------- status bar

@@ -66,7 +66,8 @@ protected:
 };
 
 // Frames and picture boxes: an optional border, a caption on the frame line, a picture
-// drawn at the top left, and the controls they contain.
+// drawn at the top left, and the controls they contain. The mouse wheel over a frame
+// that holds a visible scroll bar turns that bar (the vertical one first).
 class PanelWidget : public QWidget, public BoundWidget {
     Q_OBJECT
 public:
@@ -75,6 +76,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     QPixmap picture_;

@@ -340,10 +340,12 @@ void FormWindow::apply(Control& c, Prop what) {
     case Prop::Scroll:
         if (k == ControlKind::HScrollBar || k == ControlKind::VScrollBar) {
             auto* sb = static_cast<QScrollBar*>(w);
-            // A minimum above the maximum runs the bar the other way.
+            // A minimum above the maximum runs the bar the other way. Scroll bars take the
+            // wheel and the keys inverted by default (wheel down, value up); a reversed
+            // bar takes them the other way round.
             sb->setRange(std::min(c.scrollMin(), c.scrollMax()), std::max(c.scrollMin(), c.scrollMax()));
             sb->setInvertedAppearance(c.scrollMin() > c.scrollMax());
-            sb->setInvertedControls(c.scrollMin() > c.scrollMax());
+            sb->setInvertedControls(c.scrollMin() <= c.scrollMax());
             sb->setSingleStep(std::max(1, c.smallChange()));
             sb->setPageStep(std::max(1, c.largeChange()));
             sb->setValue(c.value());

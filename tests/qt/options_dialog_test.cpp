@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include "dynform/ccheckbox.h"
 #include "dynform/cobjcoll.h"
@@ -139,7 +140,8 @@ TEST(TwipsToPixels, NearestWithHalvesToEven) {
 }
 
 // Every control of a long page stands where its model says, in pixels, and the scroll
-// bars carry the model's ranges; moving a bar moves the content frame by as many twips.
+// bars carry the model's ranges; moving a bar (or the wheel over the page) moves the
+// content frame by as many twips.
 TEST_F(OptionsDialogTest, RowsAndBarsAreDrawnWhereTheModelPlacesThem) {
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -151,7 +153,7 @@ TEST_F(OptionsDialogTest, RowsAndBarsAreDrawnWhereTheModelPlacesThem) {
     frmOptions dlg(opts);
     int checked = 0, wrong = 0;
     QString firstWrong;
-    bool barsMatch = false, scrolled = false;
+    bool barsMatch = false, scrolled = false, wheeled = false;
     later([&] {
         FormWindow* w = activeWindowOf(dlg);
         if (!w) return;
@@ -174,6 +176,19 @@ TEST_F(OptionsDialogTest, RowsAndBarsAreDrawnWhereTheModelPlacesThem) {
             barsMatch = vbar->maximum() == vs.scrollMax() && vbar->pageStep() == vs.largeChange() &&
                         vbar->singleStep() == vs.smallChange() && hbar->maximum() == hs.scrollMax() &&
                         vbar->isVisible() && hbar->isVisible();
+            // The wheel turned down over the bar, and over the page (where it arrives from
+            // the rows on it), moves the page up.
+            auto wheelDown = [](QWidget* target) {
+                const QPoint at(2, 2);
+                QWheelEvent wheel(QPointF(at), QPointF(target->mapToGlobal(at)), QPoint(), QPoint(0, -120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(target, &wheel);
+            };
+            wheelDown(vbar);
+            const int32_t afterBar = vs.value();
+            wheelDown(w->widgetFor(&dlg.control("TAB1")));
+            wheeled = afterBar > 0 && vs.value() > afterBar &&
+                      dlg.control("FRA1").top() == -static_cast<float>(vs.value());
             vbar->setValue(vbar->maximum());
             Control& content = dlg.control("FRA1");
             scrolled = content.top() == -static_cast<float>(vs.scrollMax()) &&
@@ -186,6 +201,7 @@ TEST_F(OptionsDialogTest, RowsAndBarsAreDrawnWhereTheModelPlacesThem) {
     EXPECT_EQ(wrong, 0) << "first misplaced control: " << firstWrong.toStdString();
     EXPECT_TRUE(barsMatch);
     EXPECT_TRUE(scrolled);
+    EXPECT_TRUE(wheeled);
 }
 
 TEST_F(OptionsDialogTest, TheFocusedCheckBoxIsMarked) {
