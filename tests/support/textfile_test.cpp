@@ -320,6 +320,33 @@ TEST_F(TextFileTest, ReplacingKeepsPermissionBits) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
 }
 
+// The check skips ASCII in blocks: a bad byte, a good sequence and a sequence cut by the
+// end must count wherever they fall in a block; a large file comes back whole, and the
+// reader hands its text over once.
+TEST_F(TextFileTest, Utf8CheckAtEveryPlaceOfALongAsciiRunAndLargeFiles) {
+    const std::string ascii(40, 'a');
+    for (size_t at = 0; at <= ascii.size(); ++at) {
+        const std::string head = ascii.substr(0, at), tail = ascii.substr(at);
+        EXPECT_TRUE(textIsValidUtf8(head + "\xC3\xA8" + tail)) << at;
+        EXPECT_TRUE(textIsValidUtf8(head + "\xF0\x9F\x8C\xB3" + tail)) << at;
+        EXPECT_FALSE(textIsValidUtf8(head + "\xE8" + tail)) << at;
+        EXPECT_FALSE(textIsValidUtf8(head + "\x80" + tail)) << at;
+        EXPECT_FALSE(textIsValidUtf8(head + "\xE2\x82")) << at;
+    }
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i) big += "riga " + std::to_string(i) + " caff\xC3\xA8\r\n";
+    put("big.txt", big);
+    EXPECT_EQ(readAllText(path("big.txt")), big);
+    put("big1252.txt", big + "\xE8");
+    EXPECT_EQ(readAllText(path("big1252.txt")), textFromCp1252(big + "\xE8"));
+    TextReader r(path("big.txt"));
+    EXPECT_EQ(r.readLine(), "riga 0 caff\xC3\xA8");
+    TextReader whole(path("big.txt"));
+    EXPECT_EQ(whole.takeText(), big);
+    EXPECT_TRUE(whole.eof());
+    EXPECT_EQ(whole.text(), "");
+}
+
 TEST(TextReaderFromText, ReadsLinesAndRest) {
     TextReader r = TextReader::fromText("one\r\ntwo\rthree");
     EXPECT_EQ(r.readLine(), "one");

@@ -1,0 +1,53 @@
+// The reader's input step on larger and unevenly broken text: line ends far apart and
+// close together in one file, and a tree that goes through a save and a read unchanged.
+#include "xml_fixture.h"
+
+namespace frondel::xmltest {
+namespace {
+
+class XmlInput : public XmlTest {};
+
+// Line ends removed in place: long stretches without one (the words move whole), then
+// runs of them, in every mix of CR, LF and CR LF.
+TEST_F(XmlInput, LineEndsFarApartAndCloseTogetherAreAllRemoved) {
+    std::mt19937 rng(3);
+    const char* ends[] = {"\r\n", "\r", "\n", "\r\n\r\n", "\n\r"};
+    for (int round = 0; round < 50; ++round) {
+        std::string text, expected;
+        for (int piece = 0; piece < 40; ++piece) {
+            const std::string run(rng() % 30, static_cast<char>('a' + piece % 26));
+            text += run;
+            expected += run;
+            text += ends[rng() % 5];
+        }
+        put("r.txt", text);
+        cXml x;
+        x.ReadFile(path("r.txt"));
+        ASSERT_EQ(x.readAllFile(), expected) << round;
+    }
+}
+
+// A tree of a few thousand nodes of every kind, saved and read back, gives the same file
+// again and the same shape.
+TEST_F(XmlInput, ALargeTreeSurvivesSaveAndReadUnchanged) {
+    std::string body;
+    for (int i = 0; i < 800; ++i) {
+        body += "<item n=\"" + std::to_string(i) + "\">\r\n<title>\r\nTitle " + std::to_string(i) +
+                " caff\xC3\xA8\r\n</title>\r\n";
+        if (i % 3 == 0) body += "<!-- c" + std::to_string(i) + " -->\r\n";
+        if (i % 4 == 0) body += "<![CDATA[a < b " + std::to_string(i) + "]]>\r\n";
+        body += "</item>\r\n";
+    }
+    const std::string file = kDecl + "\r\n<ROOT>\r\n" + body + "</ROOT>\r\n";
+    ASSERT_FALSE(load(file));
+    const std::string shape = dump();
+    const auto count = doc->nodeCount();
+    EXPECT_EQ(save(), file);
+    ASSERT_FALSE(load(get("out.xml")));
+    EXPECT_EQ(dump(), shape);
+    EXPECT_EQ(doc->nodeCount(), count);
+    EXPECT_EQ(static_cast<int64_t>(doc->nodeData.count()), tv->count());
+}
+
+}  // namespace
+}  // namespace frondel::xmltest

@@ -1,0 +1,96 @@
+#include "support/keyindex.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace frondel {
+namespace {
+
+struct Item {
+    explicit Item(std::string k) : key(std::move(k)) {}
+    std::string key;
+    int value = 0;
+};
+struct ItemKey {
+    std::string_view operator()(const Item* i) const noexcept { return i->key; }
+};
+
+// A long random mix of inserts, duplicate inserts, lookups and erases, checked against a
+// standard map after every step: erasing from the middle of probe runs (the shift back)
+// and growing while full of runs must keep every key findable.
+TEST(KeyIndex, AgreesWithAStandardMapThroughInsertsErasesAndGrowth) {
+    SlotPool<Item> pool;
+    KeyIndex<Item, ItemKey> index;
+    std::unordered_map<std::string, Item*> model;
+    std::mt19937 rng(11);
+    // Few distinct keys, so that the same keys come and go, with both counted keys (the
+    // neighbouring places) and keys that end in the same byte (shared home places).
+    auto randomKey = [&] {
+        const unsigned n = rng() % 600;
+        return rng() % 2 ? "1_" + std::to_string(100000 + n) : "k" + std::to_string(n) + "x";
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const std::string key = randomKey();
+        const unsigned op = rng() % 3;
+        if (op == 0) {
+            Item* item = pool.make(key);
+            Item* held = index.insert(item);
+            auto it = model.find(key);
+            if (it == model.end()) {
+                ASSERT_EQ(held, nullptr) << key;
+                model.emplace(key, item);
+            } else {
+                ASSERT_EQ(held, it->second) << key;
+                pool.destroy(item);
+            }
+        } else if (op == 1) {
+            Item* gone = index.erase(key);
+            auto it = model.find(key);
+            ASSERT_EQ(gone, it == model.end() ? nullptr : it->second) << key;
+            if (gone) {
+                pool.destroy(gone);
+                model.erase(it);
+            }
+        } else {
+            auto it = model.find(key);
+            ASSERT_EQ(index.find(key), it == model.end() ? nullptr : it->second) << key;
+        }
+        ASSERT_EQ(index.size(), model.size());
+        ASSERT_EQ(pool.size(), model.size());
+    }
+    for (const auto& [key, item] : model) ASSERT_EQ(index.find(key), item) << key;
+    index.clear();
+    pool.clear();
+    EXPECT_EQ(index.find(model.begin()->first), nullptr);
+    EXPECT_EQ(pool.size(), 0u);
+}
+
+// Objects never move: addresses handed out stay good while others are made and
+// destroyed, and a slot given back is used again.
+TEST(SlotPool, ObjectsStayWhereTheyAreMade) {
+    SlotPool<Item> pool;
+    std::vector<Item*> made;
+    for (int i = 0; i < 5000; ++i) {
+        made.push_back(pool.make("k" + std::to_string(i)));
+        made.back()->value = i;
+    }
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(made[static_cast<size_t>(i)]->value, i);
+    Item* freed = made[1234];
+    pool.destroy(freed);
+    EXPECT_EQ(pool.make("again"), freed);
+    EXPECT_EQ(freed->key, "again");
+    EXPECT_EQ(pool.size(), 5000u);
+    pool.clear();
+    EXPECT_EQ(pool.size(), 0u);
+    // The blocks are filled again from the start, in order.
+    Item* first = pool.make("a");
+    EXPECT_EQ(first, made[0]);
+    EXPECT_EQ(pool.make("b"), made[1]);
+}
+
+}  // namespace
+}  // namespace frondel
