@@ -31,8 +31,8 @@ std::string ImageList::picture(const std::string& key) const {
 
 // ---------------------------------------------------------------- TreeNode
 
-TreeNode::TreeNode(TreeView* tree, std::string key, std::string text, std::string image)
-    : tree_(tree), text_(std::move(text)), key_(std::move(key)), image_(std::move(image)) {}
+TreeNode::TreeNode(TreeView* tree, std::string_view key, std::string_view text, std::string_view image)
+    : tree_(tree), text_(text), key_(key), image_(image) {}
 
 bool TreeNode::selected() const { return tree_->selectedItem() == this; }
 
@@ -145,7 +145,7 @@ TreeNode* TreeView::add(TreeNode* parent, const std::string& key, const std::str
     if (dest.size() == dest.capacity()) dest.reserve(dest.empty() ? 4 : dest.size() * 2);
     // The node is made first so that the index can view its own key: one lookup decides
     // and inserts; a key already held undoes the node.
-    TreeNode* n = nodes_.make(this, key, text, image);
+    TreeNode* n = nodes_.make(this, std::string_view(key), std::string_view(text), std::string_view(image));
     if (!key.empty()) {
         TreeNode* held;
         try {

@@ -64,7 +64,7 @@ public:
 private:
     friend class TreeView;
     friend class SlotPool<TreeNode>;
-    TreeNode(TreeView* tree, std::string key, std::string text, std::string image);
+    TreeNode(TreeView* tree, std::string_view key, std::string_view text, std::string_view image);
     TreeView* tree_;
     std::string text_, key_, tag_, image_;
     bool expanded_ = false;
