@@ -231,6 +231,37 @@ void cXml::ReadFile(const std::string& path) {
     }
 }
 
+namespace {
+
+// Copies a piece of a line to o and returns the end: short pieces (the usual names,
+// marks and texts) in two overlapping loads and stores instead of a library call.
+inline char* putPiece(char* o, std::string_view piece) {
+    const char* s = piece.data();
+    const size_t n = piece.size();
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(o, &a, 8);
+        std::memcpy(o + n - 8, &b, 8);
+    } else if (n > 16) {
+        std::memcpy(o, s, n);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(o, &a, 4);
+        std::memcpy(o + n - 4, &b, 4);
+    } else if (n > 0) {
+        o[0] = s[0];
+        o[n / 2] = s[n / 2];
+        o[n - 1] = s[n - 1];
+    }
+    return o + n;
+}
+
+}  // namespace
+
 void cXml::writeLine(std::initializer_list<std::string_view> pieces) {
     if (!writer_) {
         try {
@@ -244,11 +275,7 @@ void cXml::writeLine(std::initializer_list<std::string_view> pieces) {
     for (std::string_view p : pieces) length += p.size();
     if (pendingSize_ + length > pending_.size()) pending_.resize(std::max(pending_.size() * 2, kFlushAt + length));
     char* o = pending_.data() + pendingSize_;
-    for (std::string_view p : pieces) {
-        if (p.empty()) continue;
-        std::memcpy(o, p.data(), p.size());
-        o += p.size();
-    }
+    for (std::string_view p : pieces) o = putPiece(o, p);
     o[0] = '\r';
     o[1] = '\n';
     pendingSize_ += length;
