@@ -221,19 +221,20 @@ bool Form::setFocus(Control* target) {
 }
 
 bool Form::focusNext(bool backwards) {
-    std::vector<Control*> order;
-    for (const auto& c : controls_)
-        if (c->tabStop() && c->canFocus()) order.push_back(c.get());
-    if (order.empty()) return false;
-    auto it = std::find(order.begin(), order.end(), focused_);
-    size_t pos;
-    if (it == order.end()) {
-        pos = backwards ? order.size() - 1 : 0;
-    } else {
-        const size_t cur = static_cast<size_t>(it - order.begin());
-        pos = backwards ? (cur + order.size() - 1) % order.size() : (cur + 1) % order.size();
+    // Tab order is control order. The search starts at the focused control's own place,
+    // so that leaving a control that is not a tab stop (one the user clicked) still goes
+    // to its neighbour rather than back to the first stop.
+    const size_t n = controls_.size();
+    if (n == 0) return false;
+    size_t start = backwards ? 0 : n - 1;  // with no focus: the first (or last) stop
+    for (size_t i = 0; i < n; ++i)
+        if (controls_[i].get() == focused_) start = i;
+    for (size_t step = 1; step <= n; ++step) {
+        const size_t i = backwards ? (start + n - step) % n : (start + step) % n;
+        Control* c = controls_[i].get();
+        if (c != focused_ && c->tabStop() && c->canFocus()) return setFocus(c);
     }
-    return setFocus(order[pos]);
+    return false;
 }
 
 void Form::queueTab(bool backwards) { pendingTabs_.push_back(backwards); }

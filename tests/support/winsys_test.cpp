@@ -1,0 +1,194 @@
+// The window-system models: names, focus with validate, queued Tabs, closing, and the
+// tree view's structure and events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/errors.h"
+#include "support/winsys/form.h"
+#include "support/winsys/treeview.h"
+
+namespace frondel {
+namespace {
+
+int errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(FormModel, NamesAreUniqueWithoutRegardToCaseAndArraysKeepTheirElementsApart) {
+    Form f("frm");
+    Control& a = f.add(ControlKind::TextBox, "txtName");
+    EXPECT_EQ(f.find("TXTNAME"), &a);
+    EXPECT_EQ(errorOf([&] { f.add(ControlKind::Label, "txtname"); }), err::ControlNameInUse);
+    f.add(ControlKind::TextBox, "txtData", nullptr, 0);
+    Control& d3 = f.add(ControlKind::TextBox, "txtData", nullptr, 3);
+    EXPECT_EQ(f.find("txtData", 3), &d3);
+    EXPECT_EQ(f.find("txtData"), nullptr);
+    EXPECT_EQ(errorOf([&] { f.add(ControlKind::TextBox, "txtData", nullptr, 3); }), err::ControlNameInUse);
+    EXPECT_EQ(errorOf([&] { f.add(ControlKind::TextBox, "txtData"); }), err::ControlNameInUse);
+    // Removing a container removes what it holds, and the names are free again.
+    Control& fra = f.add(ControlKind::Frame, "fra");
+    f.add(ControlKind::Label, "lblIn", &fra);
+    f.remove("fra");
+    EXPECT_EQ(f.find("lblIn"), nullptr);
+    EXPECT_NO_THROW(f.add(ControlKind::Label, "lblIn"));
+    EXPECT_EQ(errorOf([&] { f.remove("nothing"); }), err::InvalidCall);
+}
+
+struct FocusForm {
+    Form f{"frm"};
+    Control& t1 = f.add(ControlKind::TextBox, "t1");
+    Control& lbl = f.add(ControlKind::Label, "lbl");
+    Control& t2 = f.add(ControlKind::TextBox, "t2");
+    Control& hidden = f.add(ControlKind::TextBox, "hidden");
+    Control& noStop = f.add(ControlKind::TextBox, "noStop");
+    Control& t3 = f.add(ControlKind::TextBox, "t3");
+    FocusForm() {
+        hidden.setVisible(false);
+        noStop.setTabStop(false);
+    }
+};
+
+TEST(FormModel, TabOrderFollowsControlOrderOverControlsThatCanTakeTheFocus) {
+    FocusForm ff;
+    Form& f = ff.f;
+    ASSERT_TRUE(f.focusNext());
+    EXPECT_EQ(f.focused(), &ff.t1);
+    f.focusNext();
+    EXPECT_EQ(f.focused(), &ff.t2);  // the label cannot take the focus
+    f.focusNext();
+    EXPECT_EQ(f.focused(), &ff.t3);  // hidden and not-a-tab-stop are passed over
+    f.focusNext();
+    EXPECT_EQ(f.focused(), &ff.t1);  // and round again
+    f.focusNext(true);
+    EXPECT_EQ(f.focused(), &ff.t3);
+    // A control the user clicked that is no tab stop: Tab goes on to its neighbour.
+    ASSERT_TRUE(ff.noStop.setFocus());
+    f.focusNext();
+    EXPECT_EQ(f.focused(), &ff.t3);
+    ff.noStop.setFocus();
+    f.focusNext(true);
+    EXPECT_EQ(f.focused(), &ff.t2);
+    EXPECT_FALSE(ff.hidden.setFocus());
+}
+
+TEST(FormModel, ValidateThatCancelsKeepsTheFocus) {
+    FocusForm ff;
+    std::vector<std::string> events;
+    bool refuse = true;
+    ff.t1.onValidate = [&](bool& cancel) {
+        events.push_back("validate");
+        cancel = refuse;
+    };
+    ff.t1.onLostFocus = [&] { events.push_back("lost"); };
+    ff.t2.onGotFocus = [&] { events.push_back("got"); };
+    ff.t1.setFocus();
+    EXPECT_FALSE(ff.t2.setFocus());
+    EXPECT_EQ(ff.f.focused(), &ff.t1);
+    refuse = false;
+    EXPECT_TRUE(ff.t2.setFocus());
+    EXPECT_EQ(ff.f.focused(), &ff.t2);
+    EXPECT_EQ(events, (std::vector<std::string>{"validate", "validate", "lost", "got"}));
+}
+
+TEST(FormModel, QueuedTabsRunAfterTheHandlerReturns) {
+    FocusForm ff;
+    ff.t1.setFocus();
+    Control* focusInHandler = nullptr;
+    ff.t1.onKeyPress = [&](int16_t& key) {
+        if (key == 13) {
+            key = 0;
+            ff.f.queueTab();
+            focusInHandler = ff.f.focused();
+        }
+    };
+    EXPECT_EQ(ff.t1.userKeyPress(13), 0);
+    EXPECT_EQ(focusInHandler, &ff.t1);
+    EXPECT_EQ(ff.f.focused(), &ff.t2);
+    EXPECT_EQ(ff.f.pendingTabs(), 0);
+    EXPECT_EQ(ff.t1.userKeyPress('a'), 'a');
+}
+
+TEST(FormModel, CloseAsksFirstAndCanBeRefused) {
+    Form f("frm");
+    int unloads = 0;
+    int16_t refuse = 1;
+    std::vector<int16_t> modes;
+    f.onQueryUnload = [&](int16_t& cancel, int16_t mode) {
+        modes.push_back(mode);
+        cancel = refuse;
+    };
+    f.onUnload = [&] { ++unloads; };
+    f.load();
+    EXPECT_FALSE(f.close(0));
+    EXPECT_FALSE(f.closed());
+    refuse = 0;
+    EXPECT_TRUE(f.close(1));
+    EXPECT_TRUE(f.closed());
+    EXPECT_TRUE(f.close());  // already closed: nothing runs again
+    EXPECT_EQ(unloads, 1);
+    EXPECT_EQ(modes, (std::vector<int16_t>{0, 1}));
+}
+
+TEST(TreeViewModel, StructureKeysAndMoves) {
+    Form f("frm");
+    auto& tv = f.addAs<TreeView>(ControlKind::TreeView, "tv");
+    TreeNode* root = tv.add(nullptr, "Root", "Root", "Root");
+    TreeNode* a = tv.add(root, "a", "A");
+    TreeNode* b = tv.add(root, "b", "B");
+    TreeNode* a1 = tv.add(a, "a1", "A1");
+    EXPECT_EQ(errorOf([&] { tv.add(root, "a", "again"); }), err::KeyNotUnique);
+    EXPECT_EQ(a->next(), b);
+    EXPECT_EQ(b->previous(), a);
+    EXPECT_EQ(b->row(), 1);
+    EXPECT_EQ(a1->depth(), 2);
+    EXPECT_EQ(root->index(), 1);
+    // A move goes to the end of the new parent's children and renumbers the old ones.
+    a->setParent(b);
+    EXPECT_EQ(root->childCount(), 1);
+    EXPECT_EQ(b->row(), 0);
+    EXPECT_EQ(a->parent(), b);
+    EXPECT_EQ(errorOf([&] { b->setParent(a1); }), err::CannotCreateLoop);
+    EXPECT_EQ(errorOf([&] { b->setParent(b); }), err::CannotCreateLoop);
+    // Removing a subtree frees its keys and drops a selection inside it.
+    a1->setSelected(true);
+    tv.remove("b");
+    EXPECT_EQ(tv.selectedItem(), nullptr);
+    EXPECT_EQ(tv.find("a1"), nullptr);
+    EXPECT_EQ(tv.count(), 1);
+    EXPECT_NE(tv.add(root, "a1", "back"), nullptr);
+    EXPECT_EQ(errorOf([&] { tv.remove("missing"); }), err::ElementNotFound);
+}
+
+TEST(TreeViewModel, ExpandEventsAndTheHeadlessHitTest) {
+    Form f("frm");
+    auto& tv = f.addAs<TreeView>(ControlKind::TreeView, "tv");
+    std::vector<std::string> events;
+    tv.onExpand = [&](TreeNode* n) { events.push_back("+" + n->key()); };
+    tv.onCollapse = [&](TreeNode* n) { events.push_back("-" + n->key()); };
+    TreeNode* root = tv.add(nullptr, "Root", "Root");
+    TreeNode* a = tv.add(root, "a", "A");
+    tv.add(a, "a1", "A1");
+    TreeNode* b = tv.add(root, "b", "B");
+    root->setExpanded(true);
+    root->setExpanded(true);  // no change, no event
+    a->setExpanded(true);
+    a->setExpanded(false);
+    EXPECT_EQ(events, (std::vector<std::string>{"+Root", "+a", "-a"}));
+    // Rows of rowHeight twips over the nodes that show.
+    tv.move(0, 0, 3000, 3000);
+    EXPECT_EQ(tv.hitTest(10, 0), root);
+    EXPECT_EQ(tv.hitTest(10, tv.rowHeight * 1.5f), a);
+    EXPECT_EQ(tv.hitTest(10, tv.rowHeight * 2.5f), b);
+    EXPECT_EQ(tv.hitTest(10, tv.rowHeight * 3.5f), nullptr);
+    EXPECT_EQ(tv.hitTest(-1, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace frondel
