@@ -567,7 +567,8 @@ int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ost
         throw CliFailure{1, "cannot read " + ini + ": " + why};
     }
     PlatformScope scope(err);
-    cOption opts;
+    // The program's one option store: the dialog's text boxes read OUTBOXERROR from it.
+    cOption& opts = globalOptions();
     if (!opts.iniread(ini)) throw CliFailure{1, "cannot read " + ini + ": " + opts.readError()};
     if (o.show) {
         return hooks.withDesktop(
