@@ -146,7 +146,7 @@ TEST_F(TextTreeTest, ReadFailuresShowTheirMessagesAndKeepWhatWasRead) {
 
 TEST_F(TextTreeTest, MissingFileOrFolderIsFileInesistente) {
     fs::create_directories(dir / "folder.tre");
-    for (const std::string p : {path("none.tre"), path("folder.tre")}) {
+    for (const std::string& p : {path("none.tre"), path("folder.tre")}) {
         hp.boxes.clear();
         EXPECT_FALSE(readTextTree(*doc, p));
         EXPECT_EQ(boxes(), std::vector<std::string>{"Errore.TreeRead.err1:File inesistente"});
