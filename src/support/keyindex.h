@@ -127,8 +127,10 @@ private:
 // neighbouring places in an index, so that filling or reading an index in key order
 // touches one cache line for several keys instead of one line for each.
 inline uint64_t hashKey(std::string_view key) noexcept {
+    if (key.empty()) return 0;
     const char* p = key.data();
-    const size_t n = key.size();
+    const uint64_t last = static_cast<unsigned char>(key.back()) & 0x0Fu;
+    const size_t n = key.size() - 1;  // the bytes that are mixed: all but the last
     auto load8 = [](const char* q) {
         uint64_t w;
         std::memcpy(&w, q, 8);
@@ -157,7 +159,8 @@ inline uint64_t hashKey(std::string_view key) noexcept {
         const auto b = [&](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
         h ^= b(0) | (b(n / 2) << 8) | (b(n - 1) << 16);
     }
-    const uint64_t last = n ? static_cast<unsigned char>(p[n - 1]) & 0x0Fu : 0;
+    // The last byte's high half still goes into the mixed part.
+    h ^= static_cast<uint64_t>(static_cast<unsigned char>(key.back()) >> 4) << 56;
     return (mix(mix(h)) << 4) | last;
 }
 
