@@ -16,8 +16,7 @@ namespace {
 // The key in upper case, as std::toupper does it byte by byte; keys are ASCII in
 // practice, so whole words of ASCII are done at once and only other bytes go through
 // the library.
-std::string upperKey(const std::string& s) {
-    std::string r = s;
+void upperInPlace(std::string& r) {
     char* p = r.data();
     const size_t n = r.size();
     size_t i = 0;
@@ -31,8 +30,10 @@ std::string upperKey(const std::string& s) {
         const uint64_t aboveA = w + (0x80 - 0x61) * kOnes;  // high bit set when byte >= 'a'
         const uint64_t aboveZ = w + (0x80 - 0x7B) * kOnes;  // high bit set when byte > 'z'
         const uint64_t lower = aboveA & ~aboveZ & kHighs;
-        w ^= lower >> 2;
-        std::memcpy(p + i, &w, 8);
+        if (lower) {
+            w ^= lower >> 2;
+            std::memcpy(p + i, &w, 8);
+        }
     }
     for (; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
@@ -41,6 +42,11 @@ std::string upperKey(const std::string& s) {
         else if (c >= 0x80)
             p[i] = static_cast<char>(std::toupper(c));
     }
+}
+
+std::string upperKey(const std::string& s) {
+    std::string r = s;
+    upperInPlace(r);
     return r;
 }
 
@@ -83,7 +89,9 @@ std::string cData::typesString(int16_t t) const {
 // ---------------------------------------------------------------- NodeDataCollection
 
 cData& NodeDataCollection::add(const std::string& key) {
-    Record* r = records_.make(upperKey(key));
+    // The record is made with the key as given and folded in place: no second string.
+    Record* r = records_.make(key);
+    upperInPlace(r->key);
     Record* held;
     try {
         held = index_.insert(r);

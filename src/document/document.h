@@ -58,7 +58,7 @@ public:
 
 private:
     struct Record {
-        explicit Record(std::string k) : key(std::move(k)) {}
+        explicit Record(const std::string& k) : key(k) {}
         std::string key;  // upper case
         cData data;
     };
