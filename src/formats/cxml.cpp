@@ -1,10 +1,15 @@
 #include "formats/cxml.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "document/document.h"
 #include "support/errors.h"
@@ -49,11 +54,18 @@ void checkPosition(std::string_view t, size_t off) {
     if (charCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
 }
 
-// Removes every CR and LF from text in place, eight bytes at a time: the lowest CR or LF
-// of a word is found from a bit mask (exact for the lowest byte), the bytes before it are
-// kept and the scan goes on after it. A word is stored whole at the output position,
-// which never passes the input position: a word without a line end overwrites only
-// bytes already read, and so does a word with one once eight bytes have been dropped.
+// Removes every CR and LF from text in place. The output position o never passes the
+// input position i.
+//
+// Sixteen bytes at a time (SSE2) once sixteen bytes have been dropped: a block without a
+// line end is stored whole at o; in a block with some, each stretch between them is
+// stored as a whole sixteen-byte load from its start. Those stores reach at most sixteen
+// bytes past o, which is still below every byte not yet read, and the loads stay inside
+// the text because the block loop stops sixteen bytes before its end.
+//
+// Elsewhere eight bytes at a time: the lowest CR or LF of a word is found from a bit mask
+// (exact for the lowest byte) and the bytes before it are kept; a word is stored whole
+// when no line end is in it or once eight bytes have been dropped, else byte by byte.
 void removeLineEnds(std::string& text) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
@@ -65,7 +77,7 @@ void removeLineEnds(std::string& text) {
     const size_t n = text.size();
     size_t i = 0;  // input position
     size_t o = 0;  // output position, o <= i
-    while (i + 8 <= n) {
+    auto wordStep = [&] {
         uint64_t w;
         std::memcpy(&w, s + i, 8);
         const uint64_t mask = holds(w, '\r') | holds(w, '\n');
@@ -73,7 +85,7 @@ void removeLineEnds(std::string& text) {
             std::memcpy(s + o, &w, 8);
             o += 8;
             i += 8;
-            continue;
+            return;
         }
         const auto keep = static_cast<size_t>(__builtin_ctzll(mask)) / 8;
         if (i - o >= 8)
@@ -82,7 +94,40 @@ void removeLineEnds(std::string& text) {
             std::memmove(s + o, s + i, keep);
         o += keep;
         i += keep + 1;
+    };
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 32 <= n) {
+        if (i - o < 16) {
+            wordStep();
+            continue;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (mask == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o), v);
+            o += 16;
+            i += 16;
+            continue;
+        }
+        size_t start = i;
+        while (mask) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start)));
+            o += at - start;
+            start = at + 1;
+            mask &= mask - 1;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start)));
+        o += i + 16 - start;
+        i += 16;
     }
+#endif
+    while (i + 8 <= n) wordStep();
     for (; i < n; ++i) {
         s[o] = s[i];
         o += (s[i] != '\r') & (s[i] != '\n');
@@ -720,6 +765,19 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
 std::string cXml::nextKey(int32_t level) {
     if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
     ++xmlKeyCounter;
+    if (std::endian::native == std::endian::little && level >= 0 && level <= 9 && xmlKeyCounter >= 0 &&
+        xmlKeyCounter <= 999999) {
+        // The usual key, eight characters: made in a register and stored in one piece.
+        auto c = static_cast<uint32_t>(xmlKeyCounter);
+        uint64_t w = static_cast<uint64_t>('0' + level) | (uint64_t{'_'} << 8);
+        for (int k = 7; k >= 2; --k) {
+            w |= static_cast<uint64_t>('0' + c % 10) << (8 * k);
+            c /= 10;
+        }
+        char key[8];
+        std::memcpy(key, &w, 8);
+        return std::string(key, 8);
+    }
     // level, "_", the counter with at least six digits
     char buf[32];
     char* p = std::to_chars(buf, buf + 12, level).ptr;

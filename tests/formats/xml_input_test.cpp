@@ -2,6 +2,8 @@
 // close together in one file, and a tree that goes through a save and a read unchanged.
 #include "xml_fixture.h"
 
+#include "support/errors.h"
+
 namespace frondel::xmltest {
 namespace {
 
@@ -47,6 +49,30 @@ TEST_F(XmlInput, ALargeTreeSurvivesSaveAndReadUnchanged) {
     EXPECT_EQ(dump(), shape);
     EXPECT_EQ(doc->nodeCount(), count);
     EXPECT_EQ(static_cast<int64_t>(doc->nodeData.count()), tv->count());
+}
+
+// Reader keys: level, "_", the counter with at least six digits, for the usual keys and
+// at every edge of them.
+TEST_F(XmlInput, GeneratedKeysAtTheEdgesOfTheirUsualForm) {
+    struct Case {
+        int32_t counter;  // before the call
+        int32_t level;
+        const char* key;
+    };
+    const Case cases[] = {
+        {0, 0, "0_000001"},        {122, 1, "1_000123"},      {999998, 9, "9_999999"},
+        {999999, 1, "1_1000000"},  {41, 10, "10_000042"},     {41, -1, "-1_000042"},
+        {-6, 1, "1_0000-5"},       {-1, 0, "0_000000"},       {2147483646, 2, "2_2147483647"},
+    };
+    for (const Case& c : cases) {
+        cXml x;
+        x.xmlKeyCounter = c.counter;
+        EXPECT_EQ(x.nextKey(c.level), c.key) << c.counter << " " << c.level;
+        EXPECT_EQ(x.xmlKeyCounter, c.counter + 1);
+    }
+    cXml x;
+    x.xmlKeyCounter = INT32_MAX;
+    EXPECT_THROW(x.nextKey(0), AppError);
 }
 
 }  // namespace
