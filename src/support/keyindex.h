@@ -181,12 +181,21 @@ public:
         }
     }
 
+    // The hash of key, with the entry where its probe starts asked into the cache: a
+    // caller with other work to do before insert(item, hash) does not wait for it.
+    uint64_t prefetch(std::string_view key) const noexcept {
+        const uint64_t h = hashKey(key);
+        if (!table_.empty()) __builtin_prefetch(&table_[h & mask_], 1);
+        return h;
+    }
+
     // Puts item under its own key, unless the key is already there: then nothing
     // changes and the object already there is returned. nullptr when inserted.
-    T* insert(T* item) {
+    T* insert(T* item) { return insert(item, hashKey(KeyOf{}(item))); }
+    // The same with the key's hash (from prefetch).
+    T* insert(T* item, uint64_t h) {
         if ((size_ + 1) * 2 > table_.size()) grow(std::max<size_t>(16, table_.size() * 2));
         const std::string_view key = KeyOf{}(item);
-        const uint64_t h = hashKey(key);
         size_t i = h & mask_;
         for (;; i = (i + 1) & mask_) {
             Entry& e = table_[i];

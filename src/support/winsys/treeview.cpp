@@ -144,12 +144,14 @@ TreeNode* TreeView::add(TreeNode* parent, const std::string& key, const std::str
     // child gets room for a few siblings at once.
     if (dest.size() == dest.capacity()) dest.reserve(dest.empty() ? 4 : dest.size() * 2);
     // The node is made first so that the index can view its own key: one lookup decides
-    // and inserts; a key already held undoes the node.
+    // and inserts; a key already held undoes the node. The index entry is fetched into
+    // the cache while the node is made.
+    const uint64_t hash = key.empty() ? 0 : byKey_.prefetch(key);
     TreeNode* n = nodes_.make(this, std::string_view(key), std::string_view(text), std::string_view(image));
     if (!key.empty()) {
         TreeNode* held;
         try {
-            held = byKey_.insert(n);
+            held = byKey_.insert(n, hash);
         } catch (...) {
             nodes_.destroy(n);
             throw;
