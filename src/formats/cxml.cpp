@@ -762,18 +762,31 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
     return {};
 }
 
+namespace {
+
+// "000" to "999", three characters in the low bytes of each entry, first character
+// lowest.
+struct ThreeDigits {
+    uint32_t at[1000];
+    constexpr ThreeDigits() : at() {
+        for (uint32_t i = 0; i < 1000; ++i)
+            at[i] = ('0' + i / 100) | (('0' + i / 10 % 10) << 8) | (('0' + i % 10) << 16);
+    }
+};
+constexpr ThreeDigits kThreeDigits;
+
+}  // namespace
+
 std::string cXml::nextKey(int32_t level) {
     if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
     ++xmlKeyCounter;
     if (std::endian::native == std::endian::little && level >= 0 && level <= 9 && xmlKeyCounter >= 0 &&
         xmlKeyCounter <= 999999) {
         // The usual key, eight characters: made in a register and stored in one piece.
-        auto c = static_cast<uint32_t>(xmlKeyCounter);
-        uint64_t w = static_cast<uint64_t>('0' + level) | (uint64_t{'_'} << 8);
-        for (int k = 7; k >= 2; --k) {
-            w |= static_cast<uint64_t>('0' + c % 10) << (8 * k);
-            c /= 10;
-        }
+        const auto c = static_cast<uint32_t>(xmlKeyCounter);
+        const uint64_t w = static_cast<uint64_t>('0' + level) | (uint64_t{'_'} << 8) |
+                           (uint64_t{kThreeDigits.at[c / 1000]} << 16) |
+                           (uint64_t{kThreeDigits.at[c % 1000]} << 40);
         char key[8];
         std::memcpy(key, &w, 8);
         return std::string(key, 8);
