@@ -2,7 +2,8 @@
 # Bounded fuzzing of every reader: builds the libFuzzer targets (fuzz/) in build-fuzz/
 # with clang, AddressSanitizer and UndefinedBehaviorSanitizer, then runs each target for
 # a fixed time on a working copy of its seed corpus (fuzz/corpus/<name>/ is never
-# changed; the working copy in build-fuzz/fuzz-corpus/ grows from run to run).
+# changed; the working copy in build-fuzz/fuzz-corpus/ grows from run to run), with the
+# tokens of its format from fuzz/dict/<name>.dict.
 #
 #   scripts/fuzz.sh <root folder> [jobs]
 #
@@ -56,7 +57,9 @@ run_target() {
   if [ -d "$ROOT/fuzz/corpus/$short" ]; then
     cp -n "$ROOT/fuzz/corpus/$short"/* "$corpus"/ 2>/dev/null || true
   fi
-  "$BUILD/fuzz/$name" "$corpus" \
+  local dict=()
+  [ -f "$ROOT/fuzz/dict/$short.dict" ] && dict=(-dict="$ROOT/fuzz/dict/$short.dict")
+  "$BUILD/fuzz/$name" "$corpus" "${dict[@]}" \
     -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-artifacts/$name-" >"$log" 2>&1
 }
