@@ -389,9 +389,10 @@ INSTANTIATE_TEST_SUITE_P(Disk, SaveFaults, ::testing::ValuesIn(allCases()),
 namespace frondel::robust {
 namespace {
 
-// The same promise on a real full disk: tests/scripts/full_disk.sh mounts a small tmpfs,
-// puts tree.xml, tree.tre and FRONDEL.ini on it, fills it up and runs this test with
-// FRONDEL_FULL_DISK_DIR set to it. Without that variable the test is skipped.
+// The same promise on a real disk that fills up: tests/scripts/full_disk.sh mounts a small
+// tmpfs, puts tree.xml, tree.tre and a 16 KiB FRONDEL.ini on it, fills it up to its last
+// 8 KiB and runs this test with FRONDEL_FULL_DISK_DIR set to it; every save needs more
+// room than that. Without that variable the test is skipped.
 TEST(RealFullDisk, SavesFailAndKeepTheOldFiles) {
     const char* where = std::getenv("FRONDEL_FULL_DISK_DIR");
     if (!where || !*where) GTEST_SKIP() << "run by tests/scripts/full_disk.sh on a full tmpfs";
@@ -410,7 +411,9 @@ TEST(RealFullDisk, SavesFailAndKeepTheOldFiles) {
     {
         Tree tree;
         tree.load();
-        for (int i = 0; i < 2000; ++i) tree.AddNode(tree.doc.root(), "", "node " + std::to_string(i), "", "");
+        TreeNode* top = tree.AddNode(tree.doc.root(), "", "ROOT", "", "");
+        for (int i = 0; i < 2000; ++i) tree.AddNode(top, "", "node" + std::to_string(i), "", "");
+        ASSERT_EQ(hp.boxTexts(), std::vector<std::string>{});
         const auto before = snapshot(tree.TreeView1);
 
         hp.dialogAnswers.push_back(xml);
@@ -419,7 +422,7 @@ TEST(RealFullDisk, SavesFailAndKeepTheOldFiles) {
         saveTextTree(tree.doc);
         hp.modalUser = [](Form& f) {
             auto& d = dynamic_cast<frmOptions&>(f);
-            d.control("TBNAME").userSetText("a value long enough to need more room than is left");
+            d.control("TBNAME").userSetText("Nuovo");
             d.cmdOK.userClick();
         };
         tree.mnuConfigure.userClick();
@@ -435,7 +438,7 @@ TEST(RealFullDisk, SavesFailAndKeepTheOldFiles) {
         EXPECT_EQ(leftovers(disk), std::vector<std::string>{});
         EXPECT_TRUE(tree.doc.treeModified);
         EXPECT_TRUE(snapshot(tree.TreeView1) == before);
-        EXPECT_EQ(globalOptions().getStrVal("NAME"), "a value long enough to need more room than is left");
+        EXPECT_EQ(globalOptions().getStrVal("NAME"), "Nuovo");
     }
     globalOptions() = cOption{};
     setPlatform(nullptr);

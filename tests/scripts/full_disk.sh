@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Saving onto a really full disk: mounts a small tmpfs, puts an XML tree, a text tree and
-# a settings file on it, fills it to the last byte and runs the RealFullDisk test of
-# test_robust against it: every save must fail with "No space left on device" and leave
-# the old files byte for byte, with no temporary file left behind.
+# a settings file on it, fills it up to the last 8 KiB and runs the RealFullDisk test of
+# test_robust against it: every save runs out of space in the middle of writing and must
+# fail with "No space left on device", leaving the old files byte for byte and no
+# temporary file behind.
 # Arguments: the build folder and the source folder. Skips (exit 0, with a message) only
 # when mounting is not permitted here.
 set -uo pipefail
@@ -29,11 +30,16 @@ fi
 
 printf '<?xml version="1.0" standalone="yes"?>\r\n<ROOT>\r\n<old>\r\n</old>\r\n</ROOT>\r\n' >"$DISK/tree.xml"
 printf 'VERSION 1.00\r\n0|1|0|Root|Root|\r\n1|0|0|old|Close|\r\n' >"$DISK/tree.tre"
-printf '[Main]\r\nH=Titolo\r\nNAME=Nome|10|Mario\r\n' >"$DISK/FRONDEL.ini"
-# Fill every remaining block, then check that not even one byte more fits.
+{
+  printf '[Main]\r\nH=Titolo\r\nNAME=Nome|10|Mario\r\n'
+  # Comment lines that every rewrite of the file must carry over: 16 KiB of them.
+  for i in $(seq 1 256); do printf '; %060d\r\n' "$i"; done
+} >"$DISK/FRONDEL.ini"
+# Fill every remaining block, then give back 8 KiB: each save below needs more than that,
+# so it fails in the middle of writing.
 dd if=/dev/zero of="$DISK/filler" bs=4k 2>/dev/null
-dd if=/dev/zero of="$DISK/filler2" bs=1 2>/dev/null
-if printf 'x' >"$DISK/probe" 2>/dev/null && [ -s "$DISK/probe" ]; then
+truncate -s -8192 "$DISK/filler"
+if head -c 12288 /dev/zero >"$DISK/probe" 2>/dev/null; then
   echo "full_disk: FAIL: the tmpfs could not be filled" >&2
   exit 1
 fi
