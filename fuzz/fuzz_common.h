@@ -1,5 +1,5 @@
 // Shared set-up of the fuzz targets: one headless platform per process whose program
-// folder is a private temporary folder (log files land there and are removed after every
+// folder is a private scratch folder (log files land there and are removed after every
 // input), one reused input path, and checks that abort with a readable reason so that
 // libFuzzer records the input as a crash.
 #pragma once
@@ -88,19 +88,25 @@ public:
 
 private:
     Env() {
-        char tmpl[] = "/tmp/frondel-fuzz-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        if (!made) fail("mkdtemp failed");
-        dir = made;
+        // libFuzzer ends the process without running exit handlers, so a folder made here
+        // could not be removed at the end: scripts/fuzz.sh names one (FRONDEL_FUZZ_SCRATCH)
+        // and removes it after the run; a run by hand gets a fresh one in /tmp.
+        if (const char* given = std::getenv("FRONDEL_FUZZ_SCRATCH"); given && *given) {
+            dir = given;
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+            std::filesystem::create_directories(dir, ec);
+            if (ec) fail("cannot make the scratch folder " + dir.string());
+        } else {
+            char tmpl[] = "/tmp/frondel-fuzz-XXXXXX";
+            const char* made = mkdtemp(tmpl);
+            if (!made) fail("mkdtemp failed");
+            dir = made;
+        }
         hp.setProgramFolder(dir.string());
         // A box nobody scripted is answered as a user pressing Enter would.
         hp.onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r.buttons); };
         setPlatform(&hp);
-        // The folder goes when the process ends normally (libFuzzer's -runs / time limit).
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(Env::get().dir, ec);
-        });
     }
 };
 

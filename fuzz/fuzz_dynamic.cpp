@@ -3,7 +3,8 @@
 // time with another level, adding to the form already built.
 //
 // Checked: nothing escapes; a read that returns true has made exactly ntab tabs, and each
-// page n is in the collection as "TAB" n, "FRA" n and "SCR" n; the counters stay in their
+// page n is in the collection as "TAB" n, "FRA" n and "SCR" n unless a clash of names
+// was reported; the counters stay in their
 // ranges (nfld >= 1, nrow4tab >= 1, column 0..21); the form and collection can be torn
 // down afterwards.
 #include <memory>
@@ -34,9 +35,16 @@ void checkState(const cDynamic& d, const TabStrip& strip, const cObjColl& coll, 
     for (int32_t n = 1; n <= d.ntab; ++n) {
         const std::string k = std::to_string(n);
         FUZZ_CHECK(strip.tab(n).key == "TAB" + k, std::string(who) + ": tab " + k + " has key " + strip.tab(n).key);
-        FUZZ_CHECK(coll.itemAs<cFrame>("TAB" + k) && coll.itemAs<cFrame>("FRA" + k) &&
-                       coll.itemAs<CPScroll>("SCR" + k),
-                   std::string(who) + ": page " + k + " is not complete in the collection");
+        const bool complete = coll.itemAs<cFrame>("TAB" + k) && coll.itemAs<cFrame>("FRA" + k) &&
+                              coll.itemAs<CPScroll>("SCR" + k);
+        // A model may give a control the name of a later page ("TAB2"); the page's part
+        // is then refused, and that must have been reported.
+        bool reported = false;
+        for (const auto& b : Env::get().hp.boxes)
+            for (const char* part : {"TAB", "FRA", "SCR"})
+                if (b.request.text.find(part + k) != std::string::npos) reported = true;
+        FUZZ_CHECK(complete || reported,
+                   std::string(who) + ": page " + k + " is not complete in the collection and nothing said so");
     }
 }
 

@@ -59,9 +59,13 @@ run_target() {
   fi
   local dict=()
   [ -f "$ROOT/fuzz/dict/$short.dict" ] && dict=(-dict="$ROOT/fuzz/dict/$short.dict")
-  "$BUILD/fuzz/$name" "$corpus" "${dict[@]}" \
+  local scratch="$BUILD/fuzz-scratch/$short" status
+  FRONDEL_FUZZ_SCRATCH="$scratch" "$BUILD/fuzz/$name" "$corpus" "${dict[@]}" \
     -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-artifacts/$name-" >"$log" 2>&1
+  status=$?
+  rm -rf "$scratch"
+  return "$status"
 }
 
 # One line per target from its log and exit status.

@@ -138,6 +138,9 @@ std::vector<HostileCase> cases() {
         {"model_row_too_long", Reader::Model, "row_too_long.frm", nullptr, {"[0] ERRORE.LoadElem(1):LABEL-"}, -1, true},
         {"model_setting_first", Reader::Model, "setting_first.frm", nullptr, {"[0] Errore leggendo file(2) "}, -1},
         {"model_grid_overflow", Reader::Model, "grid_overflow.frm", nullptr, {"[0] Errore leggendo file(2) "}, -1},
+        // A control takes the name of the next page: the page's frame is refused and said so.
+        {"model_page_name_taken", Reader::Model, "page_name_taken.frm", nullptr,
+         {"[0] ERRORE cFrame:(TAB2):", "[0] ERRORE.cObjColl.Add:TAB2", "[0] Errore leggendo file(3) "}, -1},
         {"model_combo_then_setting", Reader::Model, "combo_then_setting.frm", nullptr, {}, -1, true},
         {"model_too_many_lines", Reader::Model, nullptr,
          [] { return repeat("#\n", 32768); }, {"[0] Errore leggendo file(2) "}, -1},
