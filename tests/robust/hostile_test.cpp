@@ -46,14 +46,12 @@ struct HostileCase {
     // A fixture file name, or content made by make().
     const char* fixture;
     std::function<std::string()> make;
-    // Prefixes of the boxes that must be shown, in order (all boxes when exact).
+    // Prefixes of every box that must be shown, in order.
     std::vector<std::string> boxes;
     // Nodes below the root afterwards; -1 leaves it unchecked.
     int64_t nodes = -1;
     // Whether the read reports success.
     bool ok = false;
-    // Every box must be listed (otherwise only the first boxes.size() are compared).
-    bool exact = true;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -208,11 +206,7 @@ TEST_P(Hostile, ReaderStaysSound) {
     EXPECT_EQ(ok, c.ok);
 
     const std::vector<std::string> shown = boxes();
-    if (c.exact) {
-        EXPECT_EQ(shown.size(), c.boxes.size()) << ::testing::PrintToString(shown);
-    } else {
-        EXPECT_GE(shown.size(), c.boxes.size()) << ::testing::PrintToString(shown);
-    }
+    EXPECT_EQ(shown.size(), c.boxes.size()) << ::testing::PrintToString(shown);
     for (size_t i = 0; i < c.boxes.size() && i < shown.size(); ++i)
         EXPECT_EQ(shown[i].substr(0, c.boxes[i].size()), c.boxes[i]) << "box " << i << ": " << shown[i];
     if (c.nodes >= 0) EXPECT_EQ(tv->count() - 1, c.nodes);
