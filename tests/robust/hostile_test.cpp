@@ -149,8 +149,10 @@ class Hostile : public RobustTest, public ::testing::WithParamInterface<HostileC
 
 TEST_P(Hostile, ReaderStaysSound) {
     const HostileCase& c = GetParam();
+    if (c.fixture) {
+        ASSERT_TRUE(fs::exists(fixturePath(c.fixture))) << c.fixture;
+    }
     const std::string bytes = c.fixture ? readBytes(fixturePath(c.fixture)) : c.make();
-    if (c.fixture) ASSERT_TRUE(fs::exists(fixturePath(c.fixture))) << c.fixture;
     const std::string file = put("input", bytes);
 
     bool ok = false;
@@ -209,7 +211,9 @@ TEST_P(Hostile, ReaderStaysSound) {
     EXPECT_EQ(shown.size(), c.boxes.size()) << ::testing::PrintToString(shown);
     for (size_t i = 0; i < c.boxes.size() && i < shown.size(); ++i)
         EXPECT_EQ(shown[i].substr(0, c.boxes[i].size()), c.boxes[i]) << "box " << i << ": " << shown[i];
-    if (c.nodes >= 0) EXPECT_EQ(tv->count() - 1, c.nodes);
+    if (c.nodes >= 0) {
+        EXPECT_EQ(tv->count() - 1, c.nodes);
+    }
     expectConsistent(*doc);
 }
 
@@ -239,7 +243,9 @@ TEST_F(HostileSettings, StoreReadsAndWritesBackOrLeavesTheFile) {
         const std::string file = put("FRONDEL.ini", row.bytes);
         cOption store;
         ASSERT_TRUE(store.iniread(file));
-        if (row.keys >= 0) EXPECT_EQ(store.nopt(), row.keys);
+        if (row.keys >= 0) {
+            EXPECT_EQ(store.nopt(), row.keys);
+        }
         const int16_t keys = store.nopt();
         bool wrote = true;
         try {

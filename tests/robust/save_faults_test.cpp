@@ -331,11 +331,15 @@ TEST_P(SaveFaults, MessageShownAndNothingLost) {
     } else {
         // Nothing may be created in the folder's place.
         const fs::path folder = options ? prog : target;
-        if (c.fault == Fault::FolderVanishes) EXPECT_FALSE(fs::exists(folder)) << "the vanished folder came back";
+        if (c.fault == Fault::FolderVanishes) {
+            EXPECT_FALSE(fs::exists(folder)) << "the vanished folder came back";
+        }
     }
     EXPECT_TRUE(o.modified) << "the tree no longer counts as modified";
     EXPECT_TRUE(o.treeSame) << "the tree in memory changed";
-    if (options) EXPECT_TRUE(o.optionKept) << "the option lost the value that could not be saved";
+    if (options) {
+        EXPECT_TRUE(o.optionKept) << "the option lost the value that could not be saved";
+    }
 }
 
 std::vector<FaultCase> allCases() {
