@@ -250,7 +250,7 @@ void cXml::openOutput(const std::string& path, bool append) {
         saveStopped_ = false;
         failNumber_ = 0;
         failDescription_.clear();
-        writeLine({kDeclaration});
+        writeLine(kDeclaration);
         flushOutput();
     } catch (...) {
         failed_ = true;
@@ -307,7 +307,21 @@ inline char* putPiece(char* o, std::string_view piece) {
 
 }  // namespace
 
-void cXml::writeLine(std::initializer_list<std::string_view> pieces) {
+namespace {
+
+// A piece of a line: a literal with its length known when compiled, or any text.
+template <size_t N>
+constexpr std::string_view pieceOf(const char (&literal)[N]) {
+    return {literal, N - 1};
+}
+inline std::string_view pieceOf(std::string_view text) { return text; }
+
+}  // namespace
+
+// The pieces are separate arguments, not a list in memory, so that their lengths and
+// places are read straight from the strings.
+template <class... Pieces>
+void cXml::writeLine(const Pieces&... pieces) {
     if (!writer_) {
         try {
             throw AppError(err::BadFileNameOrNumber);
@@ -316,11 +330,10 @@ void cXml::writeLine(std::initializer_list<std::string_view> pieces) {
             throw;
         }
     }
-    size_t length = 2;
-    for (std::string_view p : pieces) length += p.size();
+    const size_t length = (pieceOf(pieces).size() + ... + 2);
     if (pendingSize_ + length > pending_.size()) pending_.resize(std::max(pending_.size() * 2, kFlushAt + length));
     char* o = pending_.data() + pendingSize_;
-    for (std::string_view p : pieces) o = putPiece(o, p);
+    ((o = putPiece(o, pieceOf(pieces))), ...);
     o[0] = '\r';
     o[1] = '\n';
     pendingSize_ += length;
@@ -352,7 +365,7 @@ void cXml::outputFailed() {
 }
 
 std::string cXml::out(std::string_view text) {
-    writeLine({text});
+    writeLine(text);
     flushOutput();
     return "";
 }
@@ -392,14 +405,14 @@ std::string cXml::getSpaces(int16_t level) {
 void cXml::Save1(const TreeNode* root) {
     saveStopped_ = false;
     try {
-        writeLine({"<ROOT>"});
+        writeLine("<ROOT>");
         if (!root) throw AppError(err::ObjectNotSet);
         for (const TreeNode* top : root->children()) {
             if (top->childCount() == 0) continue;
             saveChildren(top);
             if (saveStopped_) return;
         }
-        writeLine({"</ROOT>"});
+        writeLine("</ROOT>");
         flushOutput();
     } catch (...) {
         if (saveStopped_) return;
@@ -438,7 +451,7 @@ void cXml::saveChildren(const TreeNode* node) {
         try {
             if (lv.closeOf) {
                 const TreeNode* p = std::exchange(lv.closeOf, nullptr);
-                if (kindOf(p->image()) == Kind::Element) writeLine({"</", p->text(), ">"});
+                if (kindOf(p->image()) == Kind::Element) writeLine("</", p->text(), ">");
                 continue;
             }
             const auto& children = lv.node->children();
@@ -451,15 +464,15 @@ void cXml::saveChildren(const TreeNode* node) {
             const bool hasChildren = p->childCount() > 0;
             bool tookFirst = false;
             switch (kind) {
-            case Kind::Text: writeLine({p->text()}); break;
-            case Kind::Comment: writeLine({"<!--", p->text(), "-->"}); break;
-            case Kind::Cdata: writeLine({"<![CDATA[", p->text(), "]]>"}); break;
+            case Kind::Text: writeLine(p->text()); break;
+            case Kind::Comment: writeLine("<!--", p->text(), "-->"); break;
+            case Kind::Cdata: writeLine("<![CDATA[", p->text(), "]]>"); break;
             case Kind::Element:
                 if (hasChildren && isAttrib(p->firstChild()->image())) {
-                    writeLine({"<", p->text(), " ", p->firstChild()->text(), ">"});
+                    writeLine("<", p->text(), " ", p->firstChild()->text(), ">");
                     tookFirst = true;
                 } else {
-                    writeLine({"<", p->text(), ">"});
+                    writeLine("<", p->text(), ">");
                 }
                 break;
             }
@@ -468,7 +481,7 @@ void cXml::saveChildren(const TreeNode* node) {
                 stack.push_back({p, tookFirst ? size_t{1} : size_t{0}, nullptr});
                 continue;
             }
-            if (kind == Kind::Element) writeLine({"</", p->text(), ">"});
+            if (kind == Kind::Element) writeLine("</", p->text(), ">");
         } catch (...) {
             if (saveStopped_) return;
             report("xml.savenode.error:");
@@ -484,14 +497,14 @@ void cXml::saveChildren(const TreeNode* node) {
 void cXml::Save(const TreeNode* root) {
     saveStopped_ = false;
     try {
-        writeLine({"<ROOT>"});
+        writeLine("<ROOT>");
         if (!root) throw AppError(err::ObjectNotSet);
         for (const TreeNode* top : root->children()) {
             if (top->childCount() == 0) continue;
             saveNodeForm(top, 1);
             if (saveStopped_) return;
         }
-        writeLine({"</ROOT>"});
+        writeLine("</ROOT>");
         flushOutput();
     } catch (...) {
         if (saveStopped_) return;
@@ -540,7 +553,7 @@ void cXml::saveNodeForm(const TreeNode* node, int16_t level) {
         try {
             if (lv.closeDue) {
                 lv.closeDue = false;
-                writeLine({"</NODE", lv.levelText, ">"});
+                writeLine("</NODE", lv.levelText, ">");
                 continue;
             }
             const auto& children = lv.node->children();
@@ -549,14 +562,14 @@ void cXml::saveNodeForm(const TreeNode* node, int16_t level) {
                 continue;
             }
             const TreeNode* p = children[lv.next++];
-            writeLine({"<NODE", lv.levelText, " field=\"", p->text(), "\">"});
+            writeLine("<NODE", lv.levelText, " field=\"", p->text(), "\">");
             if (p->childCount() > 0) {
                 const int32_t deeper = add16(lv.level, 1);
                 lv.closeDue = true;
                 stack.push_back({p, 0, deeper, std::to_string(deeper), false});
                 continue;
             }
-            writeLine({"</NODE", lv.levelText, ">"});
+            writeLine("</NODE", lv.levelText, ">");
         } catch (...) {
             if (saveStopped_) return;
             report("xml.savenode.error:");

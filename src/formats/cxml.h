@@ -128,7 +128,8 @@ private:
 
     void openOutput(const std::string& path, bool append);
     // Writes the pieces and CR LF as one line; a failure marks the output dead.
-    void writeLine(std::initializer_list<std::string_view> pieces);
+    template <class... Pieces>
+    void writeLine(const Pieces&... pieces);
     void flushOutput();
     void flushLevel();
     void outputFailed();
