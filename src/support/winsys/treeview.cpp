@@ -32,7 +32,7 @@ std::string ImageList::picture(const std::string& key) const {
 // ---------------------------------------------------------------- TreeNode
 
 TreeNode::TreeNode(TreeView* tree, std::string_view key, std::string_view text, std::string_view image)
-    : tree_(tree), text_(text), key_(key), image_(image) {}
+    : tree_(tree), text_(text), image_(image), key_(key) {}
 
 bool TreeNode::selected() const { return tree_->selectedItem() == this; }
 

@@ -65,12 +65,15 @@ private:
     friend class TreeView;
     friend class SlotPool<TreeNode>;
     TreeNode(TreeView* tree, std::string_view key, std::string_view text, std::string_view image);
+    // What a walk over the tree reads (text, image, children, parent) comes first, so
+    // that it lies in the node's first two cache lines.
     TreeView* tree_;
-    std::string text_, key_, tag_, image_;
-    bool expanded_ = false;
-    TreeNode* parent_ = nullptr;
+    std::string text_, image_;
     std::vector<TreeNode*> children_;  // not owned: TreeView::nodes_ owns every node
+    TreeNode* parent_ = nullptr;
     int32_t row_ = 0;
+    bool expanded_ = false;
+    std::string key_, tag_;
     int64_t index_ = 0;
 };
 
