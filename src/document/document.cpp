@@ -44,6 +44,28 @@ void upperInPlace(std::string& r) {
     }
 }
 
+// True when the key is its own upper-case form: ASCII without lower-case letters.
+bool isUpperAscii(const std::string& key) {
+    const char* p = key.data();
+    const size_t n = key.size();
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w & kHighs) return false;
+        const uint64_t aboveA = w + (0x80 - 0x61) * kOnes;
+        const uint64_t aboveZ = w + (0x80 - 0x7B) * kOnes;
+        if (aboveA & ~aboveZ & kHighs) return false;
+    }
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80 || (c >= 'a' && c <= 'z')) return false;
+    }
+    return true;
+}
+
 std::string upperKey(const std::string& s) {
     std::string r = s;
     upperInPlace(r);
@@ -89,12 +111,19 @@ std::string cData::typesString(int16_t t) const {
 // ---------------------------------------------------------------- NodeDataCollection
 
 cData& NodeDataCollection::add(const std::string& key) {
-    // The record is made with the key as given and folded in place: no second string.
+    // The record is made with the key as given and folded in place: no second string. A
+    // key that is its own upper-case form (generated keys are) has its index entry asked
+    // for first, so that it comes into the cache while the record is made.
+    const bool asIs = isUpperAscii(key);
+    uint64_t hash = asIs ? index_.prefetch(key) : 0;
     Record* r = records_.make(key);
-    upperInPlace(r->key);
+    if (!asIs) {
+        upperInPlace(r->key);
+        hash = hashKey(r->key);
+    }
     Record* held;
     try {
-        held = index_.insert(r);
+        held = index_.insert(r, hash);
     } catch (...) {
         records_.destroy(r);
         throw;
