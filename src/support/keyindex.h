@@ -3,7 +3,10 @@
 // SlotPool<T>  objects that never move once made, kept in blocks of slots filled in the
 //              order they are made (so that what is made together lies together in
 //              memory); a destroyed object's slot is taken by the next one made. clear()
-//              destroys every object and keeps the blocks for the next fill.
+//              destroys every object and keeps the blocks for the next fill; recycle()
+//              instead keeps the objects as spares that the next fill reuses in place
+//              (see reuse), so that their own storage (string and vector capacity) is
+//              not freed and allocated again.
 // KeyIndex<T>  an open-addressing hash index from text keys to objects that hold their
 //              own key (the index keeps no copy of it): one probe sequence finds, inserts
 //              or erases; erasing shifts the following entries back, so no tombstones.
@@ -41,34 +44,67 @@ public:
             free_ = s;
             throw;
         }
-        s->live = true;
+        s->state = State::Live;
         ++size_;
         return &s->value;
+    }
+
+    // Like make, but when the next slot in fill order holds a spare (see recycle) that
+    // object is given to reset(T&) to be made like new instead. reset must leave the
+    // object as make(args...) would; if it throws, the object stays a spare.
+    template <class Reset, class... Args>
+    T* reuse(Reset&& reset, Args&&... args) {
+        if (!free_ && spares_ > 0) {
+            Slot* s = nextUnused();
+            if (s && s->state == State::Spare) {
+                reset(s->value);
+                s->state = State::Live;
+                --spares_;
+                ++size_;
+                return &s->value;
+            }
+            if (s) --slotAt_;  // not a spare: make below takes the same slot
+        }
+        return make(std::forward<Args>(args)...);
     }
 
     // Destroys an object made by this pool.
     void destroy(T* p) noexcept {
         Slot* s = reinterpret_cast<Slot*>(p);  // the object is the first member of its slot
         s->value.~T();
-        s->live = false;
+        s->state = State::Free;
         s->nextFree = free_;
         free_ = s;
         --size_;
     }
 
-    // Destroys every object; the blocks are kept and filled from the start again.
+    // Destroys every object, spares included; the blocks are kept and filled from the
+    // start again.
     void clear() noexcept {
         for (Block& b : blocks_)
             for (size_t i = 0; i < b.size; ++i) {
                 Slot& s = b.cells[i];
-                if (!s.live) continue;
+                if (s.state == State::Free) continue;
                 s.value.~T();
-                s.live = false;
+                s.state = State::Free;
             }
-        free_ = nullptr;
-        blockAt_ = 0;
-        slotAt_ = 0;
-        size_ = 0;
+        restart();
+    }
+
+    // Every object becomes a spare: no longer counted or to be used by the caller, kept
+    // constructed for reuse. The blocks are filled from the start again.
+    void recycle() noexcept {
+        for (Block& b : blocks_)
+            for (size_t i = 0; i < b.size; ++i) {
+                Slot& s = b.cells[i];
+                if (s.state == State::Live) {
+                    s.state = State::Spare;
+                    ++spares_;
+                }
+            }
+        size_t keep = spares_;
+        restart();
+        spares_ = keep;
     }
 
     // Room for n objects in all.
@@ -79,33 +115,58 @@ public:
     size_t size() const noexcept { return size_; }
 
 private:
+    enum class State : unsigned char { Free, Live, Spare };
     struct Slot {
         Slot() {}
         ~Slot() {}
         union {
-            T value;         // when live
-            Slot* nextFree;  // when free
+            T value;         // when live or spare
+            Slot* nextFree;  // when free and on the free list
         };
-        bool live = false;
+        State state = State::Free;
     };
     struct Block {
         std::unique_ptr<Slot[]> cells;  // owned
         size_t size;
     };
 
+    // The next slot in fill order, or nullptr when every block is used up.
+    Slot* nextUnused() noexcept {
+        while (blockAt_ < blocks_.size() && slotAt_ == blocks_[blockAt_].size) {
+            ++blockAt_;
+            slotAt_ = 0;
+        }
+        return blockAt_ < blocks_.size() ? &blocks_[blockAt_].cells[slotAt_++] : nullptr;
+    }
+
+    // A slot for a new object: a freed one, else the next in fill order (a spare found
+    // there is destroyed first).
     Slot* takeSlot() {
         if (Slot* s = free_) {
             free_ = s->nextFree;
             return s;
         }
-        while (blockAt_ < blocks_.size() && slotAt_ == blocks_[blockAt_].size) {
-            ++blockAt_;
-            slotAt_ = 0;
+        Slot* s = nextUnused();
+        if (!s) {
+            // Each new block as large as all before it (within bounds): few blocks, none
+            // much too large.
+            addBlock(std::clamp<size_t>(capacity_, 64, 8192));
+            s = nextUnused();
         }
-        // Each new block as large as all before it (within bounds): few blocks, none
-        // much too large.
-        if (blockAt_ == blocks_.size()) addBlock(std::clamp<size_t>(capacity_, 64, 8192));
-        return &blocks_[blockAt_].cells[slotAt_++];
+        if (s->state == State::Spare) {
+            s->value.~T();
+            s->state = State::Free;
+            --spares_;
+        }
+        return s;
+    }
+
+    void restart() noexcept {
+        free_ = nullptr;
+        blockAt_ = 0;
+        slotAt_ = 0;
+        size_ = 0;
+        spares_ = 0;
     }
 
     void addBlock(size_t size) {
@@ -119,6 +180,7 @@ private:
     size_t capacity_ = 0;        // slots in all blocks
     Slot* free_ = nullptr;       // slots of destroyed objects
     size_t size_ = 0;            // live objects
+    size_t spares_ = 0;          // spares not yet reused
 };
 
 // A fast hash of short keys, eight bytes at a time, with a final mix of all bits. The

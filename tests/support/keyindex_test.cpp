@@ -92,5 +92,40 @@ TEST(SlotPool, ObjectsStayWhereTheyAreMade) {
     EXPECT_EQ(pool.make("b"), made[1]);
 }
 
+// After recycle() the objects come back in fill order through reuse, made like new by
+// the caller's reset and keeping their own storage; slots freed before the recycle, and
+// slots past the spares, get new objects; clear() and the pool's end destroy the spares
+// that were not reused (the leak checker of the sanitizer build sees any that are not).
+TEST(SlotPool, RecycledObjectsAreReusedInFillOrder) {
+    SlotPool<Item> pool;
+    std::vector<Item*> made;
+    for (int i = 0; i < 300; ++i) made.push_back(pool.make("a long key that does not fit in place " + std::to_string(i)));
+    pool.destroy(made[5]);
+    const char* storage = made[0]->key.data();
+    pool.recycle();
+    EXPECT_EQ(pool.size(), 0u);
+    int resets = 0;
+    auto reset = [&](Item& it) {
+        ++resets;
+        it.key.assign("again");
+        it.value = 0;
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(pool.reuse(reset, "unused"), made[static_cast<size_t>(i)]);
+    EXPECT_EQ(made[0]->key, "again");
+    EXPECT_EQ(made[0]->key.data(), storage);  // the string kept its storage
+    Item* fresh = pool.reuse(reset, "new");    // the slot destroyed before the recycle
+    EXPECT_EQ(fresh, made[5]);
+    EXPECT_EQ(fresh->key, "new");
+    EXPECT_EQ(resets, 5);
+    EXPECT_EQ(pool.reuse(reset, "x"), made[6]);
+    pool.destroy(made[6]);
+    EXPECT_EQ(pool.make("y"), made[6]);  // a freed slot first
+    EXPECT_EQ(pool.size(), 7u);
+    pool.recycle();
+    pool.clear();
+    EXPECT_EQ(pool.make("z"), made[0]);
+    pool.recycle();  // the pool's end destroys the spare
+}
+
 }  // namespace
 }  // namespace frondel

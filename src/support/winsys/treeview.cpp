@@ -147,7 +147,21 @@ TreeNode* TreeView::add(TreeNode* parent, const std::string& key, const std::str
     // and inserts; a key already held undoes the node. The index entry is fetched into
     // the cache while the node is made.
     const uint64_t hash = key.empty() ? 0 : byKey_.prefetch(key);
-    TreeNode* n = nodes_.make(this, std::string_view(key), std::string_view(text), std::string_view(image));
+    // A node left from the tree before the last clear() is taken as it is and made like
+    // new: its strings and child list keep their storage.
+    TreeNode* n = nodes_.reuse(
+        [&](TreeNode& spare) {
+            spare.text_.assign(text);
+            spare.image_.assign(image);
+            spare.children_.clear();
+            spare.parent_ = nullptr;
+            spare.row_ = 0;
+            spare.expanded_ = false;
+            spare.key_.assign(key);
+            spare.tag_.clear();
+            spare.index_ = 0;
+        },
+        this, std::string_view(key), std::string_view(text), std::string_view(image));
     if (!key.empty()) {
         TreeNode* held;
         try {
@@ -219,7 +233,7 @@ void TreeView::clear() {
     for (auto* o : observers_) o->beginReset();
     top_.clear();
     byKey_.clear();
-    nodes_.clear();
+    nodes_.recycle();
     selected_ = nullptr;
     dropHighlight_ = nullptr;
     for (auto* o : observers_) o->endReset();

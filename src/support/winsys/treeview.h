@@ -124,6 +124,8 @@ public:
     // AppError(err::ElementNotFound).
     void remove(const std::string& key);
     void remove(TreeNode* node);
+    // Removes every node. Their storage is kept and taken by the nodes added next (a
+    // tree read after New or Open allocates little); the view's destructor frees it.
     void clear();
 
     // nullptr when there is no node with that key.
