@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "formats/cprint.h"
 #include "formats/importnode.h"
 #include "support/errors.h"
 #include "support/generale.h"
@@ -110,24 +111,7 @@ void cIni::SaveNode(const TreeNode* n, int16_t level, TextWriter& out) {
 }
 
 bool cIni::printIni(const TreeNode* root) {
-    Printer* p = nullptr;
-    try {
-        p = &printer();
-        PrintIniNode(root, 1);
-        p->endDoc();
-        return true;
-    } catch (...) {
-        const AppError e = currentError();
-        if (p) {
-            try {
-                p->setFontBold(false);
-                p->killDoc();
-            } catch (...) {
-            }
-        }
-        msgBox("Errore.treeexpandall: " + e.description());
-        return false;
-    }
+    return runPrintJob(printer_, [&](Printer&) { PrintIniNode(root, 1); });
 }
 
 void cIni::PrintIniNode(const TreeNode* n, int16_t level) {

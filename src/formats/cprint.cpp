@@ -13,16 +13,13 @@ namespace frondel {
 
 Printer& cPrint::printer() const { return printer_ ? *printer_ : platform().printer(); }
 
-void cPrint::TreePrint(const TreeNode* root) {
+bool runPrintJob(Printer* printer, const std::function<void(Printer&)>& body) {
     Printer* p = nullptr;
     try {
-        p = &printer();
-        if (!root) throw AppError(err::ObjectNotSet);
-        p->setFontBold(true);
-        p->print(root->text(), true);
-        p->setFontBold(false);
-        TVPrintNode(root, 1);
+        p = printer ? printer : &platform().printer();
+        body(*p);
         p->endDoc();
+        return true;
     } catch (...) {
         const AppError e = currentError();
         if (p) {
@@ -34,7 +31,18 @@ void cPrint::TreePrint(const TreeNode* root) {
             }
         }
         msgBox("Errore.treeexpandall: " + e.description());
+        return false;
     }
+}
+
+void cPrint::TreePrint(const TreeNode* root) {
+    runPrintJob(printer_, [&](Printer& p) {
+        if (!root) throw AppError(err::ObjectNotSet);
+        p.setFontBold(true);
+        p.print(root->text(), true);
+        p.setFontBold(false);
+        TVPrintNode(root, 1);
+    });
 }
 
 void cPrint::TVPrintNode(const TreeNode* node, int16_t level) {

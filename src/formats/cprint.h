@@ -10,11 +10,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace frondel {
 
 class Printer;
 class TreeNode;
+
+// Runs one print job on printer (nullptr: the platform's default printer, looked up when
+// the job starts): body prints, then the document is ended. Any failure throws away what
+// the job held so far (nothing of a failed printout reaches paper), puts the font back to
+// regular and shows "Errore.treeexpandall: " with the error's description. Returns
+// whether the job was sent.
+bool runPrintJob(Printer* printer, const std::function<void(Printer&)>& body);
 
 class cPrint {
 public:
