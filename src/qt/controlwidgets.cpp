@@ -20,6 +20,19 @@ namespace frondel {
 
 namespace {
 
+// The character code a key press hands to the model's key-press event: 13 for Enter,
+// the typed character otherwise, -1 for keys that type nothing.
+int keyAsciiOf(const QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return 13;
+    if (e->text().size() == 1) return e->text().at(0).unicode();
+    return -1;
+}
+
+}  // namespace
+
+
+namespace {
+
 int dpiX(const QWidget* w) { return w->logicalDpiX(); }
 int dpiY(const QWidget* w) { return w->logicalDpiY(); }
 
@@ -59,11 +72,7 @@ void TextBoxWidget::keyPressEvent(QKeyEvent* e) {
         QLineEdit::keyPressEvent(e);
         return;
     }
-    int code = -1;
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        code = 13;
-    else if (e->text().size() == 1)
-        code = e->text().at(0).unicode();
+    const int code = keyAsciiOf(e);
     if (code < 0 || code > 0x7FFF) {
         QLineEdit::keyPressEvent(e);
         return;
@@ -111,11 +120,7 @@ void CheckBoxWidget::nextCheckState() {
 }
 
 void CheckBoxWidget::keyPressEvent(QKeyEvent* e) {
-    int code = -1;
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        code = 13;
-    else if (e->text().size() == 1)
-        code = e->text().at(0).unicode();
+    const int code = keyAsciiOf(e);
     if (!control_ || code < 0 || code > 0x7FFF || e->isAutoRepeat()) {
         QCheckBox::keyPressEvent(e);
         return;
