@@ -703,6 +703,22 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
             // The end tag of the awaited name: "/" and the name in the characters after
             // the "<" (a longer name that starts with it counts too).
             const int32_t take = add16(f.awaitedChars, 1);
+            {
+                // The usual case first: "/" and the name's bytes, then nothing or a byte
+                // that starts a character, and a name that does not end in a space. Then
+                // those characters are exactly "/" and the name, as below, and the three
+                // characters dropped are "<", those and the character after them.
+                const std::string_view aw = f.awaited;
+                const size_t m = aw.size() + 1;
+                if (after.size() >= m && after[0] == '/' && (aw.empty() || aw.back() != ' ') &&
+                    after.compare(1, aw.size(), aw) == 0 &&
+                    (after.size() == m || (static_cast<unsigned char>(after[m]) & 0xC0) != 0x80)) {
+                    add16(f.awaitedChars, 3);
+                    t.remove_prefix(1 + m + charsToBytes(after.substr(m), 1));
+                    stack.pop_back();
+                    continue;
+                }
+            }
             const std::string_view head = after.substr(0, charsToBytes(after, take));
             std::string_view trimmed = head;
             while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);

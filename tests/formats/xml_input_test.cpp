@@ -75,5 +75,44 @@ TEST_F(XmlInput, GeneratedKeysAtTheEdgesOfTheirUsualForm) {
     EXPECT_THROW(x.nextKey(0), AppError);
 }
 
+// End tags of the awaited name, and texts that only look like one: a longer name, spaces,
+// characters of more than one byte, stray continuation bytes, the text ending inside.
+// Each gives the text after what was read and the nodes it made.
+TEST_F(XmlInput, EndTagsAndNearMisses) {
+    struct Case {
+        const char* awaited;
+        const char* text;
+        const char* rest;
+        const char* nodes;
+    };
+    const Case cases[] = {
+        {"a", "x</a>rest", "rest", "Leaf[x]\x0A"""},
+        {"a", "</ab>rest", ">rest", ""},
+        {"a ", "</a >r", "", "Close[/a]\x0A""  Leaf[r]\x0A"""},
+        {"a ", "</a  >r", "", "Close[/a]\x0A""  Attrib[ ]\x0A""  Leaf[r]\x0A"""},
+        {"\xC3""\xA8""", "</\xC3""\xA8"">r", "r", ""},
+        {"a", "</a\x80"">r", "", "Close[/a\x80""]\x0A""  Leaf[r]\x0A"""},
+        {"", "</>r", "r", ""},
+        {"\x80""", "</\x80"">r", "r", ""},
+        {"a", "</a", "", ""},
+        {"a", "</a\xC3""\xA9"">r", ">r", ""},
+        {"a", "< /a>r", "", "Close[newNode]\x0A""  Attrib[/a]\x0A""  Leaf[r]\x0A"""},
+        {"a", "</ a>r", "", "Close[/]\x0A""  Attrib[a]\x0A""  Leaf[r]\x0A"""},
+        {"ab", "</a>r", "", "Close[/a]\x0A""  Leaf[r]\x0A"""},
+        {"a", "</a\x80""\x80""x>r", "", "Close[/a\x80""\x80""x]\x0A""  Leaf[r]\x0A"""},
+        {"\x80""a", "</\x80""a>r", "r", ""},
+        {"a", "</a>", "", ""},
+        {"a", "</a>\xC3""\xA9""r", "\xC3""\xA9""r", ""},
+        {"a", "</a\xE2""\x82""\xAC""", "", ""},
+    };
+    for (const Case& c : cases) {
+        doc->resetToRoot();
+        cXml x(doc.get());
+        const std::string text = c.text;
+        EXPECT_EQ(std::string(x.XmlDecode(*tv, root(), text, c.awaited)), c.rest) << c.text;
+        EXPECT_EQ(dump(), c.nodes) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace frondel::xmltest
