@@ -16,25 +16,11 @@
 
 namespace frondel {
 
-namespace {
-
-void checkOptIndex(int16_t n) {
-    if (n < 0 || n > 10) throw AppError(err::SubscriptOutOfRange);
-}
-
-}  // namespace
-
 cTextBox::~cTextBox() = default;
 
 void cTextBox::Initialize(cObjColl* c, std::shared_ptr<cFrame> f, const std::string& cname, int16_t ind) {
-    vdim = 285;
-    vgap = 370;
-    oparent = f;
-    loadName = cname;
-    Index = ind;
-    try {
-        obj = &dyn::createForFrame(f, ControlKind::TextBox, cname);
-        const std::weak_ptr<int> alive = life_;
+    createControl(f, cname, ind, ControlKind::TextBox, [&] {
+        const std::weak_ptr<int> alive = this->alive();
         obj->onGotFocus = [this, alive] {
             if (alive.lock()) obj_GotFocus();
         };
@@ -61,9 +47,7 @@ void cTextBox::Initialize(cObjColl* c, std::shared_ptr<cFrame> f, const std::str
         bPrint = kTrue;
         bVideo = kTrue;
         bOut = kFalse;
-    } catch (...) {
-        writeLog(0, 0, "ERRORE cTextBox:(" + str::decimal(ind) + "," + cname + "):" + currentErrorDescription());
-    }
+    });
 }
 
 void cTextBox::doSave(TextWriter& /*idfile*/) {}
@@ -75,18 +59,6 @@ void cTextBox::doXml(cXml& xml) {
             sFormula + q + " len=" + q + str::decimal(iLength) + q + " gerico=" + q + sOpt[0] + "," + sOpt[1] + q +
             " telem=" + q + sOpt[2] + "," + sOpt[3] + q + ">" + text() + "</" + tag + ">");
 }
-
-void cTextBox::alignLeft(int16_t l) { left(sub16(l, Width())); }
-
-void cTextBox::setVGap(int16_t vg) {
-    vgap = vg;
-    vrelocateVgap();
-}
-
-void cTextBox::help(const std::string& v) { dyn::need(obj).setToolTip(v); }
-
-void cTextBox::Width(int16_t v) { dyn::need(obj).setWidth(v); }
-int16_t cTextBox::Width() const { return dyn::twips16(dyn::need(obj).width()); }
 
 void cTextBox::Height(int16_t v) {
     try {
@@ -107,18 +79,6 @@ void cTextBox::left(int16_t v) {
     dyn::growFrameWidth(oparent, c.left() + c.width() + 100.0f);
 }
 
-void cTextBox::fontName(const std::string& v) {
-    Control& c = dyn::need(obj);
-    try {
-        c.setFontName(v);
-    } catch (const AppError&) {
-        // An unknown face keeps the current one.
-    }
-}
-
-void cTextBox::fontsize(int16_t v) { dyn::need(obj).setFontSize(v); }
-void cTextBox::enable(int16_t f) { dyn::need(obj).setEnabled(f != 0); }
-
 void cTextBox::text(const std::string& v) {
     setColor("BLACK");
     sText = v;
@@ -132,79 +92,48 @@ void cTextBox::Value(int16_t v) { text(str::decimal(v)); }
 int16_t cTextBox::Value() const { return str::cintText(dyn::need(obj).text(), platform().separators()); }
 
 void cTextBox::attr(const std::string& v) {
-    sAttr = v;
     try {
-        dyn::forEachCode(v, [this](const std::string& code) {
-            auto ctl = [this]() -> Control& { return dyn::need(obj); };
-            auto numeric = [&](const char* empty, const char* pattern) {
-                if (ctl().text().empty()) text(empty);
-                setFormat(pattern);
-                ctl().setAlignment(1);
-                align = 1;
-                bNumeric = kTrue;
-            };
-            if (code == "N" || code == "D" || code == "M") {
-                numeric("0", "###,###,###,##0");
-            } else if (code == "F") {
-                numeric("0.00", "###,##0.00");
-            } else if (code == "P") {
-                numeric("0", "##0");
-            } else if (code == "AN") {
-                ctl().setAlignment(0);
-                align = 0;
-                bNumeric = kFalse;
-            } else if (code == "H" || code == "HIDE") {
-                ctl().setVisible(false);
-                bHide = kTrue;
-            } else if (code == "OUT") {
-                ctl().setTabStop(false);
-                setColor("GRAY");
-                ctl().setFontItalic(true);
-                bOut = kTrue;
-            } else if (code == "LEFT") {
-                ctl().setAlignment(0);
-                align = 0;
-            } else if (code == "RIGHT") {
-                ctl().setAlignment(1);
-                align = 1;
-            } else if (code == "NOPRINT") {
-                bPrint = kFalse;
-            } else if (code == "NOVIDEO") {
-                bVideo = kFalse;
-                ctl().setVisible(false);
-            }
-        });
+        cDynControl::attr(v);
     } catch (...) {
         writeLog(0, 0, "ERRORE cTextBox.attr:(" + v + "," + sName + "):" + currentErrorDescription());
     }
 }
 
-void cTextBox::opt(int16_t n, const std::string& v) {
-    checkOptIndex(n);
-    sOpt[static_cast<std::size_t>(n)] = v;
+void cTextBox::attrCode(const std::string& code) {
+    auto ctl = [this]() -> Control& { return dyn::need(obj); };
+    auto numeric = [&](const char* empty, const char* pattern) {
+        if (ctl().text().empty()) text(empty);
+        setFormat(pattern);
+        ctl().setAlignment(1);
+        align = 1;
+        bNumeric = kTrue;
+    };
+    if (code == "N" || code == "D" || code == "M") {
+        numeric("0", "###,###,###,##0");
+    } else if (code == "F") {
+        numeric("0.00", "###,##0.00");
+    } else if (code == "P") {
+        numeric("0", "##0");
+    } else if (code == "AN") {
+        ctl().setAlignment(0);
+        align = 0;
+        bNumeric = kFalse;
+    } else if (code == "OUT") {
+        ctl().setTabStop(false);
+        setColor("GRAY");
+        ctl().setFontItalic(true);
+        bOut = kTrue;
+    } else if (code == "LEFT") {
+        ctl().setAlignment(0);
+        align = 0;
+    } else if (code == "RIGHT") {
+        ctl().setAlignment(1);
+        align = 1;
+    } else if (code == "NOVIDEO") {
+        bVideo = kFalse;
+        ctl().setVisible(false);
+    }
 }
-
-std::string cTextBox::opt(int16_t n) const {
-    checkOptIndex(n);
-    return sOpt[static_cast<std::size_t>(n)];
-}
-
-void cTextBox::refresh() {
-    bool cancel = false;
-    obj_Validate(cancel);
-}
-
-void cTextBox::y(int16_t ypos) {
-    dyn::need(obj).setTop(ypos);
-    vrelocate();
-}
-int16_t cTextBox::y() const { return dyn::twips16(dyn::need(obj).top()); }
-void cTextBox::x(int16_t xpos) { dyn::need(obj).setLeft(xpos); }
-int16_t cTextBox::x() const { return dyn::twips16(dyn::need(obj).left()); }
-void cTextBox::h(int16_t hlen) { dyn::need(obj).setHeight(hlen); }
-int16_t cTextBox::h() const { return dyn::twips16(dyn::need(obj).height()); }
-void cTextBox::w(int16_t wlen) { dyn::need(obj).setWidth(wlen); }
-int16_t cTextBox::w() const { return dyn::twips16(dyn::need(obj).width()); }
 
 void cTextBox::obj_Validate(bool& Cancel) {
     try {
@@ -286,26 +215,6 @@ void cTextBox::obj_KeyPress(int16_t& KeyAscii) {
     if (KeyAscii == 39 || KeyAscii == 40) {
         c.form().queueTab();
         KeyAscii = 0;
-    }
-}
-
-void cTextBox::vrelocate() {
-    try {
-        Control& c = dyn::need(obj);
-        dyn::growFrameHeight(oparent, c.top() + c.height() + 100.0f);
-    } catch (...) {
-        writeLog(0, 0, "ERRORE cTextBox.vrelocate:(" + str::decimal(Index) + "," + sName + "):" + currentErrorDescription());
-    }
-}
-
-void cTextBox::vrelocateVgap() {
-    try {
-        Control& c = dyn::need(obj);
-        c.setTop(static_cast<float>(Index) * static_cast<float>(vgap));
-        c.setHeight(vdim);
-        vrelocate();
-    } catch (...) {
-        writeLog(0, 0, "ERRORE cTextBox.vrelocate:(" + str::decimal(Index) + "," + sName + "):" + currentErrorDescription());
     }
 }
 
