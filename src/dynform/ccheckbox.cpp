@@ -22,23 +22,11 @@ cCheckBox::~cCheckBox() = default;
 
 void cCheckBox::Initialize(cObjColl* c, std::shared_ptr<cFrame> f, const std::string& cname, int16_t ind) {
     createControl(f, cname, ind, ControlKind::CheckBox, [&] {
-        const std::weak_ptr<int> alive = this->alive();
-        obj->onGotFocus = [this, alive] {
-            if (alive.lock()) obj_GotFocus();
-        };
-        obj->onKeyPress = [this, alive](int16_t& key) {
-            if (alive.lock()) obj_KeyPress(key);
-        };
+        obj->onGotFocus = whileAlive([this] { obj_GotFocus(); });
+        obj->onKeyPress = whileAlive<int16_t&>([this](int16_t& key) { obj_KeyPress(key); });
         // A failure while the focus leaves the box (no collection, the counter past
-        // 32767) is reported here instead of escaping into the window system.
-        obj->onValidate = [this, alive](bool& cancel) {
-            if (!alive.lock()) return;
-            try {
-                obj_Validate(cancel);
-            } catch (...) {
-                writeLog(0, 0, "ERRORE cCheckBox.validate:(" + sName + "):" + currentErrorDescription());
-            }
-        };
+        // 32767) is logged instead of escaping into the window system.
+        obj->onValidate = loggedValidate();
         obj->setLeft(6000);
         obj->setWidth(200);
         vrelocate();

@@ -18,21 +18,8 @@ ComboBox& cComboBox::combo() const { return static_cast<ComboBox&>(dyn::need(obj
 
 void cComboBox::Initialize(cObjColl* c, std::shared_ptr<cFrame> f, const std::string& cname, int16_t ind) {
     createControl(f, cname, ind, ControlKind::ComboBox, [&] {
-        const std::weak_ptr<int> alive = this->alive();
-        obj->onValidate = [this, alive](bool& cancel) {
-            if (!alive.lock()) return;
-            try {
-                obj_Validate(cancel);
-            } catch (...) {
-                writeLog(0, 0, "ERRORE cComboBox.validate:(" + sName + "):" + currentErrorDescription());
-            }
-        };
-        vrelocateVgap();
-        lenght(10);
-        dyn::moveIntoFrame(*obj, f);
-        sName = cname;
-        obj->setToolTip(cname);
-        objColl = c;
+        obj->onValidate = loggedValidate();
+        setUpTextField(c, f, cname);
         obj->setFontName("courier new");
         obj->setFontSize(8);
     });

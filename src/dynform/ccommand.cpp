@@ -16,10 +16,7 @@ cCommand::~cCommand() = default;
 
 void cCommand::Initialize(cObjColl* c, std::shared_ptr<cFrame> f, const std::string& cname, int16_t ind) {
     createControl(f, cname, ind, ControlKind::CommandButton, [&] {
-        const std::weak_ptr<int> alive = this->alive();
-        obj->onClick = [this, alive] {
-            if (alive.lock()) obj_Click();
-        };
+        obj->onClick = whileAlive([this] { obj_Click(); });
         vrelocateVgap();
         dyn::moveIntoFrame(*obj, f);
         sName = cname;

@@ -92,6 +92,16 @@ void cDynControl::refresh() {
 
 void cDynControl::obj_Validate(bool& /*Cancel*/) {}
 
+std::function<void(bool&)> cDynControl::loggedValidate() {
+    return whileAlive<bool&>([this](bool& cancel) {
+        try {
+            obj_Validate(cancel);
+        } catch (...) {
+            writeLog(0, 0, "ERRORE " + typeName() + ".validate:(" + sName + "):" + currentErrorDescription());
+        }
+    });
+}
+
 void cDynControl::y(int16_t ypos) {
     dyn::need(obj).setTop(ypos);
     vrelocate();
@@ -103,6 +113,15 @@ void cDynControl::h(int16_t hlen) { dyn::need(obj).setHeight(hlen); }
 int16_t cDynControl::h() const { return dyn::twips16(dyn::need(obj).height()); }
 void cDynControl::w(int16_t wlen) { Width(wlen); }
 int16_t cDynControl::w() const { return dyn::twips16(dyn::need(obj).width()); }
+
+void cDynControl::setUpTextField(cObjColl* c, const std::shared_ptr<cFrame>& f, const std::string& cname) {
+    vrelocateVgap();
+    lenght(10);
+    dyn::moveIntoFrame(*obj, f);
+    sName = cname;
+    obj->setToolTip(cname);
+    objColl = c;
+}
 
 void cDynControl::growFrameBelow(float margin) {
     Control& c = dyn::need(obj);

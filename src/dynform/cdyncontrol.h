@@ -112,14 +112,26 @@ protected:
     // "ERRORE <class>" sep ind "," cname "):" description.
     void createControl(const std::shared_ptr<cFrame>& f, const std::string& cname, int16_t ind, ControlKind kind,
                        const std::function<void()>& steps, const char* sep = ":(");
+    // The steps a text-like field (text box, combo box) takes once its control exists:
+    // row placement, length 10, the move into f, name and tooltip cname, the collection c.
+    void setUpTextField(cObjColl* c, const std::shared_ptr<cFrame>& f, const std::string& cname);
     // Frame growth below the control by margin (failures reach the caller).
     void growFrameBelow(float margin);
     // Top Index x vgap, the height, then vrelocate (failures reach the caller).
     void placeOnRow(float height);
     // "  POS{" left "|" top "|" width "|" height "}".
     std::string posLine() const;
-    // Event handlers hold this to find out whether the object still exists.
-    std::weak_ptr<int> alive() const { return life_; }
+    // fn as an event handler that runs only while this object exists.
+    template <class... Args, class Fn>
+    std::function<void(Args...)> whileAlive(Fn fn) const {
+        return [alive = std::weak_ptr<int>(life_), fn](Args... args) {
+            if (alive.lock()) fn(args...);
+        };
+    }
+    // A validate handler (while this object exists) that runs obj_Validate and writes a
+    // failure to the log as "ERRORE <class>.validate:(" sName "):" description instead of
+    // letting it escape into the window system.
+    std::function<void(bool&)> loggedValidate();
 
 private:
     int16_t defaultVdim_;

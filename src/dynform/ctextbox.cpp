@@ -20,23 +20,12 @@ cTextBox::~cTextBox() = default;
 
 void cTextBox::Initialize(cObjColl* c, std::shared_ptr<cFrame> f, const std::string& cname, int16_t ind) {
     createControl(f, cname, ind, ControlKind::TextBox, [&] {
-        const std::weak_ptr<int> alive = this->alive();
-        obj->onGotFocus = [this, alive] {
-            if (alive.lock()) obj_GotFocus();
-        };
-        obj->onKeyPress = [this, alive](int16_t& key) {
-            if (alive.lock()) obj_KeyPress(key);
-        };
-        obj->onValidate = [this, alive](bool& cancel) {
-            if (alive.lock()) obj_Validate(cancel);
-        };
+        obj->onGotFocus = whileAlive([this] { obj_GotFocus(); });
+        obj->onKeyPress = whileAlive<int16_t&>([this](int16_t& key) { obj_KeyPress(key); });
+        // obj_Validate reports its own failures.
+        obj->onValidate = whileAlive<bool&>([this](bool& cancel) { obj_Validate(cancel); });
         text("");
-        vrelocateVgap();
-        lenght(10);
-        dyn::moveIntoFrame(*obj, f);
-        sName = cname;
-        obj->setToolTip(cname);
-        objColl = c;
+        setUpTextField(c, f, cname);
         sAttr = "AN";
         align = 0;
         obj->setFontName("courier new");
