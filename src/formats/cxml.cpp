@@ -341,7 +341,7 @@ void cXml::writeLine(const Pieces&... pieces) {
 }
 
 // Hands the collected lines to the file writer: in blocks of at least kFlushAt bytes
-// while a tree is written (the writer takes blocks that size without copying them), and
+// while a tree is written (the writer gathers them into larger writes to the file), and
 // at the end of every writing operation, so that a failure shows in the operation that
 // wrote the lines.
 void cXml::flushOutput() {

@@ -20,6 +20,9 @@ namespace frondel {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// Output is gathered into writes of up to this size: a tree file goes out in one or a
+// few writes, which costs the system much less than many of 64 KiB.
+constexpr std::size_t kWriteBuffer = 1024 * 1024;
 
 std::atomic<bool> gFailAfterArmed{false};
 std::atomic<std::uint64_t> gFailAfterBytes{0};
@@ -465,14 +468,17 @@ void TextWriter::write(std::string_view text) {
         fail(err::DiskFull, describe(err::DiskFull, path_, reasonOf(ENOSPC)));
     }
     written_ += text.size();
-    if (buffer_.size() + text.size() > kBufferSize) {
+    // A large piece goes straight to the file; smaller ones are gathered into writes of
+    // up to kWriteBuffer. Small output stays in a small buffer; past that the whole
+    // write buffer is taken at once rather than grown step by step.
+    if (text.size() >= kWriteBuffer / 2) {
         flushBuffer();
-        if (text.size() >= kBufferSize) {
-            const int e = writeAll(fd_, text.data(), text.size());
-            if (e != 0) fail(writeErrorNumber(e), describe(writeErrorNumber(e), path_, reasonOf(e)));
-            return;
-        }
+        const int e = writeAll(fd_, text.data(), text.size());
+        if (e != 0) fail(writeErrorNumber(e), describe(writeErrorNumber(e), path_, reasonOf(e)));
+        return;
     }
+    if (buffer_.size() + text.size() > kWriteBuffer) flushBuffer();
+    if (buffer_.size() + text.size() > kBufferSize && buffer_.capacity() < kWriteBuffer) buffer_.reserve(kWriteBuffer);
     buffer_.append(text);
 }
 
