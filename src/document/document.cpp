@@ -141,6 +141,11 @@ void NodeDataCollection::remove(const std::string& key) {
     records_.destroy(r);
 }
 
+void NodeDataCollection::reserve(size_t n) {
+    records_.reserve(n);
+    index_.reserve(n);
+}
+
 void NodeDataCollection::clear() {
     index_.clear();
     records_.clear();

@@ -55,6 +55,8 @@ public:
     cData& item(const std::string& key) const;
     size_t count() const { return records_.size(); }
     void clear();
+    // Makes room for n records in all (a hint: nothing changes that can be seen).
+    void reserve(size_t n);
 
 private:
     struct Record {

@@ -623,6 +623,13 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
     try {
         const std::string text = readAllFile();
         const std::string_view body = readProlog(text);
+        // Room for about as many nodes as the text can make (an element, perhaps its
+        // attribute list, per "<"; text runs in between), within the count limit, so that
+        // the tree view and the records do not grow step by step while the file is read.
+        const auto marks = static_cast<size_t>(std::count(body.begin(), body.end(), '<'));
+        const size_t room = std::min<size_t>(marks + marks / 2 + 1, static_cast<size_t>(kMaxNodeCount) + 1);
+        treeView.reserve(treeView.count() + static_cast<int64_t>(room));
+        if (doc_) doc_->nodeData.reserve(doc_->nodeData.count() + room);
         std::vector<Frame> stack{{root, {}, 0}};
         decode(treeView, stack, body);
     } catch (...) {

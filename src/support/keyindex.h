@@ -82,7 +82,7 @@ public:
     // start again.
     void clear() noexcept {
         for (Block& b : blocks_)
-            for (size_t i = 0; i < b.size; ++i) {
+            for (size_t i = 0; i < b.used; ++i) {
                 Slot& s = b.cells[i];
                 if (s.state == State::Free) continue;
                 s.value.~T();
@@ -95,7 +95,7 @@ public:
     // constructed for reuse. The blocks are filled from the start again.
     void recycle() noexcept {
         for (Block& b : blocks_)
-            for (size_t i = 0; i < b.size; ++i) {
+            for (size_t i = 0; i < b.used; ++i) {
                 Slot& s = b.cells[i];
                 if (s.state == State::Live) {
                     s.state = State::Spare;
@@ -116,6 +116,8 @@ public:
 
 private:
     enum class State : unsigned char { Free, Live, Spare };
+    // A slot's memory is not touched until the slot is first taken, so that room made by
+    // reserve() and never used costs no memory.
     struct Slot {
         Slot() {}
         ~Slot() {}
@@ -123,11 +125,12 @@ private:
             T value;         // when live or spare
             Slot* nextFree;  // when free and on the free list
         };
-        State state = State::Free;
+        State state;  // valid in the first `used` slots of the block
     };
     struct Block {
         std::unique_ptr<Slot[]> cells;  // owned
         size_t size;
+        size_t used;  // slots taken at least once, from the start
     };
 
     // The next slot in fill order, or nullptr when every block is used up.
@@ -136,7 +139,15 @@ private:
             ++blockAt_;
             slotAt_ = 0;
         }
-        return blockAt_ < blocks_.size() ? &blocks_[blockAt_].cells[slotAt_++] : nullptr;
+        if (blockAt_ == blocks_.size()) return nullptr;
+        Block& b = blocks_[blockAt_];
+        Slot* s = &b.cells[slotAt_];
+        if (slotAt_ == b.used) {
+            s->state = State::Free;
+            ++b.used;
+        }
+        ++slotAt_;
+        return s;
     }
 
     // A slot for a new object: a freed one, else the next in fill order (a spare found
@@ -170,7 +181,7 @@ private:
     }
 
     void addBlock(size_t size) {
-        blocks_.push_back({std::make_unique<Slot[]>(size), size});
+        blocks_.push_back({std::unique_ptr<Slot[]>(new Slot[size]), size, 0});
         capacity_ += size;
     }
 
