@@ -710,6 +710,12 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
             // The end tag of the awaited name: "/" and the name in the characters after
             // the "<" (a longer name that starts with it counts too).
             const int32_t take = add16(f.awaitedChars, 1);
+            // Only a "/" right after the "<" can make the end tag: spaces before it would
+            // take characters that "/" and the name need.
+            if (after.empty() || after[0] != '/') {
+                t = construct(&tv, f.parent, stack, Construct::Element, t);
+                continue;
+            }
             {
                 // The usual case first: "/" and the name's bytes, then nothing or a byte
                 // that starts a character, and a name that does not end in a space. Then
@@ -856,7 +862,7 @@ TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeTex
     TreeNode* n = nullptr;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
-        k = key.empty() ? nextKey(parent->key() == "Root" ? 0 : 1) : key;
+        k = key.empty() ? nextKey(std::string_view(parent->key()) == "Root" ? 0 : 1) : key;
         if (doc_) {
             doc_->nodeData.add(k);
             recordAdded = true;
