@@ -94,17 +94,16 @@ public:
     // Every object becomes a spare: no longer counted or to be used by the caller, kept
     // constructed for reuse. The blocks are filled from the start again.
     void recycle() noexcept {
+        size_t spares = 0;  // spares of an earlier recycle that were not reused count too
         for (Block& b : blocks_)
             for (size_t i = 0; i < b.used; ++i) {
                 Slot& s = b.cells[i];
-                if (s.state == State::Live) {
-                    s.state = State::Spare;
-                    ++spares_;
-                }
+                if (s.state == State::Free) continue;
+                s.state = State::Spare;
+                ++spares;
             }
-        size_t keep = spares_;
         restart();
-        spares_ = keep;
+        spares_ = spares;
     }
 
     // Room for n objects in all.
@@ -186,8 +185,8 @@ private:
     }
 
     std::vector<Block> blocks_;  // owns every object
-    size_t blockAt_ = 0;         // block that the next never-used slot is taken from
-    size_t slotAt_ = 0;          // next never-used slot of that block
+    size_t blockAt_ = 0;         // block of the next slot in fill order
+    size_t slotAt_ = 0;          // next slot in fill order in that block
     size_t capacity_ = 0;        // slots in all blocks
     Slot* free_ = nullptr;       // slots of destroyed objects
     size_t size_ = 0;            // live objects

@@ -121,6 +121,10 @@ TEST(SlotPool, RecycledObjectsAreReusedInFillOrder) {
     pool.destroy(made[6]);
     EXPECT_EQ(pool.make("y"), made[6]);  // a freed slot first
     EXPECT_EQ(pool.size(), 7u);
+    // A second recycle before the spares were all reused keeps every one of them.
+    pool.recycle();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(pool.reuse(reset, "unused"), made[static_cast<size_t>(i)]);
+    EXPECT_EQ(resets, 6 + 20);  // all twenty were spares: used ones and ones left over
     pool.recycle();
     pool.clear();
     EXPECT_EQ(pool.make("z"), made[0]);
