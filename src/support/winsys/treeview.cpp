@@ -176,7 +176,14 @@ TreeNode* TreeView::add(TreeNode* parent, const std::string& key, const std::str
         }
     }
     const auto row = static_cast<int32_t>(dest.size());
-    for (auto* o : observers_) o->beginInsert(parent, row);
+    try {
+        for (auto* o : observers_) o->beginInsert(parent, row);
+    } catch (...) {
+        // An observer that refuses the insert leaves the view as it was.
+        if (!key.empty()) byKey_.erase(key);
+        nodes_.destroy(n);
+        throw;
+    }
     n->parent_ = parent;
     n->row_ = row;
     n->index_ = ++serial_;
