@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/unprivileged.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -265,26 +267,7 @@ TEST_F(TextFileTest, WriterCreationFailuresNameTheCause) {
     EXPECT_EQ(get("readonly.ini"), "keep");
 }
 
-// Runs f in a child process without root's rights and gives the AppError number it
-// threw (0 when it did not throw), so that permission checks bind also under root.
-int asUnprivileged(const std::function<void()>& f) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
-        int code = 0;
-        try {
-            f();
-        } catch (const AppError& e) {
-            code = e.number() & 0xFF;
-        } catch (...) {
-            code = 254;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing_util::asUnprivileged;
 
 TEST_F(TextFileTest, RefusedAccessIsPermissionDeniedAndChangesNothing) {
     fs::create_directory(dir_ / "ro");
