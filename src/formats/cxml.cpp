@@ -402,14 +402,15 @@ std::string cXml::getSpaces(int16_t level) {
     return std::string(static_cast<size_t>(level) * 2, ' ');
 }
 
-void cXml::Save1(const TreeNode* root) {
+template <class WriteTop>
+void cXml::saveUnderRoot(const TreeNode* root, WriteTop writeTop) {
     saveStopped_ = false;
     try {
         writeLine("<ROOT>");
         if (!root) throw AppError(err::ObjectNotSet);
         for (const TreeNode* top : root->children()) {
             if (top->childCount() == 0) continue;
-            saveChildren(top);
+            writeTop(top);
             if (saveStopped_) return;
         }
         writeLine("</ROOT>");
@@ -419,6 +420,10 @@ void cXml::Save1(const TreeNode* root) {
         report("XML.save.error:");
         if (outputDead_) saveStopped_ = true;
     }
+}
+
+void cXml::Save1(const TreeNode* root) {
+    saveUnderRoot(root, [this](const TreeNode* top) { saveChildren(top); });
 }
 
 void cXml::SaveNode1(const TreeNode* node) {
@@ -495,22 +500,7 @@ void cXml::saveChildren(const TreeNode* node) {
 }
 
 void cXml::Save(const TreeNode* root) {
-    saveStopped_ = false;
-    try {
-        writeLine("<ROOT>");
-        if (!root) throw AppError(err::ObjectNotSet);
-        for (const TreeNode* top : root->children()) {
-            if (top->childCount() == 0) continue;
-            saveNodeForm(top, 1);
-            if (saveStopped_) return;
-        }
-        writeLine("</ROOT>");
-        flushOutput();
-    } catch (...) {
-        if (saveStopped_) return;
-        report("XML.save.error:");
-        if (outputDead_) saveStopped_ = true;
-    }
+    saveUnderRoot(root, [this](const TreeNode* top) { saveNodeForm(top, 1); });
 }
 
 void cXml::SaveNode(const TreeNode* node, int16_t level) {

@@ -138,6 +138,10 @@ private:
     void releaseFileNo();
 
     void saveChildren(const TreeNode* node);
+    // The document element around the root's children that have children of their own,
+    // each written by writeTop; reports and stops as both save forms do.
+    template <class WriteTop>
+    void saveUnderRoot(const TreeNode* root, WriteTop writeTop);
     void saveNodeForm(const TreeNode* node, int16_t level);
 
     std::string_view decode(TreeView& tv, std::vector<Frame>& stack, std::string_view text);
