@@ -138,7 +138,8 @@ void BM_DocumentReplay(benchmark::State& state) {
             if (t == src.doc->root()) return;
             const TreeNode* p = t->parent();
             at[t] = static_cast<int>(inserts.size());
-            inserts.push_back({p == src.doc->root() ? -1 : at[p], t->key(), t->text(), t->image()});
+            inserts.push_back({p == src.doc->root() ? -1 : at[p], std::string(t->key()), std::string(t->text()),
+                               std::string(t->image())});
         });
     }
     Editor ed;

@@ -17,14 +17,14 @@ SearchQuery::SearchQuery(std::string str, bool ignoreCase, bool allFields)
       allFields_(allFields),
       needleValidUtf8_(str::isValidUtf8(needle_)) {}
 
-bool SearchQuery::contains(const std::string& field) const {
-    const std::string lowered = ignoreCase_ ? str::lcase(field) : std::string();
-    const std::string& hay = ignoreCase_ ? lowered : field;
+bool SearchQuery::contains(std::string_view field) const {
+    const std::string lowered = ignoreCase_ ? str::lcase(std::string(field)) : std::string();
+    const std::string_view hay = ignoreCase_ ? std::string_view(lowered) : field;
     // A well-formed UTF-8 needle can only match bytes that start and end on character
     // boundaries of the field, so a byte search is a character search. A needle with
     // stray bytes is compared character by character.
-    if (needleValidUtf8_) return hay.find(needle_) != std::string::npos;
-    return str::toU32(hay).find(str::toU32(needle_)) != std::u32string::npos;
+    if (needleValidUtf8_) return hay.find(needle_) != std::string_view::npos;
+    return str::toU32(std::string(hay)).find(str::toU32(needle_)) != std::u32string::npos;
 }
 
 bool SearchQuery::matches(const TreeNode& node) const {

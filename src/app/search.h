@@ -32,7 +32,7 @@ public:
     bool matches(const TreeNode& node) const;
 
 private:
-    bool contains(const std::string& field) const;
+    bool contains(std::string_view field) const;
     std::string str_;
     std::string needle_;  // str_, lower-cased when ignoring case
     bool ignoreCase_;

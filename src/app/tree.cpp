@@ -31,11 +31,11 @@ std::string baseName(const std::string& path) {
 }
 
 // The first character (a whole UTF-8 sequence) of a text.
-std::string firstChar(const std::string& s) {
+std::string firstChar(std::string_view s) {
     if (s.empty()) return "";
     size_t n = 1;
     while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
-    return s.substr(0, n);
+    return std::string(s.substr(0, n));
 }
 
 // nodeLevel without the failure for a key that does not start with a digit (such a node
@@ -388,10 +388,10 @@ void Tree::showNode(TreeNode* node) {
     if (!node) return;
     shownKey_ = node->key();
     txtLog.setText(kHint);
-    sb.setPanelText(3, node->text());
-    sb.setPanelText(1, node->key());
-    sb.setPanelText(5, node->tag());
-    txtData(7).setText(node->image());
+    sb.setPanelText(3, std::string(node->text()));
+    sb.setPanelText(1, std::string(node->key()));
+    sb.setPanelText(5, std::string(node->tag()));
+    txtData(7).setText(std::string(node->image()));
     if (node->key() == "Root") {
         sb.setPanelText(2, "0");
         txtData(6).setText("(none)");
@@ -412,8 +412,8 @@ void Tree::showNode(TreeNode* node) {
     cmdEdit.setEnabled(true);
     TreeNode* parent = node->parent();
     if (parent && parent->key() != "Root") {
-        txtData(6).setText(parent->key());
-        txtData(5).setText(parent->text());
+        txtData(6).setText(std::string(parent->key()));
+        txtData(5).setText(std::string(parent->text()));
     } else {
         txtData(6).setText("(is root)");
         txtData(5).setText("(is root)");
@@ -630,7 +630,7 @@ void Tree::cmdOpen_Click() {
     if (!d) return;
     int16_t t = d->objtype();
     if (d->typesOnlyString(t) != "FILE") return;
-    const std::string& named = n->tag();
+    const std::string named(n->tag());
     if (named.empty()) {
         msgBox("The tag of this node names no file.", MsgButtons::OK, MsgIcon::Exclamation);
         return;

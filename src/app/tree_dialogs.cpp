@@ -20,13 +20,13 @@ TreeDialogState& dialogStateOf(Tree& tree) {
 void Tree::cmdEdit_Click() {
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel || sel->key() == "Root") return;
-    const std::string key = sel->key();
+    const std::string key(sel->key());
 
     frmEdit dlg;
     dlg.load();
-    dlg.txtTag.setText(sel->tag());
-    dlg.txtText.setText(sel->text());
-    dlg.txtImageIn.setText(sel->image());
+    dlg.txtTag.setText(std::string(sel->tag()));
+    dlg.txtText.setText(std::string(sel->text()));
+    dlg.txtImageIn.setText(std::string(sel->image()));
     if (const cData* rec = doc.nodeData.find(key)) {
         const int16_t t = rec->objtype();
         if (t >= 0 && t < rec->getNTypes()) dlg.cmbType.setListIndex(t);

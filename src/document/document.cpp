@@ -1,5 +1,6 @@
 #include "document/document.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -13,25 +14,47 @@ namespace frondel {
 
 namespace {
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// The high bit of each byte of w that is 'a'..'z', for a word of ASCII bytes.
+inline uint64_t lowerLetters(uint64_t w) {
+    const uint64_t aboveA = w + (0x80 - 0x61) * kOnes;  // high bit set when byte >= 'a'
+    const uint64_t aboveZ = w + (0x80 - 0x7B) * kOnes;  // high bit set when byte > 'z'
+    return aboveA & ~aboveZ & kHighs;
+}
+
+// True when the key is its own upper-case form: ASCII without lower-case letters.
+bool isUpperAscii(std::string_view key) {
+    const char* p = key.data();
+    const size_t n = key.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & kHighs) || lowerLetters(w)) return false;
+    }
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x80 || (c >= 'a' && c <= 'z')) return false;
+    }
+    return true;
+}
+
 // The key in upper case, as std::toupper does it byte by byte; keys are ASCII in
 // practice, so whole words of ASCII are done at once and only other bytes go through
 // the library.
-void upperInPlace(std::string& r) {
+std::string upperKey(std::string_view s) {
+    std::string r(s);
     char* p = r.data();
     const size_t n = r.size();
     size_t i = 0;
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
         if (w & kHighs) break;
-        // Bytes 'a'..'z' (0x61..0x7A) get their 0x20 bit cleared.
-        const uint64_t aboveA = w + (0x80 - 0x61) * kOnes;  // high bit set when byte >= 'a'
-        const uint64_t aboveZ = w + (0x80 - 0x7B) * kOnes;  // high bit set when byte > 'z'
-        const uint64_t lower = aboveA & ~aboveZ & kHighs;
-        if (lower) {
-            w ^= lower >> 2;
+        if (const uint64_t lower = lowerLetters(w)) {
+            w ^= lower >> 2;  // clears the 0x20 bit of each lower-case letter
             std::memcpy(p + i, &w, 8);
         }
     }
@@ -42,33 +65,6 @@ void upperInPlace(std::string& r) {
         else if (c >= 0x80)
             p[i] = static_cast<char>(std::toupper(c));
     }
-}
-
-// True when the key is its own upper-case form: ASCII without lower-case letters.
-bool isUpperAscii(const std::string& key) {
-    const char* p = key.data();
-    const size_t n = key.size();
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (w & kHighs) return false;
-        const uint64_t aboveA = w + (0x80 - 0x61) * kOnes;
-        const uint64_t aboveZ = w + (0x80 - 0x7B) * kOnes;
-        if (aboveA & ~aboveZ & kHighs) return false;
-    }
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c >= 0x80 || (c >= 'a' && c <= 'z')) return false;
-    }
-    return true;
-}
-
-std::string upperKey(const std::string& s) {
-    std::string r = s;
-    upperInPlace(r);
     return r;
 }
 
@@ -88,7 +84,7 @@ std::string nonEmptyField(const std::string& text, char sep, int n) {
 
 // The first character of a key as a number: a digit gives its value; anything else is
 // not a number.
-int32_t firstDigit(const std::string& key) {
+int32_t firstDigit(std::string_view key) {
     if (key.empty() || !std::isdigit(static_cast<unsigned char>(key[0]))) throw AppError(err::TypeMismatch);
     return key[0] - '0';
 }
@@ -110,59 +106,102 @@ std::string cData::typesString(int16_t t) const {
 
 // ---------------------------------------------------------------- NodeDataCollection
 
-cData& NodeDataCollection::add(const std::string& key) {
-    // The record is made with the key as given and folded in place: no second string. A
-    // key that is its own upper-case form (generated keys are) has its index entry asked
-    // for first, so that it comes into the cache while the record is made.
-    const bool asIs = isUpperAscii(key);
-    uint64_t hash = asIs ? index_.prefetch(key) : 0;
-    Record* r = records_.make(key);
-    if (!asIs) {
-        upperInPlace(r->key);
-        hash = hashKey(r->key);
+NodeDataCollection::Generated* NodeDataCollection::generatedSlot(int32_t number) const {
+    const auto n = static_cast<size_t>(number);
+    const size_t page = n / kPage;
+    if (page >= pages_.size() || !pages_[page]) return nullptr;
+    return &pages_[page][n % kPage];
+}
+
+NodeDataCollection::Generated& NodeDataCollection::makeGeneratedSlot(int32_t number) {
+    const auto n = static_cast<size_t>(number);
+    const size_t page = n / kPage;
+    if (page >= pages_.size()) pages_.resize(page + 1);
+    if (!pages_[page]) pages_[page] = std::make_unique<Generated[]>(kPage);
+    return pages_[page][n % kPage];
+}
+
+cData& NodeDataCollection::add(std::string_view key) {
+    if (const int32_t number = generatedKeyNumber(key); number >= 0) {
+        Generated* g = &makeGeneratedSlot(number);
+        const auto level1 = static_cast<uint8_t>(key[0] - '0' + 1);
+        if (g->level1 == level1) throw AppError(err::KeyInUse);
+        if (g->level1 == 0 && !(generatedElsewhere_ > 0 && index_.find(key))) {
+            g->data = cData();
+            g->level1 = level1;
+            ++generatedCount_;
+            return g->data;
+        }
+        // Taken at another level (or held among the general records): below.
     }
-    Record* held;
+    // A key that is its own upper-case form (generated keys are) is taken as it is, and
+    // its index entry is asked for first so that it comes into the cache while the
+    // record is made.
+    std::string folded;
+    if (!isUpperAscii(key)) {
+        folded = upperKey(key);
+        key = folded;
+    }
+    const uint64_t hash = index_.prefetch(key);
+    Record* r = records_.make();
     try {
-        held = index_.insert(r, hash);
+        r->key.assign(key);
+        if (index_.insert(r, hash)) throw AppError(err::KeyInUse);
     } catch (...) {
         records_.destroy(r);
         throw;
     }
-    if (held) {
-        records_.destroy(r);
-        throw AppError(err::KeyInUse);
-    }
+    if (generatedKeyNumber(key) >= 0) ++generatedElsewhere_;
     return r->data;
 }
 
-void NodeDataCollection::remove(const std::string& key) {
-    Record* r = index_.erase(upperKey(key));
+void NodeDataCollection::remove(std::string_view key) {
+    if (const int32_t number = generatedKeyNumber(key); number >= 0) {
+        Generated* g = generatedSlot(number);
+        if (g && g->level1 == static_cast<uint8_t>(key[0] - '0' + 1)) {
+            g->level1 = 0;
+            --generatedCount_;
+            return;
+        }
+    }
+    Record* r = isUpperAscii(key) ? index_.erase(key) : index_.erase(upperKey(key));
     if (!r) throw AppError(err::InvalidCall);
+    if (generatedKeyNumber(r->key.view()) >= 0) --generatedElsewhere_;
     records_.destroy(r);
 }
 
 void NodeDataCollection::reserve(size_t n) {
-    records_.reserve(n);
-    index_.reserve(n);
+    records_.reserve(std::min<size_t>(n, 64));
+    index_.reserve(std::min<size_t>(n, 64));
 }
 
 void NodeDataCollection::clear() {
+    if (generatedCount_ > 0)
+        for (auto& page : pages_)
+            if (page) std::fill(page.get(), page.get() + kPage, Generated{});
+    generatedCount_ = 0;
+    generatedElsewhere_ = 0;
     index_.clear();
     records_.clear();
 }
 
-NodeDataCollection::Record* NodeDataCollection::findRecord(const std::string& key) const {
-    return index_.find(upperKey(key));
+NodeDataCollection::Record* NodeDataCollection::findRecord(std::string_view key) const {
+    return isUpperAscii(key) ? index_.find(key) : index_.find(upperKey(key));
 }
 
-bool NodeDataCollection::contains(const std::string& key) const { return findRecord(key) != nullptr; }
+bool NodeDataCollection::contains(std::string_view key) const { return find(key) != nullptr; }
 
-cData* NodeDataCollection::find(const std::string& key) const {
+cData* NodeDataCollection::find(std::string_view key) const {
+    if (const int32_t number = generatedKeyNumber(key); number >= 0) {
+        Generated* g = generatedSlot(number);
+        if (g && g->level1 == static_cast<uint8_t>(key[0] - '0' + 1)) return &g->data;
+        if (generatedElsewhere_ == 0) return nullptr;
+    }
     Record* r = findRecord(key);
     return r ? &r->data : nullptr;
 }
 
-cData& NodeDataCollection::item(const std::string& key) const {
+cData& NodeDataCollection::item(std::string_view key) const {
     cData* d = find(key);
     if (!d) throw AppError(err::InvalidCall);
     return *d;
@@ -208,7 +247,7 @@ int32_t TreeDocument::childLevel(const TreeNode* parent) {
     return firstDigit(parent->key()) + 1;
 }
 
-bool TreeDocument::keyInUse(const std::string& key) const {
+bool TreeDocument::keyInUse(std::string_view key) const {
     return nodeData.contains(key) || tree_.find(key) != nullptr;
 }
 
@@ -252,7 +291,7 @@ void TreeDocument::removeNode(TreeNode* node) {
     while (!stack.empty()) {
         const TreeNode* t = stack.back();
         stack.pop_back();
-        keys.push_back(t->key());
+        keys.emplace_back(t->key());
         for (const TreeNode* c : t->children()) stack.push_back(c);
     }
     for (const auto& k : keys)

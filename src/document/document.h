@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/keyindex.h"
+#include "support/nodestring.h"
 
 namespace frondel {
 
@@ -45,29 +47,43 @@ public:
     NodeDataCollection& operator=(const NodeDataCollection&) = delete;
 
     // A key already held throws AppError(err::KeyInUse).
-    cData& add(const std::string& key);
+    cData& add(std::string_view key);
     // A missing key throws AppError(err::InvalidCall).
-    void remove(const std::string& key);
-    bool contains(const std::string& key) const;
+    void remove(std::string_view key);
+    bool contains(std::string_view key) const;
     // nullptr when missing.
-    cData* find(const std::string& key) const;
+    cData* find(std::string_view key) const;
     // A missing key throws AppError(err::InvalidCall).
-    cData& item(const std::string& key) const;
-    size_t count() const { return records_.size(); }
+    cData& item(std::string_view key) const;
+    size_t count() const { return records_.size() + generatedCount_; }
     void clear();
     // Makes room for n records in all (a hint: nothing changes that can be seen).
     void reserve(size_t n);
 
 private:
     struct Record {
-        explicit Record(const std::string& k) : key(k) {}
-        std::string key;  // upper case
+        NodeString key;  // upper case
         cData data;
     };
     struct RecordKey {
-        std::string_view operator()(const Record* r) const noexcept { return r->key; }
+        std::string_view operator()(const Record* r) const noexcept { return r->key.view(); }
     };
-    Record* findRecord(const std::string& key) const;
+    Record* findRecord(std::string_view key) const;
+
+    // Records under keys of the generated form (a digit, "_", six digits: every key the
+    // program makes), held by the key's number in pages that never move, with no key
+    // stored: the level digit tells the key. A number already taken at another level
+    // sends the key to the general records.
+    struct Generated {
+        cData data;
+        uint8_t level1 = 0;  // level + 1; 0: no record
+    };
+    static constexpr size_t kPage = 4096;
+    Generated* generatedSlot(int32_t number) const;  // nullptr when its page is not made
+    Generated& makeGeneratedSlot(int32_t number);
+    std::vector<std::unique_ptr<Generated[]>> pages_;  // owned; nullptr for a page not made
+    size_t generatedCount_ = 0;
+    size_t generatedElsewhere_ = 0;  // keys of the generated form among the general records
 
     // Records stay where they are made, so a reference from add or find stays good until
     // that record is removed (owned).
@@ -105,7 +121,7 @@ public:
     // A generated key that is free in nodeData and the tree view (draws counter values
     // until one is free).
     std::string newFreeKey(int32_t level);
-    bool keyInUse(const std::string& key) const;
+    bool keyInUse(std::string_view key) const;
 
     // The root node ("Root"), or nullptr before the first newTree.
     TreeNode* root() const;

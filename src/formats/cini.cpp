@@ -80,7 +80,7 @@ bool cIni::Save(TreeView& tv, const TreeNode* root, const std::string& filename)
         if (!root) throw AppError(err::ObjectNotSet);
         TextWriter out(filename);
         for (const TreeNode* n : root->children()) {
-            out.writeLine("[" + n->text() + "]");
+            out.writeLine("[" + std::string(n->text()) + "]");
             if (n->childCount() > 0) SaveNode(n, 1, out);
         }
         // A write that failed above makes this fail too: the target is left unchanged.
@@ -100,7 +100,7 @@ void cIni::SaveNode(const TreeNode* n, int16_t level, TextWriter& out) {
         while (!stack.empty()) {
             const auto [p, lv] = stack.back();
             stack.pop_back();
-            out.writeLine(p->text() + "=" + p->tag());
+            out.writeLine(std::string(p->text()) + "=" + std::string(p->tag()));
             if (p->childCount() > 0) pushChildren(stack, p, lv + 1);
         }
     } catch (...) {
@@ -128,10 +128,10 @@ void cIni::PrintIniNode(const TreeNode* n, int16_t level) {
         p.print(indent, false);
         if (lv == 1) {
             p.setFontBold(true);
-            p.print("[" + node->text() + "]", true);
+            p.print("[" + std::string(node->text()) + "]", true);
             p.setFontBold(false);
         } else {
-            p.print(node->text() + "=" + node->tag(), true);
+            p.print(std::string(node->text()) + "=" + std::string(node->tag()), true);
         }
         if (node->childCount() > 0) pushChildren(stack, node, add16(lv, 1));
     }

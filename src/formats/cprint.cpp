@@ -39,7 +39,7 @@ void cPrint::TreePrint(const TreeNode* root) {
     runPrintJob(printer_, [&](Printer& p) {
         if (!root) throw AppError(err::ObjectNotSet);
         p.setFontBold(true);
-        p.print(root->text(), true);
+        p.print(std::string(root->text()), true);
         p.setFontBold(false);
         TVPrintNode(root, 1);
     });
@@ -63,7 +63,7 @@ void cPrint::TVPrintNode(const TreeNode* node, int16_t level) {
         // (no blocks for a level below 0).
         const int16_t blocks = add16(lv, 1);
         p.print(std::string(blocks > 0 ? static_cast<size_t>(blocks) * 4 : 0, ' '), false);
-        p.print(n->text() + " " + n->tag(), true);
+        p.print(std::string(n->text()) + " " + std::string(n->tag()), true);
         if (n->childCount() > 0) pushChildren(n, add16(lv, 1));
     }
 }

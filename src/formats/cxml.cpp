@@ -24,11 +24,13 @@ namespace {
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>";
 constexpr int32_t kMaxPosition = 32767;  // positions inside the text are 16-bit
 
-const std::string kImageClose = "Close";
-const std::string kImageLeaf = "Leaf";
-const std::string kImageAttrib = "Attrib";
-const std::string kImageComment = "Comment";
-const std::string kImageCdata = "Cdata";
+// Nodes made by the reader view these names; they are never copied.
+constexpr std::string_view kImageClose = "Close";
+constexpr std::string_view kImageLeaf = "Leaf";
+constexpr std::string_view kImageAttrib = "Attrib";
+constexpr std::string_view kImageComment = "Comment";
+constexpr std::string_view kImageCdata = "Cdata";
+constexpr std::string_view kNewNodeText = "newNode";
 
 // Characters of UTF-8 text: every byte that does not continue a sequence.
 int64_t charCount(std::string_view s) {
@@ -152,7 +154,7 @@ bool hasContent(std::string_view run) {
 // The writer's view of a node's image.
 enum class Kind { Element, Text, Comment, Cdata };
 
-Kind kindOf(const std::string& image) {
+Kind kindOf(std::string_view image) {
     switch (image.size()) {
     case 4: return std::memcmp(image.data(), "Leaf", 4) == 0 ? Kind::Text : Kind::Element;
     case 5: return std::memcmp(image.data(), "Cdata", 5) == 0 ? Kind::Cdata : Kind::Element;
@@ -162,7 +164,7 @@ Kind kindOf(const std::string& image) {
     }
 }
 
-bool isAttrib(const std::string& image) { return image.size() == 6 && std::memcmp(image.data(), "Attrib", 6) == 0; }
+bool isAttrib(std::string_view image) { return image.size() == 6 && std::memcmp(image.data(), "Attrib", 6) == 0; }
 
 constexpr size_t kFlushAt = 64 * 1024;
 
@@ -611,7 +613,8 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
     stopped_ = false;
     BatchGuard batch(treeView);
     try {
-        const std::string text = readAllFile();
+        // The tree view keeps the file's text; the nodes view their texts in it.
+        const std::string_view text = treeView.keep(readAllFile());
         const std::string_view body = readProlog(text);
         // Room for about as many nodes as the text can make (an element, perhaps its
         // attribute list, per "<"; text runs in between), within the count limit, so that
@@ -621,8 +624,11 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
         treeView.reserve(treeView.count() + static_cast<int64_t>(room));
         if (doc_) doc_->nodeData.reserve(doc_->nodeData.count() + room);
         std::vector<Frame> stack{{root, {}, 0}};
+        textKept_ = true;
         decode(treeView, stack, body);
+        textKept_ = false;
     } catch (...) {
+        textKept_ = false;
         report("XML.read.error:");
         stopped_ = true;
     }
@@ -810,6 +816,11 @@ constexpr ThreeDigits kThreeDigits;
 }  // namespace
 
 std::string cXml::nextKey(int32_t level) {
+    char buf[kKeyRoom];
+    return std::string(makeKey(buf, level));
+}
+
+std::string_view cXml::makeKey(char (&buf)[kKeyRoom], int32_t level) {
     if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
     ++xmlKeyCounter;
     if (std::endian::native == std::endian::little && level >= 0 && level <= 9 && xmlKeyCounter >= 0 &&
@@ -819,45 +830,49 @@ std::string cXml::nextKey(int32_t level) {
         const uint64_t w = static_cast<uint64_t>('0' + level) | (uint64_t{'_'} << 8) |
                            (uint64_t{kThreeDigits.at[c / 1000]} << 16) |
                            (uint64_t{kThreeDigits.at[c % 1000]} << 40);
-        char key[8];
-        std::memcpy(key, &w, 8);
-        return std::string(key, 8);
+        std::memcpy(buf, &w, 8);
+        return {buf, 8};
     }
     // level, "_", the counter with at least six digits
-    char buf[32];
     char* p = std::to_chars(buf, buf + 12, level).ptr;
     *p++ = '_';
     char digits[12];
     const char* end = std::to_chars(digits, digits + sizeof digits, xmlKeyCounter).ptr;
     for (auto n = end - digits; n < 6; ++n) *p++ = '0';
     for (const char* d = digits; d < end; ++d) *p++ = *d;
-    return std::string(buf, p);
+    return {buf, static_cast<size_t>(p - buf)};
 }
 
 TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
                            const std::string& text, const std::string& tag,
                            const std::string& image) {
-    return addNode(treeView, parent, text, image.empty() ? kImageClose : image, key, tag);
+    // The caller's strings are not kept: this node's text is copied.
+    const bool kept = std::exchange(textKept_, false);
+    TreeNode* n = addNode(treeView, parent, text, image.empty() ? kImageClose : std::string_view(image), key, tag);
+    textKept_ = kept;
+    return n;
 }
 
 TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
-                        const std::string& image, const std::string& key, const std::string& tag) {
-    std::string& text = text_;  // reused: the tree view keeps its own copy
-    if (nodeText.empty())
-        text.assign("newNode");
-    else
-        text.assign(nodeText);
-    std::string k;
+                        std::string_view image, std::string_view key, std::string_view tag) {
+    const std::string_view text = nodeText.empty() ? kNewNodeText : nodeText;
+    char keyBuf[kKeyRoom];
+    std::string_view k;
     bool recordAdded = false;
     TreeNode* n = nullptr;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
-        k = key.empty() ? nextKey(std::string_view(parent->key()) == "Root" ? 0 : 1) : key;
+        k = key.empty() ? makeKey(keyBuf, parent->key() == "Root" ? 0 : 1) : key;
         if (doc_) {
             doc_->nodeData.add(k);
             recordAdded = true;
         }
-        n = tv.add(parent, k, text, image);
+        // The reader's text and images are views of the file text the tree view keeps and
+        // of constants; anything else is copied by the tree view.
+        if (textKept_)
+            n = tv.addKept(parent, k, text, image);
+        else
+            n = tv.add(parent, k, text, image);
         if (!tag.empty()) n->setTag(tag);
         if (doc_) {
             doc_->treeModified = true;
@@ -874,7 +889,7 @@ TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeTex
         } catch (...) {
         }
         noteFailure(e.number(), e.description());
-        msgBox("AddNode:" + text + " error:" + std::to_string(e.number()) + "-" + e.description());
+        msgBox("AddNode:" + std::string(text) + " error:" + std::to_string(e.number()) + "-" + e.description());
         stopped_ = true;
         return nullptr;
     }

@@ -28,8 +28,8 @@ constexpr const char* kErrWrite = "Errore.treeexpandall: ";
 // Shows prefix + the description of the error being handled.
 void reportCurrent(const char* prefix) { msgBox(prefix + currentErrorDescription()); }
 
-std::string nodeLine(int64_t depth, int64_t children, int64_t type, const std::string& text,
-                     const std::string& image, const std::string& tag) {
+std::string nodeLine(int64_t depth, int64_t children, int64_t type, std::string_view text,
+                     std::string_view image, std::string_view tag) {
     std::string line = std::to_string(depth);
     line += '|';
     line += std::to_string(children);
@@ -156,7 +156,7 @@ void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextW
         const auto [p, depth] = stack.back();
         stack.pop_back();
         const int16_t type = doc.nodeData.item(p->key()).objtype();
-        const std::string& image = p->image() == "Open" ? std::string("Close") : p->image();
+        const std::string_view image = p->image() == "Open" ? std::string_view("Close") : p->image();
         out.writeLine(nodeLine(depth, p->childCount(), type, p->text(), image, p->tag()));
         if (p->childCount() > 0) pushChildren(p, depth + 1);
     }

@@ -14,7 +14,7 @@ namespace frondel {
 
 class Control;
 
-inline QString toQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline QString toQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 inline std::string fromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 // One inch is 1440 twips.

@@ -287,7 +287,7 @@ QPixmap picturePixmap(const std::string& picture) {
     return icon.pixmap(best);
 }
 
-QIcon nodeDecoration(const ImageList* list, const std::string& image) {
+QIcon nodeDecoration(const ImageList* list, std::string_view image) {
     if (image.empty()) return QIcon();
     if (list) {
         const std::string picture = list->picture(image);
@@ -304,7 +304,7 @@ QIcon nodeDecoration(const ImageList* list, const std::string& image) {
     auto it = resolved.constFind(key);
     if (it != resolved.constEnd()) return *it;
     QIcon icon;
-    if (const std::optional<std::string> path = resolveIconPath(platform().programFolder(), image))
+    if (const std::optional<std::string> path = resolveIconPath(platform().programFolder(), std::string(image)))
         icon = loadFile(toQ(*path));
     if (icon.isNull()) icon = drawnPicture(QStringLiteral("node:Close"));
     if (resolved.size() >= 512) resolved.clear();

@@ -27,6 +27,6 @@ QPixmap picturePixmap(const std::string& picture);
 // picture; any other non-empty text is an icon path, opened only when it lies inside the
 // program's icons folder, and otherwise drawn as the closed-folder picture. An empty
 // image gives no picture.
-QIcon nodeDecoration(const ImageList* list, const std::string& image);
+QIcon nodeDecoration(const ImageList* list, std::string_view image);
 
 }  // namespace frondel

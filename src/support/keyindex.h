@@ -7,9 +7,14 @@
 //              instead keeps the objects as spares that the next fill reuses in place
 //              (see reuse), so that their own storage (string and vector capacity) is
 //              not freed and allocated again.
-// KeyIndex<T>  an open-addressing hash index from text keys to objects that hold their
-//              own key (the index keeps no copy of it): one probe sequence finds, inserts
-//              or erases; erasing shifts the following entries back, so no tombstones.
+// KeyIndex<T>  an index from text keys to objects that hold their own key (the index
+//              keeps no copy of it). Keys of the form the program generates, a digit,
+//              "_" and six digits ("1_000042"), are held in a plain array by their number,
+//              so that the many such keys of a tree read from a file are indexed in the
+//              order they are made; any other key, and a generated key whose number is
+//              taken by a key of another level, goes to an open-addressing hash table:
+//              one probe sequence finds, inserts or erases; erasing shifts the following
+//              entries back, so no tombstones.
 #pragma once
 
 #include <algorithm>
@@ -236,111 +241,222 @@ inline uint64_t hashKey(std::string_view key) noexcept {
     return (mix(mix(h)) << 4) | last;
 }
 
+// The number of a key of the generated form (a digit, "_", six digits), else -1.
+inline int32_t generatedKeyNumber(std::string_view key) noexcept {
+    if (key.size() != 8 || key[1] != '_') return -1;
+    const auto digit = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(key[i]) - '0'); };
+    if (digit(0) > 9) return -1;
+    unsigned n = 0;
+    for (size_t i = 2; i < 8; ++i) {
+        const unsigned d = digit(i);
+        if (d > 9) return -1;
+        n = n * 10 + d;
+    }
+    return static_cast<int32_t>(n);
+}
+
 // KeyOf is a function object: std::string_view operator()(const T*) gives an object's key.
 template <class T, class KeyOf>
 class KeyIndex {
 public:
-    size_t size() const noexcept { return size_; }
+    size_t size() const noexcept { return denseCount_ + hashed_.size(); }
 
     // The object under key, or nullptr.
     T* find(std::string_view key) const noexcept {
-        if (size_ == 0) return nullptr;
-        const uint64_t h = hashKey(key);
-        for (size_t i = h & mask_;; i = (i + 1) & mask_) {
-            const Entry& e = table_[i];
-            if (!e.item) return nullptr;
-            if (e.hash == h && KeyOf{}(e.item) == key) return e.item;
+        const int32_t n = generatedKeyNumber(key);
+        if (n >= 0 && static_cast<size_t>(n) < dense_.size()) {
+            T* d = dense_[static_cast<size_t>(n)];
+            if (d && KeyOf{}(d) == key) return d;
         }
+        return hashed_.find(key);
     }
 
-    // The hash of key, with the entry where its probe starts asked into the cache: a
-    // caller with other work to do before insert(item, hash) does not wait for it.
+    // Asks for the place of key into the cache (a caller with other work to do before
+    // insert does not wait for it); the result goes to insert(item, hint).
     uint64_t prefetch(std::string_view key) const noexcept {
-        const uint64_t h = hashKey(key);
-        if (!table_.empty()) __builtin_prefetch(&table_[h & mask_], 1);
-        return h;
+        const int32_t n = generatedKeyNumber(key);
+        if (n >= 0 && static_cast<size_t>(n) < dense_.size()) {
+            __builtin_prefetch(&dense_[static_cast<size_t>(n)], 1);
+            return kDenseHint | static_cast<uint64_t>(n);
+        }
+        return hashed_.prefetch(key);
     }
 
     // Puts item under its own key, unless the key is already there: then nothing
     // changes and the object already there is returned. nullptr when inserted.
-    T* insert(T* item) { return insert(item, hashKey(KeyOf{}(item))); }
-    // The same with the key's hash (from prefetch).
-    T* insert(T* item, uint64_t h) {
-        if ((size_ + 1) * 2 > table_.size()) grow(std::max<size_t>(16, table_.size() * 2));
+    T* insert(T* item) { return insert(item, kNoHint); }
+    // The same with the result of prefetch(KeyOf{}(item)).
+    T* insert(T* item, uint64_t hint) {
         const std::string_view key = KeyOf{}(item);
-        size_t i = h & mask_;
-        for (;; i = (i + 1) & mask_) {
-            Entry& e = table_[i];
-            if (!e.item) break;
-            if (e.hash == h && KeyOf{}(e.item) == key) return e.item;
+        const int32_t n = generatedKeyNumber(key);
+        if (n >= 0 && fitsDense(static_cast<size_t>(n))) {
+            const auto at = static_cast<size_t>(n);
+            if (at >= dense_.size()) dense_.resize(std::max(at + 1, std::min(dense_.size() * 2, denseLimit())));
+            T*& slot = dense_[at];
+            if (!slot) {
+                // The key may be in the table, put there while its place was taken or
+                // before the array reached its number.
+                if (generatedInTable_ > 0)
+                    if (T* held = hashed_.find(key)) return held;
+                slot = item;
+                ++denseCount_;
+                return nullptr;
+            }
+            if (KeyOf{}(slot) == key) return slot;
+            // The place is taken by the same number at another level: the table holds it.
         }
-        table_[i] = {h, item};
-        ++size_;
-        return nullptr;
+        const bool hashHint = hint != kNoHint && (hint & kDenseHint) == 0;
+        T* held = hashHint ? hashed_.insert(item, hint) : hashed_.insert(item);
+        if (!held && n >= 0) ++generatedInTable_;
+        return held;
     }
 
     // Takes key out of the index; returns its object, or nullptr when it was not there.
     T* erase(std::string_view key) noexcept {
-        if (size_ == 0) return nullptr;
-        const uint64_t h = hashKey(key);
-        size_t i = h & mask_;
-        for (;; i = (i + 1) & mask_) {
-            const Entry& e = table_[i];
-            if (!e.item) return nullptr;
-            if (e.hash == h && KeyOf{}(e.item) == key) break;
+        const int32_t n = generatedKeyNumber(key);
+        if (n >= 0 && static_cast<size_t>(n) < dense_.size()) {
+            T*& slot = dense_[static_cast<size_t>(n)];
+            if (slot && KeyOf{}(slot) == key) {
+                T* found = slot;
+                slot = nullptr;
+                --denseCount_;
+                return found;
+            }
         }
-        T* found = table_[i].item;
-        // Backward shift: move later entries of the run into the hole when their home
-        // position allows it.
-        size_t hole = i;
-        for (size_t j = (i + 1) & mask_; table_[j].item; j = (j + 1) & mask_) {
-            const size_t home = table_[j].hash & mask_;
-            // j may move to hole when home is not cyclically in (hole, j].
-            const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
-            if (stays) continue;
-            table_[hole] = table_[j];
-            hole = j;
-        }
-        table_[hole] = {0, nullptr};
-        --size_;
+        T* found = hashed_.erase(key);
+        if (found && n >= 0) --generatedInTable_;
         return found;
     }
 
-    // Empties the index; its table is kept.
+    // Empties the index; its storage is kept.
     void clear() noexcept {
-        if (size_ == 0) return;
-        std::fill(table_.begin(), table_.end(), Entry{0, nullptr});
-        size_ = 0;
+        if (denseCount_ > 0) std::fill(dense_.begin(), dense_.end(), nullptr);
+        denseCount_ = 0;
+        generatedInTable_ = 0;
+        hashed_.clear();
     }
 
-    // Room for n keys without growing.
+    // Room for n keys without growing (generated keys numbered up to about n).
     void reserve(size_t n) {
-        size_t want = 16;
-        while (want < n * 2) want *= 2;
-        if (want > table_.size()) grow(want);
+        dense_.reserve(std::min(n + 1, denseLimitFor(n)));
+        hashed_.reserve(std::min<size_t>(n, 64));
     }
 
 private:
-    struct Entry {
-        uint64_t hash;
-        T* item;  // not owned; nullptr for an empty entry
+    static constexpr uint64_t kDenseHint = uint64_t{1} << 63;
+    static constexpr uint64_t kNoHint = ~uint64_t{0};
+
+    // The array grows to hold numbers up to a few times the keys held, so that one key
+    // with a large number does not make it large.
+    static size_t denseLimitFor(size_t keys) noexcept { return std::max<size_t>(4096, 4 * (keys + 1)); }
+    size_t denseLimit() const noexcept { return std::max(denseLimitFor(size()), dense_.capacity()); }
+    bool fitsDense(size_t n) const noexcept { return n < dense_.size() || n < denseLimit(); }
+
+    // The hash table, for keys of any form.
+    class Hashed {
+    public:
+        size_t size() const noexcept { return size_; }
+
+        // The hash of a key in the table: its top bit is free for the hints of KeyIndex.
+        static uint64_t hashOf(std::string_view key) noexcept { return hashKey(key) & ~kDenseHint; }
+
+        T* find(std::string_view key) const noexcept {
+            if (size_ == 0) return nullptr;
+            const uint64_t h = hashOf(key);
+            for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+                const Entry& e = table_[i];
+                if (!e.item) return nullptr;
+                if (e.hash == h && KeyOf{}(e.item) == key) return e.item;
+            }
+        }
+
+        uint64_t prefetch(std::string_view key) const noexcept {
+            const uint64_t h = hashOf(key);
+            if (!table_.empty()) __builtin_prefetch(&table_[h & mask_], 1);
+            return h;
+        }
+
+        T* insert(T* item) { return insert(item, hashOf(KeyOf{}(item))); }
+        // h: hashOf the item's key.
+        T* insert(T* item, uint64_t h) {
+            if ((size_ + 1) * 2 > table_.size()) grow(std::max<size_t>(16, table_.size() * 2));
+            const std::string_view key = KeyOf{}(item);
+            size_t i = h & mask_;
+            for (;; i = (i + 1) & mask_) {
+                Entry& e = table_[i];
+                if (!e.item) break;
+                if (e.hash == h && KeyOf{}(e.item) == key) return e.item;
+            }
+            table_[i] = {h, item};
+            ++size_;
+            return nullptr;
+        }
+
+        T* erase(std::string_view key) noexcept {
+            if (size_ == 0) return nullptr;
+            const uint64_t h = hashOf(key);
+            size_t i = h & mask_;
+            for (;; i = (i + 1) & mask_) {
+                const Entry& e = table_[i];
+                if (!e.item) return nullptr;
+                if (e.hash == h && KeyOf{}(e.item) == key) break;
+            }
+            T* found = table_[i].item;
+            // Backward shift: move later entries of the run into the hole when their home
+            // position allows it.
+            size_t hole = i;
+            for (size_t j = (i + 1) & mask_; table_[j].item; j = (j + 1) & mask_) {
+                const size_t home = table_[j].hash & mask_;
+                // j may move to hole when home is not cyclically in (hole, j].
+                const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+                if (stays) continue;
+                table_[hole] = table_[j];
+                hole = j;
+            }
+            table_[hole] = {0, nullptr};
+            --size_;
+            return found;
+        }
+
+        void clear() noexcept {
+            if (size_ == 0) return;
+            std::fill(table_.begin(), table_.end(), Entry{0, nullptr});
+            size_ = 0;
+        }
+
+        void reserve(size_t n) {
+            size_t want = 16;
+            while (want < n * 2) want *= 2;
+            if (want > table_.size()) grow(want);
+        }
+
+    private:
+        struct Entry {
+            uint64_t hash;
+            T* item;  // not owned; nullptr for an empty entry
+        };
+
+        void grow(size_t capacity) {
+            std::vector<Entry> old(capacity, Entry{0, nullptr});
+            old.swap(table_);
+            mask_ = capacity - 1;
+            for (const Entry& e : old) {
+                if (!e.item) continue;
+                size_t i = e.hash & mask_;
+                while (table_[i].item) i = (i + 1) & mask_;
+                table_[i] = e;
+            }
+        }
+
+        std::vector<Entry> table_;  // size a power of two, at most half full
+        size_t mask_ = 0;
+        size_t size_ = 0;
     };
 
-    void grow(size_t capacity) {
-        std::vector<Entry> old(capacity, Entry{0, nullptr});
-        old.swap(table_);
-        mask_ = capacity - 1;
-        for (const Entry& e : old) {
-            if (!e.item) continue;
-            size_t i = e.hash & mask_;
-            while (table_[i].item) i = (i + 1) & mask_;
-            table_[i] = e;
-        }
-    }
-
-    std::vector<Entry> table_;  // size a power of two, at most half full
-    size_t mask_ = 0;
-    size_t size_ = 0;
+    std::vector<T*> dense_;  // generated keys by number (not owned); nullptr when free
+    size_t denseCount_ = 0;
+    size_t generatedInTable_ = 0;  // keys of the generated form held in the table
+    Hashed hashed_;
 };
 
 }  // namespace frondel

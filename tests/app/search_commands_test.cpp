@@ -33,7 +33,7 @@ protected:
 
     std::string selected() const {
         const TreeNode* n = tree->TreeView1.selectedItem();
-        return n ? n->text() : "(none)";
+        return n ? std::string(n->text()) : "(none)";
     }
     std::string log() const { return tree->txtLog.text(); }
     bool usedCursor() { return dialogStateOf(*tree).searcher.lastStepUsedCursor(); }
@@ -139,7 +139,7 @@ TEST_F(SearchTest, IgnoreCaseAndAnyFieldDecideWhatMatches) {
         {"beta", false, true, true},
         {"BETA", false, true, false},
         {"BETA", true, true, true},
-        {n->key(), true, true, false},  // keys are never searched
+        {std::string(n->key()), true, true, false},  // keys are never searched
         {"Close", true, true, false},   // nor images
         {"Root", true, true, false},    // the root never matches
         {"oo", true, true, false},

@@ -77,7 +77,7 @@ std::vector<const TreeNode*> matchList(const TreeView& tv, const SearchQuery& q)
     return out;
 }
 
-std::string keyOf(const TreeNode* n) { return n ? n->key() : "(none)"; }
+std::string keyOf(const TreeNode* n) { return n ? std::string(n->key()) : "(none)"; }
 
 class Twins {
 public:
@@ -142,7 +142,7 @@ public:
     void mutateOnce(std::mt19937& rng) {
         std::vector<std::string> keys;
         a_.forEach([&](const TreeNode* n) {
-            if (n != a_.firstNode()) keys.push_back(n->key());
+            if (n != a_.firstNode()) keys.emplace_back(n->key());
         });
         const int kind = std::uniform_int_distribution<int>(0, 6)(rng);
         const std::string key = keys.empty() ? "" : pick(rng, keys);

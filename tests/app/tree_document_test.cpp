@@ -125,7 +125,7 @@ TEST_F(DocumentTest, RemoveTakesTheSubtreeRecordsAndCount) {
     TreeNode* a2 = add(a, "a2");
     add(a2, "a21");
     EXPECT_EQ(t.txtNnodes.text(), "5");
-    const std::string bKey = b->key();
+    const std::string bKey(b->key());
 
     t.doc.treeModified = false;
     a->setSelected(true);
@@ -195,7 +195,7 @@ TEST_F(DocumentTest, ShowNodeFillsPanelsAndParentBoxes) {
          false, true},
         // The root keeps the type shown before.
         {root(), "Root", "0", "Root", "3", "", "3 - INI", "(none)", "(none)", "Root", false, false},
-        {a1, a1->key(), "2", "beta", "1", "", "1 - FILE", "alpha", "12_000001", "Close", true, true},
+        {a1, std::string(a1->key()), "2", "beta", "1", "", "1 - FILE", "alpha", "12_000001", "Close", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -96,7 +96,7 @@ TEST_F(DragTest, TargetsInEachMode) {
 
 TEST_F(DragTest, DropMovesTheSubtreeAndMarksTheTreeChanged) {
     options("1", "0");
-    const std::string key = A1->key();
+    const std::string key(A1->key());
     beginDrag(A1);
     ASSERT_EQ(highlightOver(B), B);
     drop();

@@ -24,7 +24,7 @@ protected:
         std::string r;
         tv->forEach([&](TreeNode* n) {
             if (n == root()) return;
-            std::string k = n->key();
+            std::string k(n->key());
             if (k.rfind(src, 0) == 0) k = "~" + k.substr(src.size());
             r += k + "\n";
         });

@@ -111,8 +111,8 @@ protected:
         while (!stack.empty()) {
             auto [n, d] = stack.back();
             stack.pop_back();
-            r += std::string(static_cast<size_t>(d) * 2, ' ') + n->text() + " [" + n->tag() + "] <" +
-                 n->image() + ">\n";
+            r += std::string(static_cast<size_t>(d) * 2, ' ') + std::string(n->text()) + " [" +
+                 std::string(n->tag()) + "] <" + std::string(n->image()) + ">\n";
             const auto& ch = n->children();
             for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back({*it, d + 1});
         }

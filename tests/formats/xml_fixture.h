@@ -109,7 +109,7 @@ protected:
         while (!stack.empty()) {
             auto [n, d] = stack.back();
             stack.pop_back();
-            r += std::string(static_cast<size_t>(d) * 2, ' ') + n->image() + "[" + n->text() + "]\n";
+            r += std::string(static_cast<size_t>(d) * 2, ' ') + std::string(n->image()) + "[" + std::string(n->text()) + "]\n";
             const auto& ch = n->children();
             for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back({*it, d + 1});
         }

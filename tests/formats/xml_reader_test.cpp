@@ -88,7 +88,7 @@ TEST_F(XmlReader, KeysRecordsCountAndBatch) {
     tv->removeObserver(&observer);
 
     std::vector<std::string> keys;
-    tv->forEach([&](TreeNode* n) { keys.push_back(n->key()); });
+    tv->forEach([&](TreeNode* n) { keys.emplace_back(n->key()); });
     EXPECT_EQ(keys, (std::vector<std::string>{"Root", "0_000001", "1_000002", "1_000003", "1_000004",
                                                "1_000005", "0_000006"}));
     for (const auto& k : keys) EXPECT_NE(doc->nodeData.find(k), nullptr) << k;

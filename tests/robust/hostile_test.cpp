@@ -342,7 +342,7 @@ TEST_F(HostilePaths, FolderImportOfAHostileFolder) {
     // a, deep + 300 folders, file.txt, the two odd names; no link, no pipe.
     size_t links = 0;
     tv->forEach([&](TreeNode* n) {
-        const std::string& t = n->text();
+        const std::string_view t = n->text();
         if (t == "loop" || t == "self" || t == "filelink.txt" || t == "pipe") ++links;
     });
     EXPECT_EQ(links, 0u);

@@ -143,7 +143,7 @@ struct Tuple {
 
 std::vector<Tuple> snapshot(const TreeView& tv) {
     std::vector<Tuple> out;
-    tv.forEach([&](TreeNode* n) { out.push_back({n->key(), n->text(), n->tag(), n->image()}); });
+    tv.forEach([&](TreeNode* n) { out.push_back({std::string(n->key()), std::string(n->text()), std::string(n->tag()), std::string(n->image())}); });
     return out;
 }
 

@@ -35,7 +35,7 @@ std::vector<Flat> flatten(const TreeDocument& doc) {
         auto [n, d] = stack.back();
         stack.pop_back();
         const cData* rec = doc.nodeData.find(n->key());
-        out.push_back({d, n->text(), n->image(), n->tag(), rec ? rec->objtype() : int16_t(-1)});
+        out.push_back({d, std::string(n->text()), std::string(n->image()), std::string(n->tag()), rec ? rec->objtype() : int16_t(-1)});
         const auto& ch = n->children();
         for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, d + 1);
     }
@@ -169,11 +169,11 @@ TEST_F(Stress, LargestDocumentSurvivesSaveLoadExpandAndSearch) {
     };
     tree->mnuSearch.userClick();
     std::vector<std::string> found;
-    if (TreeNode* s = tree->TreeView1.selectedItem()) found.push_back(s->text());
+    if (TreeNode* s = tree->TreeView1.selectedItem()) found.emplace_back(s->text());
     for (size_t i = 1; i < expected.size(); ++i) {
         tree->mnuSearchNext.userClick();
         TreeNode* s = tree->TreeView1.selectedItem();
-        found.push_back(s ? s->text() : std::string());
+        found.push_back(s ? std::string(s->text()) : std::string());
     }
     EXPECT_EQ(found, expected);
     EXPECT_EQ(tree->lastMatch, static_cast<int16_t>(expected.size()));

@@ -27,11 +27,19 @@ TEST(KeyIndex, AgreesWithAStandardMapThroughInsertsErasesAndGrowth) {
     KeyIndex<Item, ItemKey> index;
     std::unordered_map<std::string, Item*> model;
     std::mt19937 rng(11);
-    // Few distinct keys, so that the same keys come and go, with both counted keys (the
-    // neighbouring places) and keys that end in the same byte (shared home places).
+    // Few distinct keys, so that the same keys come and go: generated keys (held by number)
+    // whose numbers also occur at another level and as large numbers (held in the table),
+    // near misses of that form, and keys that end in the same byte (shared home places).
     auto randomKey = [&] {
         const unsigned n = rng() % 600;
-        return rng() % 2 ? "1_" + std::to_string(100000 + n) : "k" + std::to_string(n) + "x";
+        switch (rng() % 6) {
+        case 0: return "1_" + std::to_string(100000 + n);
+        case 1: return "0_" + std::to_string(100000 + n);
+        case 2: return "1_0" + std::to_string(100000 + n);  // seven digits
+        case 3: return "2_" + std::to_string(900000 + n);   // far beyond the keys held
+        case 4: return "1-" + std::to_string(100000 + n);
+        default: return "k" + std::to_string(n) + "x";
+        }
     };
     for (int step = 0; step < 20000; ++step) {
         const std::string key = randomKey();

@@ -170,8 +170,8 @@ TEST(TreeViewModel, ExpandEventsAndTheHeadlessHitTest) {
     Form f("frm");
     auto& tv = f.addAs<TreeView>(ControlKind::TreeView, "tv");
     std::vector<std::string> events;
-    tv.onExpand = [&](TreeNode* n) { events.push_back("+" + n->key()); };
-    tv.onCollapse = [&](TreeNode* n) { events.push_back("-" + n->key()); };
+    tv.onExpand = [&](TreeNode* n) { events.push_back("+" + std::string(n->key())); };
+    tv.onCollapse = [&](TreeNode* n) { events.push_back("-" + std::string(n->key())); };
     TreeNode* root = tv.add(nullptr, "Root", "Root");
     TreeNode* a = tv.add(root, "a", "A");
     tv.add(a, "a1", "A1");

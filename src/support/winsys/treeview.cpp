@@ -1,6 +1,7 @@
 #include "support/winsys/treeview.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "support/errors.h"
 #include "support/platform.h"
@@ -10,7 +11,7 @@ namespace frondel {
 
 // ---------------------------------------------------------------- ImageList
 
-void ImageList::add(const std::string& key, const std::string& picture) {
+void ImageList::add(std::string_view key, std::string_view picture) {
     for (auto& [k, p] : images)
         if (k == key) {
             p = picture;
@@ -19,11 +20,11 @@ void ImageList::add(const std::string& key, const std::string& picture) {
     images.emplace_back(key, picture);
 }
 
-bool ImageList::has(const std::string& key) const {
+bool ImageList::has(std::string_view key) const {
     return std::any_of(images.begin(), images.end(), [&](const auto& e) { return e.first == key; });
 }
 
-std::string ImageList::picture(const std::string& key) const {
+std::string ImageList::picture(std::string_view key) const {
     for (const auto& [k, p] : images)
         if (k == key) return p;
     return "";
@@ -31,26 +32,23 @@ std::string ImageList::picture(const std::string& key) const {
 
 // ---------------------------------------------------------------- TreeNode
 
-TreeNode::TreeNode(TreeView* tree, std::string_view key, std::string_view text, std::string_view image)
-    : tree_(tree), text_(text), image_(image), key_(key) {}
-
 bool TreeNode::selected() const { return tree_->selectedItem() == this; }
 
-void TreeNode::setText(const std::string& v) {
+void TreeNode::setText(std::string_view v) {
     if (text_ == v) return;
-    text_ = v;
+    text_.assign(v);
     tree_->nodeChanged(this, NodeProp::Text);
 }
 
-void TreeNode::setTag(const std::string& v) {
+void TreeNode::setTag(std::string_view v) {
     if (tag_ == v) return;
-    tag_ = v;
+    tag_.assign(v);
     tree_->nodeChanged(this, NodeProp::Tag);
 }
 
-void TreeNode::setImage(const std::string& v) {
+void TreeNode::setImage(std::string_view v) {
     if (image_ == v) return;
-    image_ = v;
+    image_.assign(v);
     tree_->nodeChanged(this, NodeProp::Image);
 }
 
@@ -136,8 +134,49 @@ void TreeView::nodeChanged(TreeNode* node, NodeProp what) {
     for (auto* o : observers_) o->nodeChanged(node, what);
 }
 
-TreeNode* TreeView::add(TreeNode* parent, const std::string& key, const std::string& text,
-                        const std::string& image) {
+TreeNode* TreeView::add(TreeNode* parent, std::string_view key, std::string_view text,
+                        std::string_view image) {
+    return addNode<true>(parent, key, text, image);
+}
+
+TreeNode* TreeView::addKept(TreeNode* parent, std::string_view key, std::string_view text,
+                            std::string_view image) {
+    return addNode<false>(parent, key, text, image);
+}
+
+std::string_view TreeView::keep(std::string&& text) {
+    kept_.push_back(std::make_unique<std::string>(std::move(text)));
+    return *kept_.back();
+}
+
+std::string_view TreeView::copyText(std::string_view text) {
+    constexpr size_t kBlock = 64 * 1024;
+    if (text.size() > copyRoom_) {
+        // A text larger than a block gets a block of its own; the room left in the
+        // current block stays for the next short texts.
+        if (text.size() > kBlock / 4) {
+            auto own = std::make_unique<char[]>(text.size());
+            std::memcpy(own.get(), text.data(), text.size());
+            const char* p = own.get();
+            if (copies_.empty()) {
+                copies_.push_back(std::move(own));
+            } else {
+                copies_.insert(copies_.end() - 1, std::move(own));
+            }
+            return {p, text.size()};
+        }
+        copies_.push_back(std::make_unique<char[]>(kBlock));
+        copyRoom_ = kBlock;
+    }
+    char* p = copies_.back().get() + (kBlock - copyRoom_);
+    std::memcpy(p, text.data(), text.size());
+    copyRoom_ -= text.size();
+    return {p, text.size()};
+}
+
+template <bool Copy>
+TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, std::string_view text,
+                            std::string_view image) {
     if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
     auto& dest = parent ? parent->children_ : top_;
     // Room in the parent's list first, so that nothing below can fail half-way; a first
@@ -147,33 +186,49 @@ TreeNode* TreeView::add(TreeNode* parent, const std::string& key, const std::str
     // and inserts; a key already held undoes the node. The index entry is fetched into
     // the cache while the node is made.
     const uint64_t hash = key.empty() ? 0 : byKey_.prefetch(key);
+    // Long texts given to add() are copied into the view's blocks (short ones are held in
+    // the node); a copy left behind by a failed add is only freed by clear().
+    if constexpr (Copy) {
+        if (text.size() > NodeString::kInline) text = copyText(text);
+        if (image.size() > NodeString::kInline) image = copyText(image);
+    }
+    auto fill = [&](TreeNode& n) {
+        if constexpr (Copy) {
+            if (text.size() > NodeString::kInline)
+                n.text_.refer(text);
+            else
+                n.text_.assign(text);
+            if (image.size() > NodeString::kInline)
+                n.image_.refer(image);
+            else
+                n.image_.assign(image);
+        } else {
+            n.text_.refer(text);
+            n.image_.refer(image);
+        }
+        n.key_.assign(key);
+    };
     // A node left from the tree before the last clear() is taken as it is and made like
-    // new: its strings and child list keep their storage.
+    // new: its child list keeps its storage.
+    bool filled = false;
     TreeNode* n = nodes_.reuse(
         [&](TreeNode& spare) {
-            spare.text_.assign(text);
-            spare.image_.assign(image);
             spare.children_.clear();
             spare.parent_ = nullptr;
             spare.row_ = 0;
             spare.expanded_ = false;
-            spare.key_.assign(key);
             spare.tag_.clear();
             spare.index_ = 0;
+            fill(spare);
+            filled = true;
         },
-        this, std::string_view(key), std::string_view(text), std::string_view(image));
-    if (!key.empty()) {
-        TreeNode* held;
-        try {
-            held = byKey_.insert(n, hash);
-        } catch (...) {
-            nodes_.destroy(n);
-            throw;
-        }
-        if (held) {
-            nodes_.destroy(n);
-            throw AppError(err::KeyNotUnique);
-        }
+        this);
+    try {
+        if (!filled) fill(*n);
+        if (!key.empty() && byKey_.insert(n, hash)) throw AppError(err::KeyNotUnique);
+    } catch (...) {
+        nodes_.destroy(n);
+        throw;
     }
     const auto row = static_cast<int32_t>(dest.size());
     try {
@@ -209,7 +264,7 @@ void TreeView::removeTree(TreeNode* node) {
         for (TreeNode* c : n->children_) stack.push_back(c);
         if (n == selected_) selected_ = nullptr;
         if (n == dropHighlight_) dropHighlight_ = nullptr;
-        if (!n->key_.empty()) byKey_.erase(n->key_);
+        if (!n->key_.empty()) byKey_.erase(n->key_.view());
         nodes_.destroy(n);
     }
 }
@@ -230,7 +285,7 @@ void TreeView::remove(TreeNode* node) {
         for (auto* o : observers_) o->dropHighlightChanged(nullptr);
 }
 
-void TreeView::remove(const std::string& key) {
+void TreeView::remove(std::string_view key) {
     TreeNode* n = find(key);
     if (!n) throw AppError(err::ElementNotFound);
     remove(n);
@@ -241,16 +296,20 @@ void TreeView::clear() {
     top_.clear();
     byKey_.clear();
     nodes_.recycle();
+    // The spares' fields that viewed kept text are set anew before a spare is used.
+    kept_.clear();
+    copies_.clear();
+    copyRoom_ = 0;
     selected_ = nullptr;
     dropHighlight_ = nullptr;
     for (auto* o : observers_) o->endReset();
 }
 
-TreeNode* TreeView::find(const std::string& key) const {
+TreeNode* TreeView::find(std::string_view key) const {
     return byKey_.find(key);
 }
 
-TreeNode& TreeView::node(const std::string& key) const {
+TreeNode& TreeView::node(std::string_view key) const {
     TreeNode* n = find(key);
     if (!n) throw AppError(err::ElementNotFound);
     return *n;
@@ -306,7 +365,7 @@ void TreeView::startLabelEdit(TreeNode* node) {
     bool cancel = false;
     if (onBeforeLabelEdit) onBeforeLabelEdit(cancel);
     if (cancel) return;
-    platform().startLabelEdit(form(), name(), node->key());
+    platform().startLabelEdit(form(), name(), std::string(node->key()));
 }
 
 void TreeView::userEndLabelEdit(TreeNode* node, const std::string& newText) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/keyindex.h"
+#include "support/nodestring.h"
 #include "support/winsys/control.h"
 
 namespace frondel {
@@ -20,16 +21,17 @@ class TreeView;
 
 class TreeNode {
 public:
-    const std::string& text() const { return text_; }
-    const std::string& key() const { return key_; }
-    const std::string& tag() const { return tag_; }
-    const std::string& image() const { return image_; }
+    // Views of the node's own fields: valid until that field changes or the node goes.
+    std::string_view text() const { return text_.view(); }
+    std::string_view key() const { return key_.view(); }
+    std::string_view tag() const { return tag_.view(); }
+    std::string_view image() const { return image_.view(); }
     bool expanded() const { return expanded_; }
     bool selected() const;
 
-    void setText(const std::string& v);
-    void setTag(const std::string& v);
-    void setImage(const std::string& v);
+    void setText(std::string_view v);
+    void setTag(std::string_view v);
+    void setImage(std::string_view v);
     // Raises the tree view's expand or collapse event when the state changes.
     void setExpanded(bool v);
     // Makes this the selected node (true) or leaves no node selected (false).
@@ -64,16 +66,16 @@ public:
 private:
     friend class TreeView;
     friend class SlotPool<TreeNode>;
-    TreeNode(TreeView* tree, std::string_view key, std::string_view text, std::string_view image);
+    explicit TreeNode(TreeView* tree) : tree_(tree) {}
     // What a walk over the tree reads (text, image, children, parent) comes first, so
     // that it lies in the node's first two cache lines.
     TreeView* tree_;
-    std::string text_, image_;
+    NodeString text_, image_;
     std::vector<TreeNode*> children_;  // not owned: TreeView::nodes_ owns every node
     TreeNode* parent_ = nullptr;
     int32_t row_ = 0;
     bool expanded_ = false;
-    std::string key_, tag_;
+    NodeString key_, tag_;
     int64_t index_ = 0;
 };
 
@@ -105,9 +107,9 @@ public:
 // renderer knows (for example ":/nodes/root.png").
 struct ImageList {
     std::vector<std::pair<std::string, std::string>> images;  // key, picture
-    void add(const std::string& key, const std::string& picture);
-    bool has(const std::string& key) const;
-    std::string picture(const std::string& key) const;  // "" when unknown
+    void add(std::string_view key, std::string_view picture);
+    bool has(std::string_view key) const;
+    std::string picture(std::string_view key) const;  // "" when unknown
 };
 
 class TreeView : public Control {
@@ -118,23 +120,30 @@ public:
     // Adds a node as the last child of parent (nullptr: at the top level). A key that is
     // already in the view throws AppError(err::KeyNotUnique); an empty key is allowed
     // and not indexed.
-    TreeNode* add(TreeNode* parent, const std::string& key, const std::string& text,
-                  const std::string& image = "");
+    TreeNode* add(TreeNode* parent, std::string_view key, std::string_view text,
+                  std::string_view image = {});
+    // The same, but text and image are not copied: the node views them. They must be
+    // text this view keeps (from keep()) or constants. For readers adding many nodes.
+    TreeNode* addKept(TreeNode* parent, std::string_view key, std::string_view text,
+                      std::string_view image);
+    // Keeps text until clear() or the view's end and returns a view of it, for addKept.
+    std::string_view keep(std::string&& text);
     // Removes the node and its whole subtree. A missing key throws
     // AppError(err::ElementNotFound).
-    void remove(const std::string& key);
+    void remove(std::string_view key);
     void remove(TreeNode* node);
     // Removes every node. Their storage is kept and taken by the nodes added next (a
     // tree read after New or Open allocates little); the view's destructor frees it.
     void clear();
 
     // nullptr when there is no node with that key.
-    TreeNode* find(const std::string& key) const;
+    TreeNode* find(std::string_view key) const;
     // Throws AppError(err::ElementNotFound) when missing.
-    TreeNode& node(const std::string& key) const;
+    TreeNode& node(std::string_view key) const;
     int64_t count() const { return static_cast<int64_t>(nodes_.size()); }
     // Makes room for n nodes in all, so that adding up to that many allocates no node
-    // storage and no key index growth. A hint only: nothing changes that can be seen.
+    // storage (nor index room for generated keys). A hint only: nothing changes that can
+    // be seen.
     void reserve(int64_t n);
     const std::vector<TreeNode*>& topLevel() const { return top_; }
     // The first top-level node (the document's root), or nullptr.
@@ -195,6 +204,10 @@ private:
     void nodeChanged(TreeNode* node, NodeProp what);
     void detach(TreeNode* node);
     void removeTree(TreeNode* node);
+    template <bool Copy>
+    TreeNode* addNode(TreeNode* parent, std::string_view key, std::string_view text, std::string_view image);
+    // Copies of long node texts given to add(), in blocks freed by clear().
+    std::string_view copyText(std::string_view text);
 
     struct NodeKey {
         std::string_view operator()(const TreeNode* n) const noexcept { return n->key(); }
@@ -207,6 +220,10 @@ private:
     // never changes). Empty keys are not held.
     KeyIndex<TreeNode, NodeKey> byKey_;
     std::vector<TreeNode*> top_;
+    // Text that nodes view: buffers given to keep() and blocks of copies (owned).
+    std::vector<std::unique_ptr<std::string>> kept_;
+    std::vector<std::unique_ptr<char[]>> copies_;
+    size_t copyRoom_ = 0;  // free bytes at the end of the last block of copies
     TreeNode* selected_ = nullptr;
     TreeNode* dropHighlight_ = nullptr;
     std::string dragIcon_;

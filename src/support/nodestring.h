@@ -1,0 +1,139 @@
+// NodeString: the text fields of the many small objects of a document (a tree-view node's
+// text, key, tag and image; a node record's key). A tree of 32,000 nodes holds 128,000 of
+// them, most of a few characters, so they are made and changed without the library's
+// general string machinery:
+//
+//  - up to kInline bytes are held in the object itself (generated keys, images);
+//  - longer text is held on the heap, owned by the object;
+//  - or the object views characters it does not own (refer): text that its owner keeps
+//    alive for at least as long, such as a file's text kept by the tree view, or a
+//    constant. Such text is never copied.
+//
+// The characters are seen as a std::string_view; they are not NUL-terminated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace frondel {
+
+class NodeString {
+public:
+    static constexpr size_t kInline = 18;
+
+    NodeString() noexcept = default;
+    explicit NodeString(std::string_view v) { assign(v); }
+    ~NodeString() { release(); }
+    NodeString(const NodeString&) = delete;
+    NodeString& operator=(const NodeString&) = delete;
+
+    std::string_view view() const noexcept { return {data(), size_}; }
+    const char* data() const noexcept { return heap_ ? ptr_ : (ptr_ ? ptr_ : inline_); }
+    size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    std::string str() const { return std::string(view()); }
+
+    // Holds a copy of v (v may view this string's own characters).
+    void assign(std::string_view v) {
+        if (v.size() > UINT32_MAX) throw std::length_error("NodeString");
+        const size_t n = v.size();
+        if (overlapsOwn(v)) {
+            // Rare: a part of this string's own text. Copied aside first.
+            const std::string aside(v);
+            assign(std::string_view(aside));
+            return;
+        }
+        if (n <= kInline) {
+            release();
+            copySmall(inline_, v.data(), n);
+            ptr_ = nullptr;
+            size_ = static_cast<uint32_t>(n);
+            return;
+        }
+        char* p = new char[n];
+        std::memcpy(p, v.data(), n);
+        release();
+        ptr_ = p;
+        heap_ = true;
+        size_ = static_cast<uint32_t>(n);
+    }
+
+    // Views v without copying; its characters must outlive this string's use of them.
+    void refer(std::string_view v) {
+        if (v.size() > UINT32_MAX) throw std::length_error("NodeString");
+        release();
+        ptr_ = v.empty() ? nullptr : v.data();
+        size_ = static_cast<uint32_t>(v.size());
+    }
+
+    void clear() noexcept {
+        release();
+        ptr_ = nullptr;
+        size_ = 0;
+    }
+
+    friend bool operator==(const NodeString& a, std::string_view b) noexcept { return a.view() == b; }
+
+private:
+    bool overlapsOwn(std::string_view v) const noexcept {
+        const char* own = data();
+        const auto* p = reinterpret_cast<const unsigned char*>(v.data());
+        const auto* lo = reinterpret_cast<const unsigned char*>(heap_ ? own : inline_);
+        const size_t span = heap_ ? size_ : kInline;
+        return !v.empty() && std::less_equal<const unsigned char*>{}(lo, p) &&
+               std::less<const unsigned char*>{}(p, lo + span);
+    }
+
+    void release() noexcept {
+        if (heap_) {
+            delete[] ptr_;
+            heap_ = false;
+        }
+    }
+
+    // n <= kInline bytes, with fixed-size moves (no library call for a few bytes); every
+    // load comes before the stores.
+    static void copySmall(char* to, const char* from, size_t n) noexcept {
+        if (n >= 8) {
+            if (n <= 16) {
+                uint64_t a, b;
+                std::memcpy(&a, from, 8);
+                std::memcpy(&b, from + n - 8, 8);
+                std::memcpy(to, &a, 8);
+                std::memcpy(to + n - 8, &b, 8);
+            } else {
+                static_assert(kInline <= 24);
+                uint64_t a, b, c;
+                std::memcpy(&a, from, 8);
+                std::memcpy(&b, from + 8, 8);
+                std::memcpy(&c, from + n - 8, 8);
+                std::memcpy(to, &a, 8);
+                std::memcpy(to + 8, &b, 8);
+                std::memcpy(to + n - 8, &c, 8);
+            }
+        } else if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, from, 4);
+            std::memcpy(&b, from + n - 4, 4);
+            std::memcpy(to, &a, 4);
+            std::memcpy(to + n - 4, &b, 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+
+    // Heap text when heap_; else viewed text when ptr_ is set; else inline_.
+    const char* ptr_ = nullptr;
+    uint32_t size_ = 0;
+    bool heap_ = false;
+    char inline_[kInline] = {};
+};
+
+}  // namespace frondel
