@@ -106,13 +106,6 @@ std::string cData::typesString(int16_t t) const {
 
 // ---------------------------------------------------------------- NodeDataCollection
 
-NodeDataCollection::Generated* NodeDataCollection::generatedSlot(int32_t number) const {
-    const auto n = static_cast<size_t>(number);
-    const size_t page = n / kPage;
-    if (page >= pages_.size() || !pages_[page]) return nullptr;
-    return &pages_[page][n % kPage];
-}
-
 NodeDataCollection::Generated& NodeDataCollection::makeGeneratedSlot(int32_t number) {
     const auto n = static_cast<size_t>(number);
     const size_t page = n / kPage;
@@ -123,7 +116,8 @@ NodeDataCollection::Generated& NodeDataCollection::makeGeneratedSlot(int32_t num
 
 cData& NodeDataCollection::add(std::string_view key) {
     if (const int32_t number = generatedKeyNumber(key); number >= 0) {
-        Generated* g = &makeGeneratedSlot(number);
+        Generated* g = generatedSlot(number);
+        if (!g) g = &makeGeneratedSlot(number);
         const auto level1 = static_cast<uint8_t>(key[0] - '0' + 1);
         if (g->level1 == level1) throw AppError(err::KeyInUse);
         if (g->level1 == 0 && !(generatedElsewhere_ > 0 && index_.find(key))) {
@@ -211,11 +205,7 @@ cData& NodeDataCollection::item(std::string_view key) const {
 
 TreeDocument::TreeDocument(TreeView& treeView) : tree_(treeView) {}
 
-void TreeDocument::incNodeCount() {
-    if (nodeCount_ >= kMaxNodeCount) throw AppError(err::Overflow);
-    ++nodeCount_;
-    if (onNodeCountChanged) onNodeCountChanged(nodeCount_);
-}
+void TreeDocument::countOverflow() { throw AppError(err::Overflow); }
 
 void TreeDocument::decNodeCount(int16_t by) {
     const int32_t v = static_cast<int32_t>(nodeCount_) - by;

@@ -79,7 +79,13 @@ private:
         uint8_t level1 = 0;  // level + 1; 0: no record
     };
     static constexpr size_t kPage = 4096;
-    Generated* generatedSlot(int32_t number) const;  // nullptr when its page is not made
+    // nullptr when its page is not made.
+    Generated* generatedSlot(int32_t number) const {
+        const auto n = static_cast<size_t>(number);
+        const size_t page = n / kPage;
+        if (page >= pages_.size() || !pages_[page]) return nullptr;
+        return &pages_[page][n % kPage];
+    }
     Generated& makeGeneratedSlot(int32_t number);
     std::vector<std::unique_ptr<Generated[]>> pages_;  // owned; nullptr for a page not made
     size_t generatedCount_ = 0;
@@ -105,7 +111,11 @@ public:
 
     int16_t nodeCount() const { return nodeCount_; }
     // Overflow past 32767 throws AppError(err::Overflow).
-    void incNodeCount();
+    void incNodeCount() {
+        if (nodeCount_ >= kMaxNodeCount) countOverflow();
+        ++nodeCount_;
+        if (onNodeCountChanged) onNodeCountChanged(nodeCount_);
+    }
     void decNodeCount(int16_t by = 1);
     void setNodeCount(int16_t v);
     // Raised after every change of the count (the main window shows it in txtNnodes).
@@ -139,6 +149,7 @@ public:
     static int32_t subtreeSize(const TreeNode* node);
 
 private:
+    [[noreturn]] static void countOverflow();
     TreeView& tree_;
     int16_t nodeCount_ = 0;
 };

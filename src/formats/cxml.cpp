@@ -39,6 +39,25 @@ int64_t charCount(std::string_view s) {
     return n;
 }
 
+// The offset of the first c in s, or npos. Sixteen bytes at a time (the distances met
+// while reading are mostly short, where a library call costs more than the search).
+size_t findByte(std::string_view s, char c) {
+    const char* p = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+        const auto m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), v)));
+        if (m) return i + static_cast<size_t>(__builtin_ctz(m));
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == c) return i;
+    return std::string_view::npos;
+}
+
 // Byte length of the first n characters of s (all of s when it is shorter).
 size_t charsToBytes(std::string_view s, int64_t n) {
     size_t i = 0;
@@ -205,7 +224,19 @@ struct BatchGuard {
 struct cXml::Frame {
     TreeNode* parent;
     std::string_view awaited;
-    int32_t awaitedChars;
+    int32_t awaitedChars;  // characters of awaited; -1 until counted
+
+    // Counted when first needed: a name shorter than the 16-bit limit in bytes cannot
+    // reach it in characters, so most names are never counted.
+    int32_t chars() {
+        if (awaitedChars < 0) awaitedChars = static_cast<int32_t>(charCount(awaited));
+        return awaitedChars;
+    }
+    // add16(chars(), extra), which can only fail for a name of nearly the limit in bytes.
+    int32_t checkedChars(int32_t extra) {
+        if (awaited.size() + static_cast<size_t>(extra) <= static_cast<size_t>(kMaxPosition)) return -1;
+        return add16(chars(), extra);
+    }
 };
 
 cXml::cXml(TreeDocument* doc) : doc_(doc) {}
@@ -616,11 +647,11 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
         // The tree view keeps the file's text; the nodes view their texts in it.
         const std::string_view text = treeView.keep(readAllFile());
         const std::string_view body = readProlog(text);
-        // Room for about as many nodes as the text can make (an element, perhaps its
-        // attribute list, per "<"; text runs in between), within the count limit, so that
-        // the tree view and the records do not grow step by step while the file is read.
-        const auto marks = static_cast<size_t>(std::count(body.begin(), body.end(), '<'));
-        const size_t room = std::min<size_t>(marks + marks / 2 + 1, static_cast<size_t>(kMaxNodeCount) + 1);
+        // Room for at least as many nodes as the text is likely to make (a node takes a
+        // few bytes at the least), within the count limit, so that the tree view and the
+        // records do not grow step by step while the file is read. Room that is not used
+        // is never touched.
+        const size_t room = std::min<size_t>(body.size() / 4 + 16, static_cast<size_t>(kMaxNodeCount) + 1);
         treeView.reserve(treeView.count() + static_cast<int64_t>(room));
         if (doc_) doc_->nodeData.reserve(doc_->nodeData.count() + room);
         std::vector<Frame> stack{{root, {}, 0}};
@@ -673,9 +704,9 @@ std::string_view cXml::tag_pi(std::string_view text) {
 std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::string_view t) {
     while (!stack.empty()) {
         if (stopped_ || t.empty()) return {};
-        const Frame& f = stack.back();
+        Frame& f = stack.back();
         try {
-            const size_t lt = t.find('<');
+            const size_t lt = t[0] == '<' ? 0 : findByte(t, '<');
             if (lt != 0) {
                 // A text run up to the next "<" (or the end).
                 const size_t end = lt == std::string_view::npos ? t.size() : lt;
@@ -705,7 +736,7 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
             }
             // The end tag of the awaited name: "/" and the name in the characters after
             // the "<" (a longer name that starts with it counts too).
-            const int32_t take = add16(f.awaitedChars, 1);
+            f.checkedChars(1);
             // Only a "/" right after the "<" can make the end tag: spaces before it would
             // take characters that "/" and the name need.
             if (after.empty() || after[0] != '/') {
@@ -722,19 +753,20 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
                 if (after.size() >= m && after[0] == '/' && (aw.empty() || aw.back() != ' ') &&
                     after.compare(1, aw.size(), aw) == 0 &&
                     (after.size() == m || (static_cast<unsigned char>(after[m]) & 0xC0) != 0x80)) {
-                    add16(f.awaitedChars, 3);
+                    f.checkedChars(3);
                     t.remove_prefix(1 + m + charsToBytes(after.substr(m), 1));
                     stack.pop_back();
                     continue;
                 }
             }
+            const int32_t take = add16(f.chars(), 1);
             const std::string_view head = after.substr(0, charsToBytes(after, take));
             std::string_view trimmed = head;
             while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
             while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
             if (trimmed.size() == f.awaited.size() + 1 && trimmed.front() == '/' &&
                 trimmed.substr(1) == f.awaited) {
-                const int32_t drop = add16(f.awaitedChars, 3);
+                const int32_t drop = add16(f.chars(), 3);
                 t.remove_prefix(charsToBytes(t, drop));
                 stack.pop_back();
                 continue;
@@ -775,12 +807,12 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             return t.substr(end + 3);
         }
         case Construct::Element: {
-            const size_t gt = t.find('>');
+            const size_t gt = findByte(t, '>');
             if (gt == std::string_view::npos) throw AppError(err::InvalidCall);
             checkPosition(t, gt);
             const bool emptyElement = gt >= 2 && t[gt - 1] == '/';
             const std::string_view inside = t.substr(1, gt - 1 - (emptyElement ? 1 : 0));
-            const size_t space = inside.find(' ');
+            const size_t space = findByte(inside, ' ');
             const std::string_view name = inside.substr(0, space);
             const std::string_view attributes =
                 space == std::string_view::npos ? std::string_view{} : inside.substr(space + 1);
@@ -789,7 +821,7 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             if (!attributes.empty() && !addNode(*tv, element, attributes, kImageAttrib))
                 return {};
             if (!emptyElement)
-                stack.push_back({element, name, static_cast<int32_t>(charCount(name))});
+                stack.push_back({element, name, -1});
             return t.substr(gt + 1);
         }
         }
@@ -815,24 +847,23 @@ constexpr ThreeDigits kThreeDigits;
 
 }  // namespace
 
-std::string cXml::nextKey(int32_t level) {
-    char buf[kKeyRoom];
-    return std::string(makeKey(buf, level));
-}
-
-std::string_view cXml::makeKey(char (&buf)[kKeyRoom], int32_t level) {
-    if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
-    ++xmlKeyCounter;
-    if (std::endian::native == std::endian::little && level >= 0 && level <= 9 && xmlKeyCounter >= 0 &&
-        xmlKeyCounter <= 999999) {
+inline std::string_view cXml::makeKey(char (&buf)[kKeyRoom], int32_t level) {
+    if (std::endian::native == std::endian::little && static_cast<uint32_t>(level) <= 9 && xmlKeyCounter >= 0 &&
+        xmlKeyCounter < 999999) {
         // The usual key, eight characters: made in a register and stored in one piece.
-        const auto c = static_cast<uint32_t>(xmlKeyCounter);
+        const auto c = static_cast<uint32_t>(++xmlKeyCounter);
         const uint64_t w = static_cast<uint64_t>('0' + level) | (uint64_t{'_'} << 8) |
                            (uint64_t{kThreeDigits.at[c / 1000]} << 16) |
                            (uint64_t{kThreeDigits.at[c % 1000]} << 40);
         std::memcpy(buf, &w, 8);
         return {buf, 8};
     }
+    return makeOtherKey(buf, level);
+}
+
+std::string_view cXml::makeOtherKey(char (&buf)[kKeyRoom], int32_t level) {
+    if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
+    ++xmlKeyCounter;
     // level, "_", the counter with at least six digits
     char* p = std::to_chars(buf, buf + 12, level).ptr;
     *p++ = '_';
@@ -841,6 +872,11 @@ std::string_view cXml::makeKey(char (&buf)[kKeyRoom], int32_t level) {
     for (auto n = end - digits; n < 6; ++n) *p++ = '0';
     for (const char* d = digits; d < end; ++d) *p++ = *d;
     return {buf, static_cast<size_t>(p - buf)};
+}
+
+std::string cXml::nextKey(int32_t level) {
+    char buf[kKeyRoom];
+    return std::string(makeKey(buf, level));
 }
 
 TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,

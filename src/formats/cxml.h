@@ -121,6 +121,7 @@ public:
     static constexpr size_t kKeyRoom = 32;
     // nextKey into buf, without a string.
     std::string_view makeKey(char (&buf)[kKeyRoom], int32_t level);
+    std::string_view makeOtherKey(char (&buf)[kKeyRoom], int32_t level);
 
     // True when the last read stopped early on a failure.
     bool stopped() const noexcept { return stopped_; }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -241,18 +242,28 @@ inline uint64_t hashKey(std::string_view key) noexcept {
     return (mix(mix(h)) << 4) | last;
 }
 
-// The number of a key of the generated form (a digit, "_", six digits), else -1.
+// The number of a key of the generated form (a digit, "_", six digits), else -1. The
+// eight bytes are checked and converted as one word.
 inline int32_t generatedKeyNumber(std::string_view key) noexcept {
-    if (key.size() != 8 || key[1] != '_') return -1;
-    const auto digit = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(key[i]) - '0'); };
-    if (digit(0) > 9) return -1;
-    unsigned n = 0;
-    for (size_t i = 2; i < 8; ++i) {
-        const unsigned d = digit(i);
-        if (d > 9) return -1;
-        n = n * 10 + d;
-    }
-    return static_cast<int32_t>(n);
+    if (key.size() != 8) return -1;
+    uint64_t w;
+    std::memcpy(&w, key.data(), 8);
+    if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+    // The first character in the low byte. Every byte but the second must be a digit:
+    // high half 3 and low half at most 9 (adding 6 leaves the high half at 3).
+    constexpr uint64_t kDigitBytes = 0xFFFFFFFFFFFF00FFull;
+    constexpr uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ull & kDigitBytes;
+    constexpr uint64_t kThrees = 0x3030303030303030ull & kDigitBytes;
+    if ((w & kHighHalves) != kThrees || ((w + 0x0606060606060606ull) & kHighHalves) != kThrees ||
+        ((w >> 8) & 0xFF) != '_')
+        return -1;
+    // "00" in place of the level and "_", then the eight digits as one number: pairs,
+    // then fours, then all.
+    uint64_t v = ((w & ~uint64_t{0xFFFF}) | 0x3030) - 0x3030303030303030ull;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+    return static_cast<int32_t>(v);
 }
 
 // KeyOf is a function object: std::string_view operator()(const T*) gives an object's key.
@@ -275,8 +286,8 @@ public:
     // insert does not wait for it); the result goes to insert(item, hint).
     uint64_t prefetch(std::string_view key) const noexcept {
         const int32_t n = generatedKeyNumber(key);
-        if (n >= 0 && static_cast<size_t>(n) < dense_.size()) {
-            __builtin_prefetch(&dense_[static_cast<size_t>(n)], 1);
+        if (n >= 0 && fitsDense(static_cast<size_t>(n))) {
+            if (static_cast<size_t>(n) < dense_.size()) __builtin_prefetch(&dense_[static_cast<size_t>(n)], 1);
             return kDenseHint | static_cast<uint64_t>(n);
         }
         return hashed_.prefetch(key);
@@ -284,30 +295,32 @@ public:
 
     // Puts item under its own key, unless the key is already there: then nothing
     // changes and the object already there is returned. nullptr when inserted.
-    T* insert(T* item) { return insert(item, kNoHint); }
-    // The same with the result of prefetch(KeyOf{}(item)).
+    T* insert(T* item) { return insert(item, prefetch(KeyOf{}(item))); }
+    // The same with the result of prefetch(KeyOf{}(item)), given right before (nothing
+    // was inserted or erased in between).
     T* insert(T* item, uint64_t hint) {
-        const std::string_view key = KeyOf{}(item);
-        const int32_t n = generatedKeyNumber(key);
-        if (n >= 0 && fitsDense(static_cast<size_t>(n))) {
-            const auto at = static_cast<size_t>(n);
+        if (hint & kDenseHint) {
+            const auto at = static_cast<size_t>(hint & ~kDenseHint);
             if (at >= dense_.size()) dense_.resize(std::max(at + 1, std::min(dense_.size() * 2, denseLimit())));
             T*& slot = dense_[at];
             if (!slot) {
                 // The key may be in the table, put there while its place was taken or
                 // before the array reached its number.
                 if (generatedInTable_ > 0)
-                    if (T* held = hashed_.find(key)) return held;
+                    if (T* held = hashed_.find(KeyOf{}(item))) return held;
                 slot = item;
                 ++denseCount_;
                 return nullptr;
             }
+            const std::string_view key = KeyOf{}(item);
             if (KeyOf{}(slot) == key) return slot;
             // The place is taken by the same number at another level: the table holds it.
+            T* held = hashed_.insert(item);
+            if (!held) ++generatedInTable_;
+            return held;
         }
-        const bool hashHint = hint != kNoHint && (hint & kDenseHint) == 0;
-        T* held = hashHint ? hashed_.insert(item, hint) : hashed_.insert(item);
-        if (!held && n >= 0) ++generatedInTable_;
+        T* held = hashed_.insert(item, hint);
+        if (!held && generatedKeyNumber(KeyOf{}(item)) >= 0) ++generatedInTable_;
         return held;
     }
 
@@ -344,7 +357,6 @@ public:
 
 private:
     static constexpr uint64_t kDenseHint = uint64_t{1} << 63;
-    static constexpr uint64_t kNoHint = ~uint64_t{0};
 
     // The array grows to hold numbers up to a few times the keys held, so that one key
     // with a large number does not make it large.

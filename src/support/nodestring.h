@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,35 +25,59 @@ class NodeString {
 public:
     static constexpr size_t kInline = 18;
 
-    NodeString() noexcept = default;
-    explicit NodeString(std::string_view v) { assign(v); }
+    // A NodeString never moves (it is not copied or moved), so its data pointer may point
+    // at its own inline characters.
+    NodeString() noexcept : ptr_(inline_) {}
+    explicit NodeString(std::string_view v) : ptr_(inline_) { assign(v); }
     ~NodeString() { release(); }
     NodeString(const NodeString&) = delete;
     NodeString& operator=(const NodeString&) = delete;
 
-    std::string_view view() const noexcept { return {data(), size_}; }
-    const char* data() const noexcept { return heap_ ? ptr_ : (ptr_ ? ptr_ : inline_); }
+    std::string_view view() const noexcept { return {ptr_, size_}; }
+    const char* data() const noexcept { return ptr_; }
     size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     std::string str() const { return std::string(view()); }
 
     // Holds a copy of v (v may view this string's own characters).
     void assign(std::string_view v) {
-        if (v.size() > UINT32_MAX) throw std::length_error("NodeString");
         const size_t n = v.size();
-        if (overlapsOwn(v)) {
-            // Rare: a part of this string's own text. Copied aside first.
-            const std::string aside(v);
-            assign(std::string_view(aside));
-            return;
-        }
-        if (n <= kInline) {
+        if (n <= kInline && !overlapsOwn(v)) {
             release();
             copySmall(inline_, v.data(), n);
-            ptr_ = nullptr;
+            ptr_ = inline_;
             size_ = static_cast<uint32_t>(n);
             return;
         }
+        assignOther(v);
+    }
+
+    // Views v without copying; its characters must outlive this string's use of them.
+    void refer(std::string_view v) {
+        if (v.size() > UINT32_MAX) throw std::length_error("NodeString");
+        release();
+        ptr_ = v.data();
+        size_ = static_cast<uint32_t>(v.size());
+    }
+
+    void clear() noexcept {
+        release();
+        ptr_ = inline_;
+        size_ = 0;
+    }
+
+    friend bool operator==(const NodeString& a, std::string_view b) noexcept { return a.view() == b; }
+
+private:
+    // Text longer than kInline, or a part of this string's own text.
+    void assignOther(std::string_view v) {
+        if (v.size() > UINT32_MAX) throw std::length_error("NodeString");
+        if (overlapsOwn(v)) {
+            const std::string aside(v);  // copied aside first
+            assign(std::string_view(aside));
+            return;
+        }
+        const size_t n = v.size();
         char* p = new char[n];
         std::memcpy(p, v.data(), n);
         release();
@@ -63,30 +86,13 @@ public:
         size_ = static_cast<uint32_t>(n);
     }
 
-    // Views v without copying; its characters must outlive this string's use of them.
-    void refer(std::string_view v) {
-        if (v.size() > UINT32_MAX) throw std::length_error("NodeString");
-        release();
-        ptr_ = v.empty() ? nullptr : v.data();
-        size_ = static_cast<uint32_t>(v.size());
-    }
-
-    void clear() noexcept {
-        release();
-        ptr_ = nullptr;
-        size_ = 0;
-    }
-
-    friend bool operator==(const NodeString& a, std::string_view b) noexcept { return a.view() == b; }
-
-private:
+    // True when v lies in this string's own storage (its inline characters or heap text),
+    // which an assignment overwrites or frees.
     bool overlapsOwn(std::string_view v) const noexcept {
-        const char* own = data();
-        const auto* p = reinterpret_cast<const unsigned char*>(v.data());
-        const auto* lo = reinterpret_cast<const unsigned char*>(heap_ ? own : inline_);
-        const size_t span = heap_ ? size_ : kInline;
-        return !v.empty() && std::less_equal<const unsigned char*>{}(lo, p) &&
-               std::less<const unsigned char*>{}(p, lo + span);
+        if (v.empty()) return false;
+        const auto at = reinterpret_cast<uintptr_t>(v.data());
+        const auto lo = reinterpret_cast<uintptr_t>(heap_ ? ptr_ : inline_);
+        return at - lo < (heap_ ? size_ : kInline);
     }
 
     void release() noexcept {
@@ -129,8 +135,8 @@ private:
         }
     }
 
-    // Heap text when heap_; else viewed text when ptr_ is set; else inline_.
-    const char* ptr_ = nullptr;
+    // The characters: inline_, heap text (heap_) or viewed text.
+    const char* ptr_;
     uint32_t size_ = 0;
     bool heap_ = false;
     char inline_[kInline] = {};
