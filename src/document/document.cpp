@@ -114,8 +114,8 @@ NodeDataCollection::Generated& NodeDataCollection::makeGeneratedSlot(int32_t num
     return pages_[page][n % kPage];
 }
 
-cData& NodeDataCollection::add(std::string_view key) {
-    if (const int32_t number = generatedKeyNumber(key); number >= 0) {
+cData& NodeDataCollection::add(std::string_view key, int32_t number) {
+    if (number >= 0) {
         Generated* g = generatedSlot(number);
         if (!g) g = &makeGeneratedSlot(number);
         const auto level1 = static_cast<uint8_t>(key[0] - '0' + 1);

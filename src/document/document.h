@@ -47,7 +47,9 @@ public:
     NodeDataCollection& operator=(const NodeDataCollection&) = delete;
 
     // A key already held throws AppError(err::KeyInUse).
-    cData& add(std::string_view key);
+    cData& add(std::string_view key) { return add(key, generatedKeyNumber(key)); }
+    // The same when the caller knows the key's number: keyNumber == generatedKeyNumber(key).
+    cData& add(std::string_view key, int32_t keyNumber);
     // A missing key throws AppError(err::InvalidCall).
     void remove(std::string_view key);
     bool contains(std::string_view key) const;

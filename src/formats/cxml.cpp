@@ -847,18 +847,21 @@ constexpr ThreeDigits kThreeDigits;
 
 }  // namespace
 
-inline std::string_view cXml::makeKey(char (&buf)[kKeyRoom], int32_t level) {
+inline std::string_view cXml::makeKey(char (&buf)[kKeyRoom], int32_t level, int32_t& number) {
     if (std::endian::native == std::endian::little && static_cast<uint32_t>(level) <= 9 && xmlKeyCounter >= 0 &&
         xmlKeyCounter < 999999) {
         // The usual key, eight characters: made in a register and stored in one piece.
         const auto c = static_cast<uint32_t>(++xmlKeyCounter);
+        number = static_cast<int32_t>(c);
         const uint64_t w = static_cast<uint64_t>('0' + level) | (uint64_t{'_'} << 8) |
                            (uint64_t{kThreeDigits.at[c / 1000]} << 16) |
                            (uint64_t{kThreeDigits.at[c % 1000]} << 40);
         std::memcpy(buf, &w, 8);
         return {buf, 8};
     }
-    return makeOtherKey(buf, level);
+    const std::string_view key = makeOtherKey(buf, level);
+    number = generatedKeyNumber(key);
+    return key;
 }
 
 std::string_view cXml::makeOtherKey(char (&buf)[kKeyRoom], int32_t level) {
@@ -876,7 +879,8 @@ std::string_view cXml::makeOtherKey(char (&buf)[kKeyRoom], int32_t level) {
 
 std::string cXml::nextKey(int32_t level) {
     char buf[kKeyRoom];
-    return std::string(makeKey(buf, level));
+    int32_t number;
+    return std::string(makeKey(buf, level, number));
 }
 
 TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
@@ -894,19 +898,25 @@ TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeTex
     const std::string_view text = nodeText.empty() ? kNewNodeText : nodeText;
     char keyBuf[kKeyRoom];
     std::string_view k;
+    int32_t number = -1;
     bool recordAdded = false;
     TreeNode* n = nullptr;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
-        k = key.empty() ? makeKey(keyBuf, parent->key() == "Root" ? 0 : 1) : key;
+        if (key.empty()) {
+            k = makeKey(keyBuf, parent->key() == "Root" ? 0 : 1, number);
+        } else {
+            k = key;
+            number = generatedKeyNumber(k);
+        }
         if (doc_) {
-            doc_->nodeData.add(k);
+            doc_->nodeData.add(k, number);
             recordAdded = true;
         }
         // The reader's text and images are views of the file text the tree view keeps and
         // of constants; anything else is copied by the tree view.
         if (textKept_)
-            n = tv.addKept(parent, k, text, image);
+            n = tv.addKept(parent, k, number, text, image);
         else
             n = tv.add(parent, k, text, image);
         if (!tag.empty()) n->setTag(tag);

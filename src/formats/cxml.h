@@ -120,7 +120,8 @@ public:
     std::string nextKey(int32_t level);
     static constexpr size_t kKeyRoom = 32;
     // nextKey into buf, without a string.
-    std::string_view makeKey(char (&buf)[kKeyRoom], int32_t level);
+    // number: the key's generatedKeyNumber.
+    std::string_view makeKey(char (&buf)[kKeyRoom], int32_t level, int32_t& number);
     std::string_view makeOtherKey(char (&buf)[kKeyRoom], int32_t level);
 
     // True when the last read stopped early on a failure.

@@ -284,8 +284,9 @@ public:
 
     // Asks for the place of key into the cache (a caller with other work to do before
     // insert does not wait for it); the result goes to insert(item, hint).
-    uint64_t prefetch(std::string_view key) const noexcept {
-        const int32_t n = generatedKeyNumber(key);
+    uint64_t prefetch(std::string_view key) const noexcept { return prefetch(key, generatedKeyNumber(key)); }
+    // The same when the caller knows the key's number: n == generatedKeyNumber(key).
+    uint64_t prefetch(std::string_view key, int32_t n) const noexcept {
         if (n >= 0 && fitsDense(static_cast<size_t>(n))) {
             if (static_cast<size_t>(n) < dense_.size()) __builtin_prefetch(&dense_[static_cast<size_t>(n)], 1);
             return kDenseHint | static_cast<uint64_t>(n);

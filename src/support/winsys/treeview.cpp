@@ -136,12 +136,12 @@ void TreeView::nodeChanged(TreeNode* node, NodeProp what) {
 
 TreeNode* TreeView::add(TreeNode* parent, std::string_view key, std::string_view text,
                         std::string_view image) {
-    return addNode<true>(parent, key, text, image);
+    return addNode<true>(parent, key, generatedKeyNumber(key), text, image);
 }
 
-TreeNode* TreeView::addKept(TreeNode* parent, std::string_view key, std::string_view text,
+TreeNode* TreeView::addKept(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
                             std::string_view image) {
-    return addNode<false>(parent, key, text, image);
+    return addNode<false>(parent, key, keyNumber, text, image);
 }
 
 std::string_view TreeView::keep(std::string&& text) {
@@ -175,7 +175,7 @@ std::string_view TreeView::copyText(std::string_view text) {
 }
 
 template <bool Copy>
-TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, std::string_view text,
+TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
                             std::string_view image) {
     if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
     auto& dest = parent ? parent->children_ : top_;
@@ -185,7 +185,7 @@ TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, std::string_
     // The node is made first so that the index can view its own key: one lookup decides
     // and inserts; a key already held undoes the node. The index entry is fetched into
     // the cache while the node is made.
-    const uint64_t hash = key.empty() ? 0 : byKey_.prefetch(key);
+    const uint64_t hash = key.empty() ? 0 : byKey_.prefetch(key, keyNumber);
     // Long texts given to add() are copied into the view's blocks (short ones are held in
     // the node); a copy left behind by a failed add is only freed by clear().
     if constexpr (Copy) {

@@ -124,7 +124,8 @@ public:
                   std::string_view image = {});
     // The same, but text and image are not copied: the node views them. They must be
     // text this view keeps (from keep()) or constants. For readers adding many nodes.
-    TreeNode* addKept(TreeNode* parent, std::string_view key, std::string_view text,
+    // keyNumber is generatedKeyNumber(key) (the reader knows it).
+    TreeNode* addKept(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
                       std::string_view image);
     // Keeps text until clear() or the view's end and returns a view of it, for addKept.
     std::string_view keep(std::string&& text);
@@ -205,7 +206,8 @@ private:
     void detach(TreeNode* node);
     void removeTree(TreeNode* node);
     template <bool Copy>
-    TreeNode* addNode(TreeNode* parent, std::string_view key, std::string_view text, std::string_view image);
+    TreeNode* addNode(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
+                      std::string_view image);
     // Copies of long node texts given to add(), in blocks freed by clear().
     std::string_view copyText(std::string_view text);
 
