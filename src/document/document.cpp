@@ -114,7 +114,7 @@ NodeDataCollection::Generated& NodeDataCollection::makeGeneratedSlot(int32_t num
     return pages_[page][n % kPage];
 }
 
-cData& NodeDataCollection::add(std::string_view key, int32_t number) {
+cData& NodeDataCollection::addOther(std::string_view key, int32_t number) {
     if (number >= 0) {
         Generated* g = generatedSlot(number);
         if (!g) g = &makeGeneratedSlot(number);

@@ -49,7 +49,18 @@ public:
     // A key already held throws AppError(err::KeyInUse).
     cData& add(std::string_view key) { return add(key, generatedKeyNumber(key)); }
     // The same when the caller knows the key's number: keyNumber == generatedKeyNumber(key).
-    cData& add(std::string_view key, int32_t keyNumber);
+    cData& add(std::string_view key, int32_t keyNumber) {
+        // The usual case inline: a free place among the generated records.
+        if (keyNumber >= 0 && generatedElsewhere_ == 0) {
+            if (Generated* g = generatedSlot(keyNumber); g && g->level1 == 0) {
+                g->data = cData();
+                g->level1 = static_cast<uint8_t>(key[0] - '0' + 1);
+                ++generatedCount_;
+                return g->data;
+            }
+        }
+        return addOther(key, keyNumber);
+    }
     // A missing key throws AppError(err::InvalidCall).
     void remove(std::string_view key);
     bool contains(std::string_view key) const;
@@ -71,6 +82,7 @@ private:
         std::string_view operator()(const Record* r) const noexcept { return r->key.view(); }
     };
     Record* findRecord(std::string_view key) const;
+    cData& addOther(std::string_view key, int32_t keyNumber);
 
     // Records under keys of the generated form (a digit, "_", six digits: every key the
     // program makes), held by the key's number in pages that never move, with no key

@@ -74,6 +74,27 @@ public:
         return make(std::forward<Args>(args)...);
     }
 
+    // The spare in the next slot in fill order, now counted as live, or nullptr (then
+    // nothing changed) when there is none there or a freed slot is to be taken first. The
+    // caller makes it like new.
+    T* takeSpare() noexcept {
+        if (free_ || spares_ == 0) return nullptr;
+        while (blockAt_ < blocks_.size() && slotAt_ == blocks_[blockAt_].size) {
+            ++blockAt_;
+            slotAt_ = 0;
+        }
+        if (blockAt_ < blocks_.size() && slotAt_ < blocks_[blockAt_].used) {
+            Slot& s = blocks_[blockAt_].cells[slotAt_];
+            if (s.state != State::Spare) return nullptr;
+            ++slotAt_;
+            s.state = State::Live;
+            --spares_;
+            ++size_;
+            return &s.value;
+        }
+        return nullptr;
+    }
+
     // Destroys an object made by this pool.
     void destroy(T* p) noexcept {
         Slot* s = reinterpret_cast<Slot*>(p);  // the object is the first member of its slot
@@ -300,6 +321,20 @@ public:
     // The same with the result of prefetch(KeyOf{}(item)), given right before (nothing
     // was inserted or erased in between).
     T* insert(T* item, uint64_t hint) {
+        // The usual case: a free place in the array, and no key of that form elsewhere.
+        if (hint & kDenseHint) {
+            const auto at = static_cast<size_t>(hint & ~kDenseHint);
+            if (at < dense_.size() && !dense_[at] && generatedInTable_ == 0) {
+                dense_[at] = item;
+                ++denseCount_;
+                return nullptr;
+            }
+        }
+        return insertOther(item, hint);
+    }
+
+private:
+    T* insertOther(T* item, uint64_t hint) {
         if (hint & kDenseHint) {
             const auto at = static_cast<size_t>(hint & ~kDenseHint);
             if (at >= dense_.size()) dense_.resize(std::max(at + 1, std::min(dense_.size() * 2, denseLimit())));
@@ -324,6 +359,8 @@ public:
         if (!held && generatedKeyNumber(KeyOf{}(item)) >= 0) ++generatedInTable_;
         return held;
     }
+
+public:
 
     // Takes key out of the index; returns its object, or nullptr when it was not there.
     T* erase(std::string_view key) noexcept {

@@ -23,7 +23,9 @@ namespace frondel {
 
 class NodeString {
 public:
-    static constexpr size_t kInline = 18;
+    // With the pointer, size and flag this makes 24 bytes; generated keys (8 characters)
+    // and the reader's images fit.
+    static constexpr size_t kInline = 11;
 
     // A NodeString never moves (it is not copied or moved), so its data pointer may point
     // at its own inline characters.
@@ -105,23 +107,13 @@ private:
     // n <= kInline bytes, with fixed-size moves (no library call for a few bytes); every
     // load comes before the stores.
     static void copySmall(char* to, const char* from, size_t n) noexcept {
+        static_assert(kInline <= 16);
         if (n >= 8) {
-            if (n <= 16) {
-                uint64_t a, b;
-                std::memcpy(&a, from, 8);
-                std::memcpy(&b, from + n - 8, 8);
-                std::memcpy(to, &a, 8);
-                std::memcpy(to + n - 8, &b, 8);
-            } else {
-                static_assert(kInline <= 24);
-                uint64_t a, b, c;
-                std::memcpy(&a, from, 8);
-                std::memcpy(&b, from + 8, 8);
-                std::memcpy(&c, from + n - 8, 8);
-                std::memcpy(to, &a, 8);
-                std::memcpy(to + 8, &b, 8);
-                std::memcpy(to + n - 8, &c, 8);
-            }
+            uint64_t a, b;
+            std::memcpy(&a, from, 8);
+            std::memcpy(&b, from + n - 8, 8);
+            std::memcpy(to, &a, 8);
+            std::memcpy(to + n - 8, &b, 8);
         } else if (n >= 4) {
             uint32_t a, b;
             std::memcpy(&a, from, 4);
