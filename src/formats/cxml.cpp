@@ -75,87 +75,6 @@ void checkPosition(std::string_view t, size_t off) {
     if (charCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
 }
 
-// Removes every CR and LF from text in place. The output position o never passes the
-// input position i.
-//
-// Sixteen bytes at a time (SSE2) once sixteen bytes have been dropped: a block without a
-// line end is stored whole at o; in a block with some, each stretch between them is
-// stored as a whole sixteen-byte load from its start. Those stores reach at most sixteen
-// bytes past o, which is still below every byte not yet read, and the loads stay inside
-// the text because the block loop stops sixteen bytes before its end.
-//
-// Elsewhere eight bytes at a time: the lowest CR or LF of a word is found from a bit mask
-// (exact for the lowest byte) and the bytes before it are kept; a word is stored whole
-// when no line end is in it or once eight bytes have been dropped, else byte by byte.
-void removeLineEnds(std::string& text) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    auto holds = [](uint64_t w, uint64_t byte) {
-        const uint64_t x = w ^ (byte * kOnes);
-        return (x - kOnes) & ~x & kHighs;
-    };
-    char* s = text.data();
-    const size_t n = text.size();
-    size_t i = 0;  // input position
-    size_t o = 0;  // output position, o <= i
-    auto wordStep = [&] {
-        uint64_t w;
-        std::memcpy(&w, s + i, 8);
-        const uint64_t mask = holds(w, '\r') | holds(w, '\n');
-        if (mask == 0) {
-            std::memcpy(s + o, &w, 8);
-            o += 8;
-            i += 8;
-            return;
-        }
-        const auto keep = static_cast<size_t>(__builtin_ctzll(mask)) / 8;
-        if (i - o >= 8)
-            std::memcpy(s + o, &w, 8);
-        else
-            std::memmove(s + o, s + i, keep);
-        o += keep;
-        i += keep + 1;
-    };
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (i + 32 <= n) {
-        if (i - o < 16) {
-            wordStep();
-            continue;
-        }
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-        if (mask == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o), v);
-            o += 16;
-            i += 16;
-            continue;
-        }
-        size_t start = i;
-        while (mask) {
-            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start)));
-            o += at - start;
-            start = at + 1;
-            mask &= mask - 1;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start)));
-        o += i + 16 - start;
-        i += 16;
-    }
-#endif
-    while (i + 8 <= n) wordStep();
-    for (; i < n; ++i) {
-        s[o] = s[i];
-        o += (s[i] != '\r') & (s[i] != '\n');
-    }
-    text.resize(o);
-}
-
 // A 16-bit sum as the program computes lengths.
 int32_t add16(int64_t a, int64_t b) {
     const int64_t r = a + b;
@@ -619,8 +538,7 @@ std::string cXml::readAllFile() {
         if (inputConsumed_) return result;
         inputConsumed_ = true;
         // The lines joined with nothing between them: every CR and LF goes.
-        result = reader_->takeText();
-        removeLineEnds(result);
+        result = reader_->takeTextWithoutLineEnds();
     } catch (...) {
         report("XML.readAllFile.read error:");
     }
@@ -893,7 +811,7 @@ TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::stri
     return n;
 }
 
-TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
+[[gnu::always_inline]] inline TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
                         std::string_view image, std::string_view key, std::string_view tag) {
     const std::string_view text = nodeText.empty() ? kNewNodeText : nodeText;
     char keyBuf[kKeyRoom];

@@ -1,5 +1,9 @@
 #include "support/textfile.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "support/errors.h"
 
 #include <algorithm>
@@ -157,6 +161,126 @@ std::string nativePath(std::string_view path) {
     return out;
 }
 
+namespace {
+
+// Removes every CR and LF from text in place and, when CheckUtf8, tells whether the text
+// was well-formed UTF-8 as it stood (as textIsValidUtf8): the pass over the bytes that
+// removes the line ends also finds the bytes that start a sequence. The output position
+// o never passes the input position i.
+//
+// Sixteen bytes at a time (SSE2) once sixteen bytes have been dropped: a block without a
+// line end is stored whole at o; in a block with some, each stretch between them is
+// stored as a whole sixteen-byte load from its start. Those stores reach at most sixteen
+// bytes past o, which is still below every byte not yet read, and the loads stay inside
+// the text because the block loop stops sixteen bytes before its end.
+//
+// Elsewhere eight bytes at a time: the lowest CR or LF of a word is found from a bit mask
+// (exact for the lowest byte) and the bytes before it are kept; a word is stored whole
+// when no line end is in it or once eight bytes have been dropped, else byte by byte.
+template <bool CheckUtf8>
+bool compactLineEnds(std::string& text) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto holds = [](uint64_t w, uint64_t byte) {
+        const uint64_t x = w ^ (byte * kOnes);
+        return (x - kOnes) & ~x & kHighs;
+    };
+    char* s = text.data();
+    const size_t n = text.size();
+    size_t i = 0;  // input position
+    size_t o = 0;  // output position, o <= i
+    bool valid = true;  // the UTF-8 read so far is well formed
+    // Byte by byte up to at least `until`: a UTF-8 sequence that starts before it is
+    // checked and taken whole (its bytes are never CR or LF).
+    auto bytesTo = [&](size_t until) {
+        while (i < until) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c < 0x80 || !valid) {
+                s[o] = static_cast<char>(c);
+                o += (c != '\r') & (c != '\n');
+                ++i;
+                continue;
+            }
+            const size_t len = utf8SequenceLength(std::string_view(s, n), i);
+            if (len == 0) {
+                valid = false;
+                continue;
+            }
+            for (size_t k = 0; k < len; ++k) s[o + k] = s[i + k];
+            o += len;
+            i += len;
+        }
+    };
+    auto wordStep = [&] {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        if (CheckUtf8 && valid && (w & kHighs)) {
+            bytesTo(i + 8);
+            return;
+        }
+        const uint64_t mask = holds(w, '\r') | holds(w, '\n');
+        if (mask == 0) {
+            std::memcpy(s + o, &w, 8);
+            o += 8;
+            i += 8;
+            return;
+        }
+        const auto keep = static_cast<size_t>(__builtin_ctzll(mask)) / 8;
+        if (i - o >= 8)
+            std::memcpy(s + o, &w, 8);
+        else
+            std::memmove(s + o, s + i, keep);
+        o += keep;
+        i += keep + 1;
+    };
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 32 <= n) {
+        if (i - o < 16) {
+            wordStep();
+            continue;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (CheckUtf8 && valid && _mm_movemask_epi8(v) != 0) {
+            bytesTo(i + 16);
+            continue;
+        }
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        if (mask == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o), v);
+            o += 16;
+            i += 16;
+            continue;
+        }
+        size_t start = i;
+        while (mask) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start)));
+            o += at - start;
+            start = at + 1;
+            mask &= mask - 1;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start)));
+        o += i + 16 - start;
+        i += 16;
+    }
+#endif
+    while (i + 8 <= n) wordStep();
+    bytesTo(n);
+    text.resize(o);
+    return valid;
+}
+
+}  // namespace
+
+void removeLineEnds(std::string& text) { compactLineEnds<false>(text); }
+
+bool removeLineEndsCheckingUtf8(std::string& bytes) { return compactLineEnds<true>(bytes); }
+
 // ---- Decoding -------------------------------------------------------------------------
 
 bool textIsValidUtf8(std::string_view bytes) {
@@ -298,7 +422,31 @@ std::string readFileBytes(const std::string& path) {
 
 std::string readAllText(const std::string& path) { return decodeOwnedBytes(readFileBytes(path)); }
 
-TextReader::TextReader(const std::string& path) : path_(path), text_(readAllText(path)) {}
+TextReader::TextReader(const std::string& path) : path_(path), text_(readFileBytes(path)), raw_(true) {}
+
+void TextReader::settle() const {
+    if (!raw_) return;
+    // Valid UTF-8 is decoded in place; only Windows-1252 text needs a new buffer.
+    text_ = decodeOwnedBytes(std::move(text_));
+    raw_ = false;
+}
+
+std::string TextReader::takeTextWithoutLineEnds() {
+    if (!raw_) {
+        std::string text = takeText();
+        removeLineEnds(text);
+        return text;
+    }
+    const bool bom = std::string_view(text_).substr(0, kBom.size()) == kBom;
+    const bool utf8 = removeLineEndsCheckingUtf8(text_);
+    raw_ = false;
+    // A byte-by-byte decoding commutes with removing CR and LF, which it keeps as they are.
+    if (!utf8)
+        text_ = textFromCp1252(text_);
+    else if (bom)
+        text_.erase(0, kBom.size());
+    return takeText();
+}
 
 TextReader TextReader::fromText(std::string text) {
     TextReader r;
@@ -307,6 +455,7 @@ TextReader TextReader::fromText(std::string text) {
 }
 
 std::string TextReader::readLine() {
+    settle();
     if (eof()) throw AppError(err::InputPastEnd);
     const std::size_t end = text_.find_first_of("\r\n", pos_);
     if (end == std::string::npos) {
@@ -320,7 +469,8 @@ std::string TextReader::readLine() {
     return line;
 }
 
-std::string TextReader::takeText() noexcept {
+std::string TextReader::takeText() {
+    settle();
     std::string text = std::move(text_);
     text_.clear();
     pos_ = 0;
@@ -328,6 +478,7 @@ std::string TextReader::takeText() noexcept {
 }
 
 std::string TextReader::readRest() {
+    settle();
     std::string rest = text_.substr(pos_);
     pos_ = text_.size();
     return rest;

@@ -35,6 +35,12 @@ std::string textFromCp1252(std::string_view bytes);
 // The decoding rule above: valid UTF-8 as it is without a leading BOM, else Windows-1252.
 std::string decodeTextBytes(std::string_view bytes);
 
+// Removes every CR and LF from text in place.
+void removeLineEnds(std::string& text);
+// The same for bytes not yet decoded; tells at once whether they were valid UTF-8 as they
+// stood, line ends included (textIsValidUtf8 of the bytes before).
+bool removeLineEndsCheckingUtf8(std::string& bytes);
+
 // ---- Reading --------------------------------------------------------------------------
 
 // The whole file as raw bytes.
@@ -61,7 +67,10 @@ public:
     static TextReader fromText(std::string text);
 
     // True when no line is left.
-    bool eof() const noexcept { return pos_ >= text_.size(); }
+    bool eof() const {
+        settle();
+        return pos_ >= text_.size();
+    }
 
     // The next line. Throws AppError(err::InputPastEnd) when eof() is true.
     std::string readLine();
@@ -72,17 +81,28 @@ public:
 
     // Moves the whole decoded text out of the reader without copying it; the reader is
     // left empty, at its end.
-    std::string takeText() noexcept;
+    std::string takeText();
+    // takeText with every CR and LF removed (the lines joined with nothing between them).
+    // For a file read by the constructor this is one pass over its bytes.
+    std::string takeTextWithoutLineEnds();
 
     // The path given to the constructor ("" for fromText).
     const std::string& path() const noexcept { return path_; }
     // The whole decoded text.
-    const std::string& text() const noexcept { return text_; }
+    const std::string& text() const {
+        settle();
+        return text_;
+    }
 
 private:
     TextReader() = default;
+    // Decodes the file's bytes when that has not been done yet.
+    void settle() const;
     std::string path_;
-    std::string text_;
+    // The file's bytes until first used (raw_), then the decoded text. Decoding waits so
+    // that takeTextWithoutLineEnds can do it in the same pass as the line ends.
+    mutable std::string text_;
+    mutable bool raw_ = false;
     std::size_t pos_ = 0;
 };
 
