@@ -189,35 +189,23 @@ bool compactLineEnds(std::string& text) {
     const size_t n = text.size();
     size_t i = 0;  // input position
     size_t o = 0;  // output position, o <= i
-    bool valid = true;  // the UTF-8 read so far is well formed
-    // Byte by byte up to at least `until`: a UTF-8 sequence that starts before it is
-    // checked and taken whole (its bytes are never CR or LF).
-    auto bytesTo = [&](size_t until) {
-        while (i < until) {
-            const auto c = static_cast<unsigned char>(s[i]);
-            if (c < 0x80 || !valid) {
-                s[o] = static_cast<char>(c);
-                o += (c != '\r') & (c != '\n');
-                ++i;
-                continue;
-            }
-            const size_t len = utf8SequenceLength(std::string_view(s, n), i);
-            if (len == 0) {
-                valid = false;
-                continue;
-            }
-            for (size_t k = 0; k < len; ++k) s[o + k] = s[i + k];
-            o += len;
-            i += len;
-        }
+    // The UTF-8 check reads the bytes at and after i before they are moved, as they stood;
+    // it does not change what is kept, since no byte of a multibyte sequence is CR or LF.
+    bool valid = true;    // the UTF-8 checked so far is well formed
+    size_t checkedTo = 0;  // bytes before this have been checked (a sequence may reach on)
+    const std::string_view bytes(s, n);
+    auto checkAt = [&](size_t p) {
+        if (p < checkedTo) return;  // a continuation byte of a sequence checked before
+        const size_t len = utf8SequenceLength(bytes, p);
+        if (len == 0) valid = false;
+        checkedTo = p + len;
     };
     auto wordStep = [&] {
         uint64_t w;
         std::memcpy(&w, s + i, 8);
-        if (CheckUtf8 && valid && (w & kHighs)) {
-            bytesTo(i + 8);
-            return;
-        }
+        if (CheckUtf8 && valid)
+            for (uint64_t high = w & kHighs; high && valid; high &= high - 1)
+                checkAt(i + static_cast<size_t>(__builtin_ctzll(high)) / 8);
         const uint64_t mask = holds(w, '\r') | holds(w, '\n');
         if (mask == 0) {
             std::memcpy(s + o, &w, 8);
@@ -242,10 +230,9 @@ bool compactLineEnds(std::string& text) {
             continue;
         }
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (CheckUtf8 && valid && _mm_movemask_epi8(v) != 0) {
-            bytesTo(i + 16);
-            continue;
-        }
+        if (CheckUtf8 && valid)
+            for (auto high = static_cast<unsigned>(_mm_movemask_epi8(v)); high && valid; high &= high - 1)
+                checkAt(i + static_cast<size_t>(__builtin_ctz(high)));
         auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
         if (mask == 0) {
@@ -270,7 +257,11 @@ bool compactLineEnds(std::string& text) {
     }
 #endif
     while (i + 8 <= n) wordStep();
-    bytesTo(n);
+    for (; i < n; ++i) {
+        if (CheckUtf8 && valid && static_cast<unsigned char>(s[i]) >= 0x80) checkAt(i);
+        s[o] = s[i];
+        o += (s[i] != '\r') & (s[i] != '\n');
+    }
     text.resize(o);
     return valid;
 }

@@ -330,6 +330,37 @@ TEST_F(TextFileTest, Utf8CheckAtEveryPlaceOfALongAsciiRunAndLargeFiles) {
     EXPECT_EQ(whole.text(), "");
 }
 
+// Removing line ends while checking UTF-8 must agree with doing the two apart, for every
+// mix of line ends, ASCII runs of every length (the word and block steps), good and bad
+// sequences and sequences cut by a line end or by the end; and a file taken without line
+// ends must come out as its decoded text without them (BOM and Windows-1252 included).
+TEST_F(TextFileTest, LineEndsRemovedWithTheUtf8CheckAgreeWithDoingThemApart) {
+    const std::vector<std::string> pieces = {
+        "a", "\r\n", "\r", "\n", std::string(7, 'x'), std::string(17, 'y'), std::string(40, 'z'),
+        "\xC3\xA8", "\xE2\x82\xAC", "\xF0\x9F\x8C\xB3", "\xC3", "\xE2\x82", "\x80", "\xFF", "\xC0\xAF",
+        "\xED\xA0\x80", "\xC3\r\n\xA8", "\xEF\xBB\xBF"};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 4000; ++round) {
+        std::string bytes;
+        const int count = static_cast<int>(rng() % 24);
+        for (int k = 0; k < count; ++k) bytes += pieces[rng() % pieces.size()];
+        std::string apart = bytes;
+        removeLineEnds(apart);
+        EXPECT_EQ(apart.find_first_of("\r\n"), std::string::npos);
+        std::string together = bytes;
+        ASSERT_EQ(removeLineEndsCheckingUtf8(together), textIsValidUtf8(bytes)) << round;
+        ASSERT_EQ(together, apart) << round;
+        if (round % 50 == 0) {
+            put("joined.txt", bytes);
+            std::string expected = decodeTextBytes(bytes);
+            removeLineEnds(expected);
+            TextReader r(path("joined.txt"));
+            ASSERT_EQ(r.takeTextWithoutLineEnds(), expected) << round;
+            EXPECT_TRUE(r.eof());
+        }
+    }
+}
+
 TEST(TextReaderFromText, ReadsLinesAndRest) {
     TextReader r = TextReader::fromText("one\r\ntwo\rthree");
     EXPECT_EQ(r.readLine(), "one");
