@@ -58,6 +58,32 @@ size_t findByte(std::string_view s, char c) {
     return std::string_view::npos;
 }
 
+// a[0..n) == b[0..n), for the short names of tags without a library call.
+inline bool sameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        uint64_t x, y;
+        for (; n > 8; n -= 8, a += 8, b += 8) {
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y) return false;
+        }
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x == y;
+    }
+    if (n >= 4) {
+        uint32_t x, y, u, v;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        std::memcpy(&u, a + n - 4, 4);
+        std::memcpy(&v, b + n - 4, 4);
+        return x == y && u == v;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Byte length of the first n characters of s (all of s when it is shorter).
 size_t charsToBytes(std::string_view s, int64_t n) {
     size_t i = 0;
@@ -668,11 +694,15 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
                 // characters dropped are "<", those and the character after them.
                 const std::string_view aw = f.awaited;
                 const size_t m = aw.size() + 1;
-                if (after.size() >= m && after[0] == '/' && (aw.empty() || aw.back() != ' ') &&
-                    after.compare(1, aw.size(), aw) == 0 &&
+                if (after.size() >= m && (aw.empty() || aw.back() != ' ') &&
+                    sameBytes(after.data() + 1, aw.data(), aw.size()) &&
                     (after.size() == m || (static_cast<unsigned char>(after[m]) & 0xC0) != 0x80)) {
                     f.checkedChars(3);
-                    t.remove_prefix(1 + m + charsToBytes(after.substr(m), 1));
+                    // The character after the name: mostly the ">", one byte.
+                    const size_t next = after.size() > m && static_cast<unsigned char>(after[m]) < 0x80
+                                            ? 1
+                                            : charsToBytes(after.substr(m), 1);
+                    t.remove_prefix(1 + m + next);
                     stack.pop_back();
                     continue;
                 }
