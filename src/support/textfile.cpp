@@ -3,6 +3,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 
 #include "support/errors.h"
 
@@ -177,6 +180,75 @@ namespace {
 // Elsewhere eight bytes at a time: the lowest CR or LF of a word is found from a bit mask
 // (exact for the lowest byte) and the bytes before it are kept; a word is stored whole
 // when no line end is in it or once eight bytes have been dropped, else byte by byte.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FRONDEL_SHUFFLED_BLOCKS 1
+
+// For each set of line ends in a group of eight bytes (bit k: byte k), the places of the
+// bytes that stay, in order, as a byte shuffle (0x80: no byte), and how many stay.
+struct KeptBytes {
+    uint64_t shuffle[256];
+    uint8_t count[256];
+    constexpr KeptBytes() : shuffle(), count() {
+        for (unsigned m = 0; m < 256; ++m) {
+            uint64_t v = 0;
+            unsigned k = 0;
+            for (unsigned b = 0; b < 8; ++b)
+                if (!(m & (1u << b))) v |= uint64_t{b} << (8 * k++);
+            count[m] = static_cast<uint8_t>(k);
+            for (; k < 8; ++k) v |= uint64_t{0x80} << (8 * k);
+            shuffle[m] = v;
+        }
+    }
+};
+constexpr KeptBytes kKeptBytes;
+
+bool haveByteShuffle() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+// The block loop of compactLineEnds with byte shuffles: no branch on where the line ends
+// are, and the output position moved once per 32 bytes. It needs i - o >= 32 when it
+// starts (and so always): each store ends at most 32 bytes past o, below every byte not
+// yet read. check(p) is the UTF-8 check of the sequence at p.
+template <class Check>
+[[gnu::target("ssse3")]] void shuffledBlocks(char* s, size_t n, size_t& i, size_t& o, bool checkUtf8,
+                                             const bool& valid, Check&& check) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    // The high group's places are 8 on (0x80 + 8 still has the "no byte" bit).
+    const auto order = [](unsigned lo, unsigned hi) {
+        return _mm_set_epi64x(static_cast<long long>(kKeptBytes.shuffle[hi] + 0x0808080808080808ull),
+                              static_cast<long long>(kKeptBytes.shuffle[lo]));
+    };
+    while (i + 32 <= n) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+        if (checkUtf8 && valid) {
+            const auto high = static_cast<uint32_t>(_mm_movemask_epi8(v0)) |
+                              (static_cast<uint32_t>(_mm_movemask_epi8(v1)) << 16);
+            for (uint32_t h = high; h && valid; h &= h - 1) check(i + static_cast<size_t>(__builtin_ctz(h)));
+        }
+        const auto m0 = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v0, cr), _mm_cmpeq_epi8(v0, lf))));
+        const auto m1 = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v1, cr), _mm_cmpeq_epi8(v1, lf))));
+        const __m128i k0 = _mm_shuffle_epi8(v0, order(m0 & 0xFF, m0 >> 8));
+        const __m128i k1 = _mm_shuffle_epi8(v1, order(m1 & 0xFF, m1 >> 8));
+        const size_t a = kKeptBytes.count[m0 & 0xFF];
+        const size_t b = a + kKeptBytes.count[m0 >> 8];
+        const size_t c = b + kKeptBytes.count[m1 & 0xFF];
+        const size_t d = c + kKeptBytes.count[m1 >> 8];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + o), k0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + o + a), _mm_unpackhi_epi64(k0, k0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + o + b), k1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + o + c), _mm_unpackhi_epi64(k1, k1));
+        o += d;
+        i += 32;
+    }
+}
+#endif
+
 template <bool CheckUtf8>
 bool compactLineEnds(std::string& text) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
@@ -221,6 +293,12 @@ bool compactLineEnds(std::string& text) {
         o += keep;
         i += keep + 1;
     };
+#ifdef FRONDEL_SHUFFLED_BLOCKS
+    if (haveByteShuffle()) {
+        while (i + 32 <= n && i - o < 32) wordStep();
+        if (i - o >= 32) shuffledBlocks(s, n, i, o, CheckUtf8, valid, checkAt);
+    }
+#endif
 #ifdef __SSE2__
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');

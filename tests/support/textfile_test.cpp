@@ -342,7 +342,9 @@ TEST_F(TextFileTest, LineEndsRemovedWithTheUtf8CheckAgreeWithDoingThemApart) {
     std::mt19937 rng(5);
     for (int round = 0; round < 4000; ++round) {
         std::string bytes;
-        const int count = static_cast<int>(rng() % 24);
+        // Mostly short; every tenth long enough for the steps that need many line ends
+        // dropped before they start.
+        const int count = static_cast<int>(rng() % (round % 10 == 0 ? 600 : 24));
         for (int k = 0; k < count; ++k) bytes += pieces[rng() % pieces.size()];
         std::string apart = bytes;
         removeLineEnds(apart);
