@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #ifdef __SSE2__
@@ -154,6 +155,26 @@ void freeFileNo(int16_t n) {
     auto& used = fileNumbers();
     if (n > 0 && static_cast<size_t>(n) < used.size()) used[static_cast<size_t>(n)] = false;
 }
+
+// Holds back the document's count notifications while a file is read, and tells the
+// count once when the read ends, however it ends.
+struct CountBatch {
+    TreeDocument* doc;
+    std::function<void(int16_t)> held;
+    explicit CountBatch(TreeDocument* d) : doc(d) {
+        if (doc) held = std::exchange(doc->onNodeCountChanged, nullptr);
+    }
+    ~CountBatch() {
+        if (!doc || !held) return;
+        doc->onNodeCountChanged = std::move(held);
+        try {
+            doc->onNodeCountChanged(doc->nodeCount());
+        } catch (...) {
+        }
+    }
+    CountBatch(const CountBatch&) = delete;
+    CountBatch& operator=(const CountBatch&) = delete;
+};
 
 // Ends a batch of tree changes however the read ends.
 struct BatchGuard {
@@ -599,6 +620,8 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
         treeView.reserve(treeView.count() + static_cast<int64_t>(room));
         if (doc_) doc_->nodeData.reserve(doc_->nodeData.count() + room);
         std::vector<Frame> stack{{root, {}, 0}};
+        // The count is told once, at the end, not after every node of the file.
+        CountBatch counting(doc_);
         textKept_ = true;
         decode(treeView, stack, body);
         textKept_ = false;

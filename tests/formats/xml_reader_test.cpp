@@ -84,8 +84,12 @@ TEST_F(XmlReader, KeysRecordsCountAndBatch) {
     } observer;
     tv->addObserver(&observer);
     doc->keyCounter = 41;
+    std::vector<int16_t> told;  // what the main window's node count box would be given
+    doc->onNodeCountChanged = [&](int16_t n) { told.push_back(n); };
     ASSERT_FALSE(load(D + "<r a=\"1\"><b>t</b><!--c--></r>lead"));
     tv->removeObserver(&observer);
+    EXPECT_EQ(told, (std::vector<int16_t>{0, 6}));  // the new tree, then once for the whole read
+    ASSERT_TRUE(doc->onNodeCountChanged);           // and the listener is back in place
 
     std::vector<std::string> keys;
     tv->forEach([&](TreeNode* n) { keys.emplace_back(n->key()); });
@@ -194,7 +198,10 @@ TEST_F(XmlReader, NodeLimitStopsTheRead) {
     std::string text = D + "<r>";
     for (int i = 0; i < 33000; ++i) text += "<e/>";
     text += "</r>";
+    std::vector<int16_t> told;
+    doc->onNodeCountChanged = [&](int16_t n) { told.push_back(n); };
     EXPECT_TRUE(load(text));
+    EXPECT_EQ(told, (std::vector<int16_t>{0, kMaxNodeCount}));  // told once, also after a failure
     EXPECT_EQ(boxes(), (std::vector<std::string>{"AddNode:e error:6-" + kOverflow}));
     EXPECT_EQ(doc->nodeCount(), kMaxNodeCount);
     // The node that could not be counted is taken back with its record: the count matches
