@@ -320,7 +320,7 @@ public:
     T* insert(T* item) { return insert(item, prefetch(KeyOf{}(item))); }
     // The same with the result of prefetch(KeyOf{}(item)), given right before (nothing
     // was inserted or erased in between).
-    T* insert(T* item, uint64_t hint) {
+    [[gnu::always_inline]] T* insert(T* item, uint64_t hint) {
         // The usual case: a free place in the array, and no key of that form elsewhere.
         if (hint & kDenseHint) {
             const auto at = static_cast<size_t>(hint & ~kDenseHint);
@@ -334,7 +334,7 @@ public:
     }
 
 private:
-    T* insertOther(T* item, uint64_t hint) {
+    [[gnu::noinline]] T* insertOther(T* item, uint64_t hint) {
         if (hint & kDenseHint) {
             const auto at = static_cast<size_t>(hint & ~kDenseHint);
             if (at >= dense_.size()) dense_.resize(std::max(at + 1, std::min(dense_.size() * 2, denseLimit())));

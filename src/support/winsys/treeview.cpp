@@ -139,35 +139,14 @@ TreeNode* TreeView::add(TreeNode* parent, std::string_view key, std::string_view
     return addNode<true>(parent, key, generatedKeyNumber(key), text, image);
 }
 
-TreeNode* TreeView::addKept(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
-                            std::string_view image) {
-    // The reader's many nodes: a keyed node with nobody to tell, taking a spare, with
-    // nothing that can fail before it is in the index. Anything else goes the general way.
-    if (!observers_.empty() || key.empty() || key.size() > NodeString::kInline || text.size() > UINT32_MAX ||
-        image.size() > UINT32_MAX || (parent && parent->tree_ != this)) [[unlikely]]
-        return addNode<false>(parent, key, keyNumber, text, image);
-    auto& dest = parent ? parent->children_ : top_;
-    if (dest.size() == dest.capacity()) [[unlikely]]
-        dest.reserve(dest.empty() ? 4 : dest.size() * 2);
-    const uint64_t hint = byKey_.prefetch(key, keyNumber);
-    TreeNode* n = nodes_.takeSpare();
-    if (!n) [[unlikely]]
-        return addNode<false>(parent, key, keyNumber, text, image);
-    n->text_.refer(text);
-    n->image_.refer(image);
-    n->key_.assign(key);
-    n->tag_.clear();
-    n->children_.clear();
-    n->expanded_ = false;
-    if (byKey_.insert(n, hint)) [[unlikely]] {
-        nodes_.destroy(n);
-        throw AppError(err::KeyNotUnique);
-    }
-    n->parent_ = parent;
-    n->row_ = static_cast<int32_t>(dest.size());
-    n->index_ = ++serial_;
-    dest.push_back(n);
-    return n;
+TreeNode* TreeView::addKeptOther(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
+                                 std::string_view image) {
+    return addNode<false>(parent, key, keyNumber, text, image);
+}
+
+void TreeView::keptKeyHeld(TreeNode* n) {
+    nodes_.destroy(n);
+    throw AppError(err::KeyNotUnique);
 }
 
 std::string_view TreeView::keep(std::string&& text) {

@@ -208,6 +208,10 @@ private:
     template <bool Copy>
     TreeNode* addNode(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
                       std::string_view image);
+    // addKept's other cases (the general way), and its key already held (throws).
+    TreeNode* addKeptOther(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
+                           std::string_view image);
+    [[noreturn]] void keptKeyHeld(TreeNode* node);
     // Copies of long node texts given to add(), in blocks freed by clear().
     std::string_view copyText(std::string_view text);
 
@@ -233,6 +237,36 @@ private:
     int64_t serial_ = 0;
     int batch_ = 0;
 };
+
+// Inline: the reader calls it for every node of a file.
+inline TreeNode* TreeView::addKept(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
+                                   std::string_view image) {
+    // The reader's many nodes: a keyed node with nobody to tell, taking a spare, with
+    // nothing that can fail before it is in the index. Anything else goes the general way.
+    if (!observers_.empty() || key.empty() || key.size() > NodeString::kInline || text.size() > UINT32_MAX ||
+        image.size() > UINT32_MAX || (parent && parent->tree_ != this)) [[unlikely]]
+        return addKeptOther(parent, key, keyNumber, text, image);
+    auto& dest = parent ? parent->children_ : top_;
+    if (dest.size() == dest.capacity()) [[unlikely]]
+        dest.reserve(dest.empty() ? 4 : dest.size() * 2);
+    const uint64_t hint = byKey_.prefetch(key, keyNumber);
+    TreeNode* n = nodes_.takeSpare();
+    if (!n) [[unlikely]]
+        return addKeptOther(parent, key, keyNumber, text, image);
+    n->text_.refer(text);
+    n->image_.refer(image);
+    n->key_.assign(key);
+    n->tag_.clear();
+    n->children_.clear();
+    n->expanded_ = false;
+    if (byKey_.insert(n, hint)) [[unlikely]]
+        keptKeyHeld(n);
+    n->parent_ = parent;
+    n->row_ = static_cast<int32_t>(dest.size());
+    n->index_ = ++serial_;
+    dest.push_back(n);
+    return n;
+}
 
 template <class F>
 void TreeView::forEach(F&& f) const {
