@@ -143,8 +143,8 @@ inline void checkDocument(const TreeDocument& doc, const char* who) {
                std::string(who) + ": " + std::to_string(doc.nodeData.count()) + " records for " +
                    std::to_string(tv.count()) + " nodes");
     tv.forEach([&](TreeNode* n) {
-        FUZZ_CHECK(doc.nodeData.contains(n->key()), std::string(who) + ": node '" + n->key() + "' has no record");
-        FUZZ_CHECK(tv.find(n->key()) == n, std::string(who) + ": key '" + n->key() + "' does not find its node");
+        FUZZ_CHECK(doc.nodeData.contains(n->key()), std::string(who) + ": node '" + std::string(n->key()) + "' has no record");
+        FUZZ_CHECK(tv.find(n->key()) == n, std::string(who) + ": key '" + std::string(n->key()) + "' does not find its node");
     });
 }
 
@@ -174,7 +174,8 @@ inline std::vector<FlatNode> flatten(const TreeDocument& doc) {
         auto [n, d] = stack.back();
         stack.pop_back();
         const cData* rec = doc.nodeData.find(n->key());
-        out.push_back({d, n->text(), n->image(), n->tag(), rec ? rec->objtype() : int16_t(-999)});
+        out.push_back({d, std::string(n->text()), std::string(n->image()), std::string(n->tag()),
+                        rec ? rec->objtype() : int16_t(-999)});
         const auto& ch = n->children();
         for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, d + 1);
     }

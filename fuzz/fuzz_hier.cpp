@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.tv.forEach([&](TreeNode* n) {
         if (n == h.doc.root()) return;
         // A line without a second field gives the key "_" and the text "newNode".
-        const std::string name = n->key() == "_" ? std::string() : n->text();
-        FUZZ_CHECK(n->key() == name + "_" && (!name.empty() || n->text() == "newNode"), "key '" + n->key() + "' for text '" + n->text() + "'");
-        FUZZ_CHECK(n->image() == "Close", "image '" + n->image() + "'");
+        const std::string name = n->key() == "_" ? std::string() : std::string(n->text());
+        FUZZ_CHECK(n->key() == name + "_" && (!name.empty() || n->text() == "newNode"),
+                   "key '" + std::string(n->key()) + "' for text '" + std::string(n->text()) + "'");
+        FUZZ_CHECK(n->image() == "Close", "image '" + std::string(n->image()) + "'");
         FUZZ_CHECK(n->tag().empty() || n->tag().front() != ' ', "tag with a leading space");
     });
     return 0;

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(top.size() == names.size(), std::to_string(names.size()) + " sections but " +
                                                    std::to_string(top.size()) + " section nodes");
         for (size_t i = 0; i < top.size(); ++i) {
-            FUZZ_CHECK(top[i]->text() == names[i], "section node '" + top[i]->text() + "'");
+            FUZZ_CHECK(top[i]->text() == names[i], "section node '" + std::string(top[i]->text()) + "'");
             FUZZ_CHECK(static_cast<size_t>(top[i]->childCount()) == lines[i].size(),
                        "section [" + names[i] + "] has " + std::to_string(lines[i].size()) + " lines but " +
                            std::to_string(top[i]->childCount()) + " leaves");

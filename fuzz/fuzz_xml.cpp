@@ -24,11 +24,12 @@ void checkXmlTree(const TreeDocument& doc, const char* who) {
     static const std::set<std::string> images{"Close", "Attrib", "Leaf", "Comment", "Cdata"};
     doc.treeView().forEach([&](TreeNode* n) {
         if (n == doc.root()) return;
-        FUZZ_CHECK(images.count(n->image()) == 1, std::string(who) + ": image '" + n->image() + "'");
+        FUZZ_CHECK(images.count(std::string(n->image())) == 1,
+                   std::string(who) + ": image '" + std::string(n->image()) + "'");
         FUZZ_CHECK(!n->text().empty(), std::string(who) + ": a node without text");
-        const std::string& img = n->image();
+        const std::string_view img = n->image();
         if (img != "Close")
-            FUZZ_CHECK(n->childCount() == 0, std::string(who) + ": a " + img + " node has children");
+            FUZZ_CHECK(n->childCount() == 0, std::string(who) + ": a " + std::string(img) + " node has children");
         if (img == "Attrib") {
             FUZZ_CHECK(n->parent() && n->parent()->image() == "Close" && n->row() == 0,
                        std::string(who) + ": an attribute node that is not an element's first child");
@@ -36,7 +37,7 @@ void checkXmlTree(const TreeDocument& doc, const char* who) {
         // Level digit "0" under the root, "1" anywhere else, then "_" and six digits.
         const std::string want = n->parent() == doc.root() ? "0_" : "1_";
         FUZZ_CHECK(n->key().size() >= 8 && n->key().compare(0, 2, want) == 0,
-                   std::string(who) + ": key '" + n->key() + "'");
+                   std::string(who) + ": key '" + std::string(n->key()) + "'");
     });
 }
 

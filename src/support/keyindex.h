@@ -333,35 +333,6 @@ public:
         return insertOther(item, hint);
     }
 
-private:
-    [[gnu::noinline]] T* insertOther(T* item, uint64_t hint) {
-        if (hint & kDenseHint) {
-            const auto at = static_cast<size_t>(hint & ~kDenseHint);
-            if (at >= dense_.size()) dense_.resize(std::max(at + 1, std::min(dense_.size() * 2, denseLimit())));
-            T*& slot = dense_[at];
-            if (!slot) {
-                // The key may be in the table, put there while its place was taken or
-                // before the array reached its number.
-                if (generatedInTable_ > 0)
-                    if (T* held = hashed_.find(KeyOf{}(item))) return held;
-                slot = item;
-                ++denseCount_;
-                return nullptr;
-            }
-            const std::string_view key = KeyOf{}(item);
-            if (KeyOf{}(slot) == key) return slot;
-            // The place is taken by the same number at another level: the table holds it.
-            T* held = hashed_.insert(item);
-            if (!held) ++generatedInTable_;
-            return held;
-        }
-        T* held = hashed_.insert(item, hint);
-        if (!held && generatedKeyNumber(KeyOf{}(item)) >= 0) ++generatedInTable_;
-        return held;
-    }
-
-public:
-
     // Takes key out of the index; returns its object, or nullptr when it was not there.
     T* erase(std::string_view key) noexcept {
         const int32_t n = generatedKeyNumber(key);
@@ -395,6 +366,32 @@ public:
 
 private:
     static constexpr uint64_t kDenseHint = uint64_t{1} << 63;
+
+    [[gnu::noinline]] T* insertOther(T* item, uint64_t hint) {
+        if (hint & kDenseHint) {
+            const auto at = static_cast<size_t>(hint & ~kDenseHint);
+            if (at >= dense_.size()) dense_.resize(std::max(at + 1, std::min(dense_.size() * 2, denseLimit())));
+            T*& slot = dense_[at];
+            if (!slot) {
+                // The key may be in the table, put there while its place was taken or
+                // before the array reached its number.
+                if (generatedInTable_ > 0)
+                    if (T* held = hashed_.find(KeyOf{}(item))) return held;
+                slot = item;
+                ++denseCount_;
+                return nullptr;
+            }
+            const std::string_view key = KeyOf{}(item);
+            if (KeyOf{}(slot) == key) return slot;
+            // The place is taken by the same number at another level: the table holds it.
+            T* held = hashed_.insert(item);
+            if (!held) ++generatedInTable_;
+            return held;
+        }
+        T* held = hashed_.insert(item, hint);
+        if (!held && generatedKeyNumber(KeyOf{}(item)) >= 0) ++generatedInTable_;
+        return held;
+    }
 
     // The array grows to hold numbers up to a few times the keys held, so that one key
     // with a large number does not make it large.

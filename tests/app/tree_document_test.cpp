@@ -4,6 +4,10 @@
 
 #include "support/errors.h"
 
+#include <cctype>
+#include <map>
+#include <random>
+
 namespace frondel::testing {
 namespace {
 
@@ -278,6 +282,66 @@ TEST_F(DocumentTest, OpenFileButtonOpensAnExistingFileNamedInTheTag) {
     t.cmdOpen_Click();
     ASSERT_EQ(hp.boxes.size(), 1u);
     EXPECT_NE(hp.boxes[0].request.text.find("could not be opened"), std::string::npos);
+}
+
+// The records agree with a plain map of upper-case keys through a long random mix of
+// adds, finds and removes: generated keys (held by number) whose numbers also come at
+// other levels, near misses of that form, and keys that differ only in letter case. A
+// record found stays where it is while others come and go.
+TEST(NodeRecords, AgreeWithAMapOfUpperCaseKeys) {
+    NodeDataCollection records;
+    std::map<std::string, int16_t> model;
+    std::mt19937 rng(3);
+    auto randomKey = [&] {
+        const unsigned n = rng() % 300;
+        switch (rng() % 6) {
+        case 0: return "0_" + std::to_string(100000 + n);
+        case 1: return "1_" + std::to_string(100000 + n);
+        case 2: return "2_" + std::to_string(100000 + n);
+        case 3: return "1_0" + std::to_string(100000 + n);  // seven digits
+        case 4: return "key" + std::to_string(n);
+        default: return "KEY" + std::to_string(n);
+        }
+    };
+    auto upper = [](std::string k) {
+        for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return k;
+    };
+    for (int step = 0; step < 30000; ++step) {
+        const std::string key = randomKey();
+        const std::string folded = upper(key);
+        auto it = model.find(folded);
+        switch (rng() % 3) {
+        case 0:
+            if (it == model.end()) {
+                cData& d = records.add(key);
+                EXPECT_EQ(d.objtype(), 0) << key;
+                d.setObjtype(static_cast<int16_t>(step % 9));
+                model.emplace(folded, static_cast<int16_t>(step % 9));
+            } else {
+                EXPECT_THROW(records.add(key), AppError) << key;
+            }
+            break;
+        case 1:
+            if (it == model.end()) {
+                EXPECT_THROW(records.remove(key), AppError) << key;
+            } else {
+                records.remove(key);
+                model.erase(it);
+            }
+            break;
+        default: {
+            const cData* d = records.find(key);
+            ASSERT_EQ(d != nullptr, it != model.end()) << key;
+            if (d) EXPECT_EQ(d->objtype(), it->second) << key;
+        }
+        }
+        ASSERT_EQ(records.count(), model.size());
+    }
+    for (const auto& [key, type] : model) ASSERT_EQ(records.item(key).objtype(), type) << key;
+    records.clear();
+    EXPECT_EQ(records.count(), 0u);
+    EXPECT_EQ(records.find(model.begin()->first), nullptr);
 }
 
 }  // namespace

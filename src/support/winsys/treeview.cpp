@@ -156,6 +156,7 @@ std::string_view TreeView::keep(std::string&& text) {
 
 std::string_view TreeView::copyText(std::string_view text) {
     constexpr size_t kBlock = 64 * 1024;
+    if (text.empty()) return {};
     if (text.size() > copyRoom_) {
         // A text larger than a block gets a block of its own; the room left in the
         // current block stays for the next short texts.
