@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "support/errors.h"
 #include "support/platform.h"
+#include "support/shortcopy.h"
 #include "support/textfile.h"
 #include "support/winsys/treeview.h"
 
@@ -282,25 +283,10 @@ namespace {
 inline char* putPiece(char* o, std::string_view piece) {
     const char* s = piece.data();
     const size_t n = piece.size();
-    if (n >= 8 && n <= 16) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(o, &a, 8);
-        std::memcpy(o + n - 8, &b, 8);
-    } else if (n > 16) {
+    if (n <= 16)
+        copyShort(o, s, n);
+    else
         std::memcpy(o, s, n);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(o, &a, 4);
-        std::memcpy(o + n - 4, &b, 4);
-    } else if (n > 0) {
-        o[0] = s[0];
-        o[n / 2] = s[n / 2];
-        o[n - 1] = s[n - 1];
-    }
     return o + n;
 }
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/shortcopy.h"
+
 namespace frondel {
 
 class NodeString {
@@ -26,6 +28,7 @@ public:
     // With the pointer, size and flag this makes 24 bytes; generated keys (8 characters)
     // and the reader's images fit.
     static constexpr size_t kInline = 11;
+    static_assert(kInline <= 16, "copied by copyShort");
 
     // A NodeString never moves (it is not copied or moved), so its data pointer may point
     // at its own inline characters.
@@ -46,7 +49,7 @@ public:
         const size_t n = v.size();
         if (n <= kInline && !overlapsOwn(v)) {
             release();
-            copySmall(inline_, v.data(), n);
+            copyShort(inline_, v.data(), n);
             ptr_ = inline_;
             size_ = static_cast<uint32_t>(n);
             return;
@@ -101,29 +104,6 @@ private:
         if (heap_) {
             delete[] ptr_;
             heap_ = false;
-        }
-    }
-
-    // n <= kInline bytes, with fixed-size moves (no library call for a few bytes); every
-    // load comes before the stores.
-    static void copySmall(char* to, const char* from, size_t n) noexcept {
-        static_assert(kInline <= 16);
-        if (n >= 8) {
-            uint64_t a, b;
-            std::memcpy(&a, from, 8);
-            std::memcpy(&b, from + n - 8, 8);
-            std::memcpy(to, &a, 8);
-            std::memcpy(to + n - 8, &b, 8);
-        } else if (n >= 4) {
-            uint32_t a, b;
-            std::memcpy(&a, from, 4);
-            std::memcpy(&b, from + n - 4, 4);
-            std::memcpy(to, &a, 4);
-            std::memcpy(to + n - 4, &b, 4);
-        } else if (n > 0) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
         }
     }
 
