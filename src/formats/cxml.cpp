@@ -303,18 +303,21 @@ inline std::string_view pieceOf(std::string_view text) { return text; }
 
 }  // namespace
 
-// The pieces are separate arguments, not a list in memory, so that their lengths and
-// places are read straight from the strings.
-template <class... Pieces>
-void cXml::writeLine(const Pieces&... pieces) {
-    if (!writer_) {
-        try {
-            throw AppError(err::BadFileNameOrNumber);
-        } catch (...) {
-            outputFailed();
-            throw;
-        }
+void cXml::noOutput() {
+    try {
+        throw AppError(err::BadFileNameOrNumber);
+    } catch (...) {
+        outputFailed();
+        throw;
     }
+}
+
+// The pieces are separate arguments, not a list in memory, so that their lengths and
+// places are read straight from the strings. Inline: it writes every line of a tree.
+template <class... Pieces>
+[[gnu::always_inline]] inline void cXml::writeLine(const Pieces&... pieces) {
+    if (!writer_) [[unlikely]]
+        noOutput();
     const size_t length = (pieceOf(pieces).size() + ... + 2);
     if (pendingSize_ + length > pending_.size()) pending_.resize(std::max(pending_.size() * 2, kFlushAt + length));
     char* o = pending_.data() + pendingSize_;

@@ -136,6 +136,7 @@ private:
     template <class... Pieces>
     void writeLine(const Pieces&... pieces);
     void flushOutput();
+    [[noreturn]] void noOutput();  // a write without an open output file: marks it and throws
     void flushLevel();
     void outputFailed();
     void report(const std::string& prefix);  // inside a catch block
