@@ -60,6 +60,35 @@ size_t findByte(std::string_view s, char c) {
     return std::string_view::npos;
 }
 
+// The offset of the first ">" of t (npos when none) and, in space, of the first " "
+// before it (npos when none): a tag's end and where its name ends, in one pass.
+size_t findTagEnd(std::string_view t, size_t& space) {
+    constexpr size_t npos = std::string_view::npos;
+    space = npos;
+    const char* p = t.data();
+    const size_t n = t.size();
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i sp = _mm_set1_epi8(' ');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto g = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, gt)));
+        if (space == npos) {
+            auto s = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sp)));
+            if (g) s &= (g & (0u - g)) - 1;  // only the spaces before the first ">"
+            if (s) space = i + static_cast<size_t>(__builtin_ctz(s));
+        }
+        if (g) return i + static_cast<size_t>(__builtin_ctz(g));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == '>') return i;
+        if (p[i] == ' ' && space == npos) space = i;
+    }
+    return npos;
+}
+
 // a[0..n) == b[0..n), for the short names of tags without a library call.
 inline bool sameBytes(const char* a, const char* b, size_t n) {
     if (n >= 8) {
@@ -767,12 +796,15 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             return t.substr(end + 3);
         }
         case Construct::Element: {
-            const size_t gt = findByte(t, '>');
+            size_t firstSpace;
+            const size_t gt = findTagEnd(t, firstSpace);
             if (gt == std::string_view::npos) throw AppError(err::InvalidCall);
             checkPosition(t, gt);
             const bool emptyElement = gt >= 2 && t[gt - 1] == '/';
             const std::string_view inside = t.substr(1, gt - 1 - (emptyElement ? 1 : 0));
-            const size_t space = findByte(inside, ' ');
+            // The first space of the tag lies inside it (t[0] is "<", and a "/" ends an
+            // empty element's inside).
+            const size_t space = firstSpace == std::string_view::npos ? firstSpace : firstSpace - 1;
             const std::string_view name = inside.substr(0, space);
             const std::string_view attributes =
                 space == std::string_view::npos ? std::string_view{} : inside.substr(space + 1);
