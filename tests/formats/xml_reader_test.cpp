@@ -50,6 +50,12 @@ TEST_F(XmlReader, InputTextsAndTheTreesTheyGive) {
         {"blank text after the last tag", D + "<r/> \t ", "Close[r]\n", {}},
         {"entities stay", D + "<r a=\"&quot;\">&lt;&amp;&#65;</r>", "Close[r]\n  Attrib[a=\"&quot;\"]\n  Leaf[&lt;&amp;&#65;]\n", {}},
         {"nothing unescaped in attributes", D + "<r  two  spaces >", "Close[r]\n  Attrib[ two  spaces ]\n", {}},
+        // Names and attribute lists past sixteen bytes, with the first space and the ">"
+        // in the same block or in later ones.
+        {"long names and attribute lists", D + "<r><an_element_name_of_length_31 k=\"v\"><b a=\"0123456789abcdef0123\"/>"
+                                             "<c_twenty_bytes_nam x/></an_element_name_of_length_31></r>",
+         "Close[r]\n  Close[an_element_name_of_length_31]\n    Attrib[k=\"v\"]\n    Close[b]\n"
+         "      Attrib[a=\"0123456789abcdef0123\"]\n    Close[c_twenty_bytes_nam]\n      Attrib[x]\n", {}},
         {"NUL bytes", D + std::string("<r>a\0b</r>", 10), "Close[r]\n  Leaf[" + std::string("a\0b", 3) + "]\n", {}},
         {"Windows-1252 file", D + "<r>caff\xE8</r>", "Close[r]\n  Leaf[caffè]\n", {}},
         {"UTF-8 byte order mark", "\xEF\xBB\xBF" + D + "<r>è</r>", "Close[r]\n  Leaf[è]\n", {}},
