@@ -149,7 +149,7 @@ bool hasContent(std::string_view run) {
 // The writer's view of a node's image.
 enum class Kind { Element, Text, Comment, Cdata };
 
-Kind kindOf(std::string_view image) {
+[[gnu::always_inline]] inline Kind kindOf(std::string_view image) {
     switch (image.size()) {
     case 4: return std::memcmp(image.data(), "Leaf", 4) == 0 ? Kind::Text : Kind::Element;
     case 5: return std::memcmp(image.data(), "Cdata", 5) == 0 ? Kind::Cdata : Kind::Element;
@@ -159,7 +159,9 @@ Kind kindOf(std::string_view image) {
     }
 }
 
-bool isAttrib(std::string_view image) { return image.size() == 6 && std::memcmp(image.data(), "Attrib", 6) == 0; }
+[[gnu::always_inline]] inline bool isAttrib(std::string_view image) {
+    return image.size() == 6 && std::memcmp(image.data(), "Attrib", 6) == 0;
+}
 
 constexpr size_t kFlushAt = 64 * 1024;
 
@@ -312,10 +314,18 @@ namespace {
 inline char* putPiece(char* o, std::string_view piece) {
     const char* s = piece.data();
     const size_t n = piece.size();
-    if (n <= 16)
+    if (n <= 16) {
         copyShort(o, s, n);
-    else
+    } else if (n <= 32) {
+        // Two sixteen-byte moves that overlap in the middle.
+        char a[16], b[16];
+        std::memcpy(a, s, 16);
+        std::memcpy(b, s + n - 16, 16);
+        std::memcpy(o, a, 16);
+        std::memcpy(o + n - 16, b, 16);
+    } else {
         std::memcpy(o, s, n);
+    }
     return o + n;
 }
 
@@ -348,13 +358,18 @@ template <class... Pieces>
     if (!writer_) [[unlikely]]
         noOutput();
     const size_t length = (pieceOf(pieces).size() + ... + 2);
-    if (pendingSize_ + length > pending_.size()) pending_.resize(std::max(pending_.size() * 2, kFlushAt + length));
-    char* o = pending_.data() + pendingSize_;
+    const size_t at = pendingSize_;
+    const size_t end = at + length;
+    if (end > pending_.size()) [[unlikely]]
+        pending_.resize(std::max(pending_.size() * 2, kFlushAt + length));
+    char* o = pending_.data() + at;
+    // The size is stored before the bytes, which the compiler must assume could change it.
+    pendingSize_ = end;
     ((o = putPiece(o, pieceOf(pieces))), ...);
     o[0] = '\r';
     o[1] = '\n';
-    pendingSize_ += length;
-    if (pendingSize_ >= kFlushAt) flushOutput();
+    if (end >= kFlushAt) [[unlikely]]
+        flushOutput();
 }
 
 // Hands the collected lines to the file writer: in blocks of at least kFlushAt bytes
@@ -458,7 +473,7 @@ void cXml::saveChildren(const TreeNode* node) {
     struct Level {
         const TreeNode* node;
         size_t next;               // index of the next child to write
-        const TreeNode* closeOf;   // child whose end tag is due after its children
+        const TreeNode* closeOf;   // element whose end tag is due after its children
     };
     std::vector<Level> stack;
     try {
@@ -472,38 +487,43 @@ void cXml::saveChildren(const TreeNode* node) {
         Level& lv = stack.back();
         try {
             if (lv.closeOf) {
-                const TreeNode* p = std::exchange(lv.closeOf, nullptr);
-                if (kindOf(p->image()) == Kind::Element) writeLine("</", p->text(), ">");
+                // An element's end tag after its children.
+                writeLine("</", std::exchange(lv.closeOf, nullptr)->text(), ">");
                 continue;
             }
-            const auto& children = lv.node->children();
+            const std::vector<TreeNode*>& children = lv.node->children();
             if (lv.next >= children.size()) {
                 stack.pop_back();
                 continue;
             }
             const TreeNode* p = children[lv.next++];
-            const Kind kind = kindOf(p->image());
-            const bool hasChildren = p->childCount() > 0;
-            bool tookFirst = false;
-            switch (kind) {
-            case Kind::Text: writeLine(p->text()); break;
-            case Kind::Comment: writeLine("<!--", p->text(), "-->"); break;
-            case Kind::Cdata: writeLine("<![CDATA[", p->text(), "]]>"); break;
+            const std::vector<TreeNode*>& below = p->children();
+            const std::string_view text = p->text();
+            size_t first = 0;  // the first child written as a node of its own
+            switch (kindOf(p->image())) {
+            case Kind::Text: writeLine(text); break;
+            case Kind::Comment: writeLine("<!--", text, "-->"); break;
+            case Kind::Cdata: writeLine("<![CDATA[", text, "]]>"); break;
             case Kind::Element:
-                if (hasChildren && isAttrib(p->firstChild()->image())) {
-                    writeLine("<", p->text(), " ", p->firstChild()->text(), ">");
-                    tookFirst = true;
+                // An element with no child to write as a node of its own gets its end
+                // tag in the same call (the same two lines).
+                if (!below.empty() && isAttrib(below.front()->image())) {
+                    if (below.size() == 1) {
+                        writeLine("<", text, " ", below.front()->text(), ">\r\n</", text, ">");
+                        continue;
+                    }
+                    writeLine("<", text, " ", below.front()->text(), ">");
+                    first = 1;
+                } else if (below.empty()) {
+                    writeLine("<", text, ">\r\n</", text, ">");
+                    continue;
                 } else {
-                    writeLine("<", p->text(), ">");
+                    writeLine("<", text, ">");
                 }
+                lv.closeOf = p;
                 break;
             }
-            if (hasChildren) {
-                lv.closeOf = p;
-                stack.push_back({p, tookFirst ? size_t{1} : size_t{0}, nullptr});
-                continue;
-            }
-            if (kind == Kind::Element) writeLine("</", p->text(), ">");
+            if (!below.empty()) stack.push_back({p, first, nullptr});
         } catch (...) {
             if (saveStopped_) return;
             report("xml.savenode.error:");

@@ -42,11 +42,20 @@ TEST_F(XmlWriter, NodeRuleEdgeCases) {
     node(root(), "empty top");              // top-level without children: skipped
     TreeNode* b = node(root(), "second");
     node(b, "odd image", "Open");           // unknown image: an element
+    TreeNode* g = node(b, "g");
+    node(g, "only=\"attribute\"", "Attrib");  // the start tag's list is g's only child
+    TreeNode* note = node(b, "a note", "Comment");
+    node(note, "under a note with a text of some thirty bytes", "Leaf");  // no end tag
+    node(b, std::string(17, 'n'));          // names of 17 and 32 bytes
+    node(b, std::string(32, 'm'));
 
     EXPECT_EQ(save(), crlf({kDecl, "<ROOT>", "k=\"top\"", "<e>", "</e>",
                             "<f x=\"1\" y='2' >", "late=\"no\"", "a<b & \"c\"", "</f>",
                             "text", "under", "<inner>", "</inner>",
-                            "<odd image>", "</odd image>", "</ROOT>"}));
+                            "<odd image>", "</odd image>", "<g only=\"attribute\">", "</g>",
+                            "<!--a note-->", "under a note with a text of some thirty bytes",
+                            "<" + std::string(17, 'n') + ">", "</" + std::string(17, 'n') + ">",
+                            "<" + std::string(32, 'm') + ">", "</" + std::string(32, 'm') + ">", "</ROOT>"}));
 }
 
 TEST_F(XmlWriter, NodeFormExampleAndDepths) {
