@@ -470,60 +470,65 @@ void cXml::SaveNode1(const TreeNode* node) {
 // the output itself has failed, nothing more can be written: the save stops after
 // reporting that one failure.
 void cXml::saveChildren(const TreeNode* node) {
-    struct Level {
-        const TreeNode* node;
-        size_t next;               // index of the next child to write
-        const TreeNode* closeOf;   // element whose end tag is due after its children
-    };
-    std::vector<Level> stack;
     try {
         if (!node) throw AppError(err::ObjectNotSet);
     } catch (...) {
         if (!saveStopped_) report("xml.savenode.error:");
         return;
     }
-    stack.push_back({node, 0, nullptr});
-    while (!stack.empty()) {
-        Level& lv = stack.back();
+    // The sibling level being written is it..end; the levels above it wait on the stack,
+    // each with the element whose end tag is due when it goes on.
+    struct Level {
+        TreeNode* const* it;
+        TreeNode* const* end;
+        const TreeNode* closeOf;  // nullptr: no end tag (not an element)
+    };
+    std::vector<Level> stack;
+    TreeNode* const* it = node->children().data();
+    TreeNode* const* end = it + node->children().size();
+    for (;;) {
         try {
-            if (lv.closeOf) {
-                // An element's end tag after its children.
-                writeLine("</", std::exchange(lv.closeOf, nullptr)->text(), ">");
-                continue;
-            }
-            const std::vector<TreeNode*>& children = lv.node->children();
-            if (lv.next >= children.size()) {
-                stack.pop_back();
-                continue;
-            }
-            const TreeNode* p = children[lv.next++];
-            const std::vector<TreeNode*>& below = p->children();
-            const std::string_view text = p->text();
-            size_t first = 0;  // the first child written as a node of its own
-            switch (kindOf(p->image())) {
-            case Kind::Text: writeLine(text); break;
-            case Kind::Comment: writeLine("<!--", text, "-->"); break;
-            case Kind::Cdata: writeLine("<![CDATA[", text, "]]>"); break;
-            case Kind::Element:
-                // An element with no child to write as a node of its own gets its end
-                // tag in the same call (the same two lines).
-                if (!below.empty() && isAttrib(below.front()->image())) {
-                    if (below.size() == 1) {
-                        writeLine("<", text, " ", below.front()->text(), ">\r\n</", text, ">");
+            while (it != end) {
+                const TreeNode* p = *it++;
+                const std::vector<TreeNode*>& below = p->children();
+                const std::string_view text = p->text();
+                size_t first = 0;  // the first child written as a node of its own
+                const TreeNode* closeOf = nullptr;
+                switch (kindOf(p->image())) {
+                case Kind::Text: writeLine(text); break;
+                case Kind::Comment: writeLine("<!--", text, "-->"); break;
+                case Kind::Cdata: writeLine("<![CDATA[", text, "]]>"); break;
+                case Kind::Element:
+                    // An element with no child to write as a node of its own gets its
+                    // end tag in the same call (the same two lines).
+                    if (!below.empty() && isAttrib(below.front()->image())) {
+                        if (below.size() == 1) {
+                            writeLine("<", text, " ", below.front()->text(), ">\r\n</", text, ">");
+                            continue;
+                        }
+                        writeLine("<", text, " ", below.front()->text(), ">");
+                        first = 1;
+                    } else if (below.empty()) {
+                        writeLine("<", text, ">\r\n</", text, ">");
                         continue;
+                    } else {
+                        writeLine("<", text, ">");
                     }
-                    writeLine("<", text, " ", below.front()->text(), ">");
-                    first = 1;
-                } else if (below.empty()) {
-                    writeLine("<", text, ">\r\n</", text, ">");
-                    continue;
-                } else {
-                    writeLine("<", text, ">");
+                    closeOf = p;
+                    break;
                 }
-                lv.closeOf = p;
-                break;
+                if (below.empty()) continue;
+                stack.push_back({it, end, closeOf});
+                it = below.data() + first;
+                end = below.data() + below.size();
             }
-            if (!below.empty()) stack.push_back({p, first, nullptr});
+            if (stack.empty()) return;
+            // The level above goes on, after the end tag of the element just finished.
+            const Level up = stack.back();
+            stack.pop_back();
+            it = up.it;
+            end = up.end;
+            if (up.closeOf) writeLine("</", up.closeOf->text(), ">");
         } catch (...) {
             if (saveStopped_) return;
             report("xml.savenode.error:");
@@ -531,7 +536,7 @@ void cXml::saveChildren(const TreeNode* node) {
                 saveStopped_ = true;
                 return;
             }
-            stack.pop_back();
+            it = end;  // the rest of the level that failed is skipped
         }
     }
 }
