@@ -333,7 +333,9 @@ TEST(NodeRecords, AgreeWithAMapOfUpperCaseKeys) {
         default: {
             const cData* d = records.find(key);
             ASSERT_EQ(d != nullptr, it != model.end()) << key;
-            if (d) EXPECT_EQ(d->objtype(), it->second) << key;
+            if (d) {
+                EXPECT_EQ(d->objtype(), it->second) << key;
+            }
         }
         }
         ASSERT_EQ(records.count(), model.size());
