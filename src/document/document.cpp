@@ -118,14 +118,8 @@ cData& NodeDataCollection::addOther(std::string_view key, int32_t number) {
     if (number >= 0) {
         Generated* g = generatedSlot(number);
         if (!g) g = &makeGeneratedSlot(number);
-        const auto level1 = static_cast<uint8_t>(key[0] - '0' + 1);
-        if (g->level1 == level1) throw AppError(err::KeyInUse);
-        if (g->level1 == 0 && !(generatedElsewhere_ > 0 && index_.find(key))) {
-            g->data = cData();
-            g->level1 = level1;
-            ++generatedCount_;
-            return g->data;
-        }
+        if (g->level1 == levelMark(key)) throw AppError(err::KeyInUse);
+        if (g->level1 == 0 && !(generatedElsewhere_ > 0 && index_.find(key))) return takeGenerated(*g, key);
         // Taken at another level (or held among the general records): below.
     }
     // A key that is its own upper-case form (generated keys are) is taken as it is, and
@@ -152,7 +146,7 @@ cData& NodeDataCollection::addOther(std::string_view key, int32_t number) {
 void NodeDataCollection::remove(std::string_view key) {
     if (const int32_t number = generatedKeyNumber(key); number >= 0) {
         Generated* g = generatedSlot(number);
-        if (g && g->level1 == static_cast<uint8_t>(key[0] - '0' + 1)) {
+        if (g && g->level1 == levelMark(key)) {
             g->level1 = 0;
             --generatedCount_;
             return;
@@ -188,7 +182,7 @@ bool NodeDataCollection::contains(std::string_view key) const { return find(key)
 cData* NodeDataCollection::find(std::string_view key) const {
     if (const int32_t number = generatedKeyNumber(key); number >= 0) {
         Generated* g = generatedSlot(number);
-        if (g && g->level1 == static_cast<uint8_t>(key[0] - '0' + 1)) return &g->data;
+        if (g && g->level1 == levelMark(key)) return &g->data;
         if (generatedElsewhere_ == 0) return nullptr;
     }
     Record* r = findRecord(key);

@@ -52,12 +52,7 @@ public:
     cData& add(std::string_view key, int32_t keyNumber) {
         // The usual case inline: a free place among the generated records.
         if (keyNumber >= 0 && generatedElsewhere_ == 0) {
-            if (Generated* g = generatedSlot(keyNumber); g && g->level1 == 0) {
-                g->data = cData();
-                g->level1 = static_cast<uint8_t>(key[0] - '0' + 1);
-                ++generatedCount_;
-                return g->data;
-            }
+            if (Generated* g = generatedSlot(keyNumber); g && g->level1 == 0) return takeGenerated(*g, key);
         }
         return addOther(key, keyNumber);
     }
@@ -92,6 +87,15 @@ private:
         cData data;
         uint8_t level1 = 0;  // level + 1; 0: no record
     };
+    // The level1 of a generated key.
+    static uint8_t levelMark(std::string_view key) { return static_cast<uint8_t>(key[0] - '0' + 1); }
+    // A new record for key in its free place g.
+    cData& takeGenerated(Generated& g, std::string_view key) {
+        g.data = cData();
+        g.level1 = levelMark(key);
+        ++generatedCount_;
+        return g.data;
+    }
     static constexpr size_t kPage = 4096;
     // nullptr when its page is not made.
     Generated* generatedSlot(int32_t number) const {

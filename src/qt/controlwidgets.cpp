@@ -28,11 +28,6 @@ int keyAsciiOf(const QKeyEvent* e) {
     return -1;
 }
 
-}  // namespace
-
-
-namespace {
-
 int dpiX(const QWidget* w) { return w->logicalDpiX(); }
 int dpiY(const QWidget* w) { return w->logicalDpiY(); }
 

@@ -60,16 +60,14 @@ public:
     // object as make(args...) would; if it throws, the object stays a spare.
     template <class Reset, class... Args>
     T* reuse(Reset&& reset, Args&&... args) {
-        if (!free_ && spares_ > 0) {
-            Slot* s = nextUnused();
-            if (s && s->state == State::Spare) {
-                reset(s->value);
-                s->state = State::Live;
-                --spares_;
-                ++size_;
-                return &s->value;
+        if (T* spare = takeSpare()) {
+            try {
+                reset(*spare);
+            } catch (...) {
+                putBackSpare();
+                throw;
             }
-            if (s) --slotAt_;  // not a spare: make below takes the same slot
+            return spare;
         }
         return make(std::forward<Args>(args)...);
     }
@@ -79,10 +77,7 @@ public:
     // caller makes it like new.
     T* takeSpare() noexcept {
         if (free_ || spares_ == 0) return nullptr;
-        while (blockAt_ < blocks_.size() && slotAt_ == blocks_[blockAt_].size) {
-            ++blockAt_;
-            slotAt_ = 0;
-        }
+        skipFullBlocks();
         if (blockAt_ < blocks_.size() && slotAt_ < blocks_[blockAt_].used) {
             Slot& s = blocks_[blockAt_].cells[slotAt_];
             if (s.state != State::Spare) return nullptr;
@@ -159,12 +154,24 @@ private:
         size_t used;  // slots taken at least once, from the start
     };
 
-    // The next slot in fill order, or nullptr when every block is used up.
-    Slot* nextUnused() noexcept {
+    // Moves the fill position past blocks whose every slot has been passed.
+    void skipFullBlocks() noexcept {
         while (blockAt_ < blocks_.size() && slotAt_ == blocks_[blockAt_].size) {
             ++blockAt_;
             slotAt_ = 0;
         }
+    }
+
+    // Undoes the takeSpare() just made: the object is a spare again, next in fill order.
+    void putBackSpare() noexcept {
+        blocks_[blockAt_].cells[--slotAt_].state = State::Spare;
+        ++spares_;
+        --size_;
+    }
+
+    // The next slot in fill order, or nullptr when every block is used up.
+    Slot* nextUnused() noexcept {
+        skipFullBlocks();
         if (blockAt_ == blocks_.size()) return nullptr;
         Block& b = blocks_[blockAt_];
         Slot* s = &b.cells[slotAt_];

@@ -198,39 +198,17 @@ TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, int32_t keyN
         if (text.size() > NodeString::kInline) text = copyText(text);
         if (image.size() > NodeString::kInline) image = copyText(image);
     }
-    auto fill = [&](TreeNode& n) {
-        if constexpr (Copy) {
-            if (text.size() > NodeString::kInline)
-                n.text_.refer(text);
-            else
-                n.text_.assign(text);
-            if (image.size() > NodeString::kInline)
-                n.image_.refer(image);
-            else
-                n.image_.assign(image);
-        } else {
-            n.text_.refer(text);
-            n.image_.refer(image);
-        }
-        n.key_.assign(key);
-    };
-    // A node left from the tree before the last clear() is taken as it is and made like
-    // new: its child list keeps its storage.
-    bool filled = false;
-    TreeNode* n = nodes_.reuse(
-        [&](TreeNode& spare) {
-            spare.children_.clear();
-            spare.parent_ = nullptr;
-            spare.row_ = 0;
-            spare.expanded_ = false;
-            spare.tag_.clear();
-            spare.index_ = 0;
-            fill(spare);
-            filled = true;
-        },
-        this);
+    TreeNode* n = nodes_.reuse([](TreeNode& spare) { spare.makeLikeNew(); }, this);
     try {
-        if (!filled) fill(*n);
+        if (Copy && text.size() <= NodeString::kInline)
+            n->text_.assign(text);
+        else
+            n->text_.refer(text);
+        if (Copy && image.size() <= NodeString::kInline)
+            n->image_.assign(image);
+        else
+            n->image_.refer(image);
+        n->key_.assign(key);
         if (!key.empty() && byKey_.insert(n, hash)) throw AppError(err::KeyNotUnique);
     } catch (...) {
         nodes_.destroy(n);

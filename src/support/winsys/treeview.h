@@ -67,6 +67,16 @@ private:
     friend class TreeView;
     friend class SlotPool<TreeNode>;
     explicit TreeNode(TreeView* tree) : tree_(tree) {}
+    // A spare node from the tree before the last clear() made like new, its child list
+    // keeping its storage; the add sets the texts, key and place.
+    void makeLikeNew() noexcept {
+        children_.clear();
+        parent_ = nullptr;
+        row_ = 0;
+        expanded_ = false;
+        tag_.clear();
+        index_ = 0;
+    }
     // What a walk over the tree reads (text, image, children, parent) comes first, so
     // that it lies in the node's first two cache lines.
     TreeView* tree_;
@@ -253,12 +263,10 @@ inline TreeNode* TreeView::addKept(TreeNode* parent, std::string_view key, int32
     TreeNode* n = nodes_.takeSpare();
     if (!n) [[unlikely]]
         return addKeptOther(parent, key, keyNumber, text, image);
+    n->makeLikeNew();
     n->text_.refer(text);
     n->image_.refer(image);
     n->key_.assign(key);
-    n->tag_.clear();
-    n->children_.clear();
-    n->expanded_ = false;
     if (byKey_.insert(n, hint)) [[unlikely]]
         keptKeyHeld(n);
     n->parent_ = parent;
