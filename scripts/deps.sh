@@ -34,7 +34,8 @@ frondel_install_deps() {
     apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-frondel_jobs() { nproc 2>/dev/null || echo 2; }
+# FRONDEL_JOBS overrides the parallel job count (default: the number of processors).
+frondel_jobs() { echo "${FRONDEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # frondel_build <build folder> [extra cmake arguments...]: configures (Release, Ninja)
 # and builds everything in parallel. With FRONDEL_KEEP_GOING=1 the build goes on past a
