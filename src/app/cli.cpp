@@ -545,6 +545,7 @@ int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     PlatformScope scope(err);
     CliModelForm form(getFileName(nativeToStored(path)));
+    form.model.alsoErrorBox = [] { return globalOptions().getIntVal("OUTBOXERROR") == 1; };
     form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
     if (o.show) {
         return hooks.withDesktop(

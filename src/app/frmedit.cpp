@@ -4,11 +4,11 @@
 #include <array>
 #include <vector>
 
-#include "app/icons.h"
 #include "document/document.h"
 #include "support/dirlist.h"
 #include "support/errors.h"
 #include "support/generale.h"
+#include "support/icons.h"
 #include "support/platform.h"
 #include "support/vbstring.h"
 

@@ -336,6 +336,7 @@ std::shared_ptr<cDynObj> cDynamic::addTextBox(const std::shared_ptr<cFrame>& cnt
     t->attr(sAttr);
     if (sFormula != "_") t->formula(sFormula);
     t->seterror(errdest);
+    t->alsoErrorBox = alsoErrorBox;
     nfld = add16(nfld, 1);
     return t;
 }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,7 @@ public:
     int16_t nrow4tab = 1;   // the current row on the current page, from 1
     int16_t nfld4row = 0;   // the current column in the row, from 0
     std::shared_ptr<cObject> errdest;  // given to every text box made
+    std::function<bool()> alsoErrorBox;  // given to every text box made (cTextBox::alsoErrorBox)
 
     // Reads the model file fpath and builds the form. level 0 starts a new form (the
     // tab strip's tabs are removed first); another level adds to the form already built.

@@ -5,7 +5,6 @@
 #include "dynform/cframe.h"
 #include "dynform/cobjcoll.h"
 #include "formats/cxml.h"
-#include "settings/coption.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/int16.h"
@@ -224,7 +223,7 @@ void cTextBox::WrError(const std::string& message) {
             }
         }
         try {
-            if (globalOptions().getIntVal("OUTBOXERROR") == 1) msgBox(t);
+            if (alsoErrorBox && alsoErrorBox()) msgBox(t);
         } catch (...) {
         }
     } catch (...) {

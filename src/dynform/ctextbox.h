@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ public:
     int16_t bOut = 0;             // output-only
     std::string sIgnoreChar;      // characters key filtering swallows
     std::shared_ptr<cObject> errdest;  // receives "msg"
+    // Asked on every reported error: true shows the message in a message box as well.
+    // Whoever builds the box hands it this (the options dialog: the OUTBOXERROR option);
+    // unset, there is no second box.
+    std::function<bool()> alsoErrorBox;
 
     // ---- cDynObj ----
     void Initialize(cObjColl* c, std::shared_ptr<cFrame> f, const std::string& cname, int16_t ind) override;
@@ -73,7 +78,7 @@ public:
     // Key filtering: output-only swallows all; sIgnoreChar; Enter, "'" and "(" move on.
     void obj_KeyPress(int16_t& KeyAscii);
     // Beep, "msg" on errdest (a message box when that fails), and a second message box
-    // when the option OUTBOXERROR is 1. Never throws.
+    // when alsoErrorBox answers true. Never throws.
     void WrError(const std::string& message);
     void ClearError();
     // Colour hooks; they leave the appearance unchanged.

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/icons.h"
 #include "qt/convert.h"
+#include "support/icons.h"
 #include "support/platform.h"
 #include "support/winsys/treeview.h"
 

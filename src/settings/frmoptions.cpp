@@ -165,6 +165,8 @@ void frmOptions::Form_Load() {
                 box->name("TB" + key);
                 box->lenght(len);
                 box->text(value);
+                // Read when an error is shown, so a changed option counts at once.
+                box->alsoErrorBox = [this] { return opts_.getIntVal("OUTBOXERROR") == 1; };
                 input = box;
             } else {
                 auto check = std::make_shared<cCheckBox>();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/frmedit.h"
-#include "app/icons.h"
+#include "support/icons.h"
 #include "app_fixture.h"
 
 namespace fs = std::filesystem;

@@ -419,5 +419,22 @@ TEST_F(DynamicTest, ErrorDestinationGoesToEveryTextBox) {
     EXPECT_EQ(got, std::vector<std::string>{"n(abc):Errore sono consentiti solo numeri"});
 }
 
+TEST_F(DynamicTest, TheSecondErrorBoxFlagGoesToEveryTextBox) {
+    bool boxToo = true;
+    dyn.alsoErrorBox = [&] { return boxToo; };
+    ASSERT_TRUE(read("TYPE{TAB|x|P}\nTYPE{LTEXT|n|5|N}\n"));
+    auto n = get<cTextBox>("n");
+    const std::string text = "n(abc):Errore sono consentiti solo numeri";
+    n->obj->setText("abc");
+    n->refresh();
+    EXPECT_EQ(boxes(), (std::vector<std::string>{text, text}));
+    // Asked again at the next error, not fixed when the box was made.
+    hp.boxes.clear();
+    boxToo = false;
+    n->obj->setText("abd");
+    n->refresh();
+    EXPECT_EQ(boxes().size(), 1u);
+}
+
 }  // namespace
 }  // namespace frondel::testing

@@ -15,7 +15,6 @@
 
 #include "dynform/cframe.h"
 #include "dynform/cobjcoll.h"
-#include "settings/coption.h"
 #include "support/headless.h"
 #include "support/platform.h"
 #include "support/winsys/form.h"
@@ -32,7 +31,6 @@ protected:
         fs::create_directories(dir);
         hp.setProgramFolder(dir.string());
         setPlatform(&hp);
-        globalOptions() = cOption{};
         form = std::make_unique<Form>("frmOptions");
         form->setWidth(9200);
         form->setHeight(6300);
@@ -45,7 +43,6 @@ protected:
     void TearDown() override {
         coll.Clear();
         form.reset();
-        globalOptions() = cOption{};
         setPlatform(nullptr);
         std::error_code ec;
         fs::remove_all(dir, ec);

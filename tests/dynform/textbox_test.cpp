@@ -193,13 +193,17 @@ TEST_F(TextBoxTest, AnEmptiedTextIsNeitherCheckedNorCountedNorAccepted) {
 
 TEST_F(TextBoxTest, WhereMessagesGo) {
     tb->attr("N");
-    // No destination, OUTBOXERROR not set: one box.
+    // No destination, no second-box flag: one box.
     EXPECT_EQ(enterAndLeave("x1").size(), 1u);
-    // OUTBOXERROR 1: two boxes with the same text.
-    globalOptions().putStrVal("OUTBOXERROR", "1");
+    // The flag answering false is the same.
+    bool boxToo = false;
+    tb->alsoErrorBox = [&] { return boxToo; };
+    EXPECT_EQ(enterAndLeave("x1b").size(), 1u);
+    // The flag answering true (asked at each error): two boxes with the same text.
+    boxToo = true;
     EXPECT_EQ(enterAndLeave("x2"), (std::vector<std::string>{"TBX(x2):Errore sono consentiti solo numeri",
                                                              "TBX(x2):Errore sono consentiti solo numeri"}));
-    // A destination that answers msg gets the text; OUTBOXERROR 1 still shows a box.
+    // A destination that answers msg gets the text; the flag still shows a box.
     std::vector<std::string> received;
     auto dest = std::make_shared<cDispatchObject>();
     dest->define("msg", [&](cObject&, const std::vector<std::string>& a) {
@@ -209,7 +213,7 @@ TEST_F(TextBoxTest, WhereMessagesGo) {
     tb->seterror(dest);
     EXPECT_EQ(enterAndLeave("x3").size(), 1u);
     EXPECT_EQ(received, std::vector<std::string>{"TBX(x3):Errore sono consentiti solo numeri"});
-    globalOptions() = cOption{};
+    boxToo = false;
     EXPECT_TRUE(enterAndLeave("x4").empty());
     EXPECT_EQ(received.size(), 2u);
     // A destination that does not answer msg: a box instead.

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "app/icons.h"
+#include "support/icons.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "app/icons.h"
+#include "support/icons.h"
 
 #include <algorithm>
 #include <array>
