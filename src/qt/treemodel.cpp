@@ -122,14 +122,23 @@ void TreeItemModel::endRemove(TreeNode* parent, int32_t row) {
     endRemoveRows();
 }
 
-void TreeItemModel::beginMove(TreeNode* node, TreeNode* newParent) {
+int TreeItemModel::moveDestination(const TreeNode* node, const TreeNode* newParent, int32_t row) {
+    // The core names the row the node will have after the move; Qt wants the row, among
+    // the destination's children before the move, that the node goes in front of. Within
+    // one parent a move down must count the node's own old place too: from row r to row
+    // f > r is "before the child now at f + 1".
+    if (newParent == node->parent() && row > node->row()) return row + 1;
+    return row;
+}
+
+void TreeItemModel::beginMove(TreeNode* node, TreeNode* newParent, int32_t row) {
     moving_ = false;
     if (batchReset_ || resetDepth_) return;
-    const int row = node->row();
-    const int dest = newParent ? newParent->childCount() : static_cast<int>(tree_->topLevel().size());
-    // Moving the last child to the end of its own parent changes nothing; Qt refuses such
-    // a move, and then no end may follow.
-    moving_ = beginMoveRows(indexOf(node->parent()), row, row, indexOf(newParent), dest);
+    const int dest = moveDestination(node, newParent, row);
+    // The core never announces a move that ends where it started, the only kind Qt
+    // refuses; if one came, no end would follow.
+    moving_ = beginMoveRows(indexOf(node->parent()), node->row(), node->row(), indexOf(newParent), dest);
+    Q_ASSERT(moving_);
 }
 
 void TreeItemModel::endMove(TreeNode* node) {

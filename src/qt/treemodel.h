@@ -22,6 +22,9 @@ public:
 
     QModelIndex indexOf(const TreeNode* node) const;
     static TreeNode* nodeOf(const QModelIndex& index);
+    // The destination row beginMoveRows wants for a core move of node to child number
+    // row of newParent (the row it has after the move).
+    static int moveDestination(const TreeNode* node, const TreeNode* newParent, int32_t row);
     bool inBatch() const { return batchReset_; }
 
     // ---- QAbstractItemModel ----
@@ -40,7 +43,7 @@ public:
     void endInsert(TreeNode* node) override;
     void beginRemove(TreeNode* node) override;
     void endRemove(TreeNode* parent, int32_t row) override;
-    void beginMove(TreeNode* node, TreeNode* newParent) override;
+    void beginMove(TreeNode* node, TreeNode* newParent, int32_t row) override;
     void endMove(TreeNode* node) override;
     void beginReset() override;
     void endReset() override;

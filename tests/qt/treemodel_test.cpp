@@ -2,6 +2,7 @@
 // over a tree of a few thousand nodes that is grown, cut, rearranged and cleared.
 #include <QAbstractItemModelTester>
 #include <QLoggingCategory>
+#include <QSignalSpy>
 
 #include <random>
 
@@ -154,6 +155,68 @@ TEST(TreeItemModelTest, EditedLabelGoesThroughTheEndOfEditEvent) {
     EXPECT_EQ(root->text(), "taken");
     tv.labelEdit = false;
     EXPECT_FALSE(model.flags(model.indexOf(root)) & Qt::ItemIsEditable);
+}
+
+// A move within one parent is told to Qt as "before the row now at f + 1" when it goes
+// down; the view and the model tester see exactly the core's order after every move.
+TEST(TreeItemModelTest, PositionalInsertsAndMovesKeepTheContractAndTheOrder) {
+    Form form("frmModel");
+    TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
+    NodeTreeView view(tv, nullptr);
+    view.resize(300, 400);
+    view.show();
+    TreeItemModel& model = *view.itemModel();
+
+    QStringList failures;
+    capturedFailures = &failures;
+    QtMessageHandler previous = qInstallMessageHandler(captureModelTest);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.modeltest.warning=true"));
+    {
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        TreeNode* root = tv.add(nullptr, "Root", "Root", "Root");
+        for (const char* k : {"a", "b", "c", "d"}) tv.add(root, k, k, "Leaf");
+        root->setExpanded(true);
+
+        // The destination Qt is given for moves within the root, and the order after.
+        const struct {
+            const char* node;
+            int32_t row;
+            int told;
+            const char* order;
+        } within[] = {{"a", 1, 2, "bacd"}, {"b", 3, 4, "acdb"}, {"b", 0, 0, "bacd"}, {"d", 2, 2, "badc"}};
+        for (const auto& cs : within) {
+            QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+            tv.find(cs.node)->moveTo(root, cs.row);
+            ASSERT_EQ(moved.count(), 1) << cs.node;
+            EXPECT_EQ(moved.at(0).at(4).toInt(), cs.told) << cs.node << " " << cs.row;
+            std::string order;
+            for (int r = 0; r < model.rowCount(model.indexOf(root)); ++r)
+                order += model.data(model.index(r, 0, model.indexOf(root))).toString().toStdString();
+            EXPECT_EQ(order, cs.order);
+        }
+
+        std::mt19937 rng(777);
+        std::vector<TreeNode*> nodes;
+        tv.forEach([&](TreeNode* n) { nodes.push_back(n); });
+        for (int i = 0; i < 600; ++i) {
+            TreeNode* parent = nodes[rng() % nodes.size()];
+            const auto row = static_cast<int32_t>(rng() % static_cast<uint32_t>(parent->childCount() + 1));
+            nodes.push_back(tv.insert(parent, row, "k" + std::to_string(i), "n" + std::to_string(i), "Leaf"));
+            if (i % 5 == 0) parent->setExpanded(true);
+        }
+        for (int i = 0; i < 400; ++i) {
+            TreeNode* n = nodes[1 + rng() % (nodes.size() - 1)];
+            TreeNode* to = nodes[rng() % nodes.size()];
+            if (n->isSelfOrAncestorOf(to)) continue;
+            const int32_t room = to->childCount() - (n->parent() == to ? 1 : 0);
+            n->moveTo(to, static_cast<int32_t>(rng() % static_cast<uint32_t>(room + 1)));
+        }
+        QCoreApplication::processEvents();
+        expectSameTree(model, tv);
+    }
+    qInstallMessageHandler(previous);
+    capturedFailures = nullptr;
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -102,13 +102,24 @@ bool TreeNode::isSelfOrAncestorOf(const TreeNode* other) const {
 
 void TreeNode::setParent(TreeNode* newParent) {
     if (newParent && isSelfOrAncestorOf(newParent)) throw AppError(err::CannotCreateLoop);
+    const int32_t end = newParent ? newParent->childCount() : static_cast<int32_t>(tree_->top_.size());
+    moveTo(newParent, newParent == parent_ ? end - 1 : end);
+}
+
+void TreeNode::moveTo(TreeNode* newParent, int32_t row) {
+    if (newParent && isSelfOrAncestorOf(newParent)) throw AppError(err::CannotCreateLoop);
     if (newParent && &newParent->treeView() != tree_) throw AppError(err::InvalidCall);
-    for (auto* o : tree_->observers_) o->beginMove(this, newParent);
-    tree_->detach(this);
     auto& dest = newParent ? newParent->children_ : tree_->top_;
+    const auto last = static_cast<int32_t>(dest.size()) - (newParent == parent_ ? 1 : 0);
+    if (row < 0 || row > last) throw AppError(err::InvalidCall);
+    if (newParent == parent_ && row == row_) return;
+    // Room in the new list first, so that nothing fails once the node has left its place.
+    if (newParent != parent_ && dest.size() == dest.capacity()) dest.reserve(dest.empty() ? 4 : dest.size() * 2);
+    for (auto* o : tree_->observers_) o->beginMove(this, newParent, row);
+    tree_->detach(this);
     parent_ = newParent;
-    row_ = static_cast<int32_t>(dest.size());
-    dest.push_back(this);
+    dest.insert(dest.begin() + row, this);
+    for (size_t i = static_cast<size_t>(row); i < dest.size(); ++i) dest[i]->row_ = static_cast<int32_t>(i);
     for (auto* o : tree_->observers_) o->endMove(this);
 }
 
@@ -137,6 +148,14 @@ void TreeView::nodeChanged(TreeNode* node, NodeProp what) {
 TreeNode* TreeView::add(TreeNode* parent, std::string_view key, std::string_view text,
                         std::string_view image) {
     return addNode<true>(parent, key, generatedKeyNumber(key), text, image);
+}
+
+TreeNode* TreeView::insert(TreeNode* parent, int32_t row, std::string_view key, std::string_view text,
+                           std::string_view image) {
+    if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
+    const auto count = parent ? parent->childCount() : static_cast<int32_t>(top_.size());
+    if (row < 0 || row > count) throw AppError(err::InvalidCall);
+    return addNode<true>(parent, key, generatedKeyNumber(key), text, image, row);
 }
 
 TreeNode* TreeView::addKeptOther(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
@@ -182,7 +201,7 @@ std::string_view TreeView::copyText(std::string_view text) {
 
 template <bool Copy>
 TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
-                            std::string_view image) {
+                            std::string_view image, int32_t at) {
     if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
     auto& dest = parent ? parent->children_ : top_;
     // Room in the parent's list first, so that nothing below can fail half-way; a first
@@ -214,7 +233,7 @@ TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, int32_t keyN
         nodes_.destroy(n);
         throw;
     }
-    const auto row = static_cast<int32_t>(dest.size());
+    const auto row = at < 0 ? static_cast<int32_t>(dest.size()) : at;
     try {
         for (auto* o : observers_) o->beginInsert(parent, row);
     } catch (...) {
@@ -226,7 +245,13 @@ TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, int32_t keyN
     n->parent_ = parent;
     n->row_ = row;
     n->index_ = ++serial_;
-    dest.push_back(n);
+    if (at < 0) {
+        dest.push_back(n);
+    } else {
+        // Room was made above, so the insert cannot fail.
+        dest.insert(dest.begin() + at, n);
+        for (size_t i = static_cast<size_t>(at) + 1; i < dest.size(); ++i) dest[i]->row_ = static_cast<int32_t>(i);
+    }
     for (auto* o : observers_) o->endInsert(n);
     return n;
 }

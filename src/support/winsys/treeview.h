@@ -39,6 +39,13 @@ public:
     // Moves this node with its subtree to the end of newParent's children. Moving a
     // node below itself throws AppError(err::CannotCreateLoop).
     void setParent(TreeNode* newParent);
+    // Moves this node with its subtree so that it becomes child number row of newParent
+    // (nullptr: the top level), counted once the node has left its old place: row runs
+    // from 0 to newParent's child count, less one when newParent is the node's own parent.
+    // A row outside that range throws AppError(err::InvalidCall), a move below itself
+    // AppError(err::CannotCreateLoop); a move to the place it already has changes nothing
+    // and tells nobody.
+    void moveTo(TreeNode* newParent, int32_t row);
 
     // nullptr for a top-level node.
     TreeNode* parent() const { return parent_; }
@@ -99,7 +106,13 @@ public:
     virtual void endInsert(TreeNode* node) { (void)node; }
     virtual void beginRemove(TreeNode* node) { (void)node; }
     virtual void endRemove(TreeNode* parent, int32_t row) { (void)parent; (void)row; }
-    virtual void beginMove(TreeNode* node, TreeNode* newParent) { (void)node; (void)newParent; }
+    // node is about to become child number row of newParent (the row it will have once
+    // the move is done). A move never ends where it started.
+    virtual void beginMove(TreeNode* node, TreeNode* newParent, int32_t row) {
+        (void)node;
+        (void)newParent;
+        (void)row;
+    }
     virtual void endMove(TreeNode* node) { (void)node; }
     virtual void beginReset() {}
     virtual void endReset() {}
@@ -132,6 +145,11 @@ public:
     // and not indexed.
     TreeNode* add(TreeNode* parent, std::string_view key, std::string_view text,
                   std::string_view image = {});
+    // The same, but the node becomes child number row of parent (0 first, the child
+    // count last); the siblings from row on move down by one. A row outside 0..child
+    // count throws AppError(err::InvalidCall) and adds nothing.
+    TreeNode* insert(TreeNode* parent, int32_t row, std::string_view key, std::string_view text,
+                     std::string_view image = {});
     // The same, but text and image are not copied: the node views them. They must be
     // text this view keeps (from keep()) or constants. For readers adding many nodes.
     // keyNumber is generatedKeyNumber(key) (the reader knows it).
@@ -215,9 +233,10 @@ private:
     void nodeChanged(TreeNode* node, NodeProp what);
     void detach(TreeNode* node);
     void removeTree(TreeNode* node);
+    // at: the row the node gets, or -1 for after the last child.
     template <bool Copy>
     TreeNode* addNode(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
-                      std::string_view image);
+                      std::string_view image, int32_t at = -1);
     // addKept's other cases (the general way), and its key already held (throws).
     TreeNode* addKeptOther(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
                            std::string_view image);
