@@ -101,7 +101,7 @@ frmEdit::frmEdit()
 void frmEdit::Form_Load() {
     simage = "";
     ok = false;
-    programFolder_ = platform().programFolder();
+    programFolder_ = folders().iconsBase;
 
     cmbImagePath.clear();
     cmbImage.clear();

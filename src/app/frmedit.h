@@ -49,7 +49,7 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 
-    // The program folder the lists were read from (at load).
+    // The folder whose icons/ the lists were read from (folders().iconsBase at load).
     const std::string& programFolder() const { return programFolder_; }
 
 private:

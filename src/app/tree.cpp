@@ -12,6 +12,7 @@
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/platform.h"
+#include "support/textfile.h"
 
 namespace frondel {
 
@@ -145,6 +146,7 @@ Tree::Tree()
       mnuOpen(mnuFile.add("mnuOpen", "&Open")),
       mnuSave(mnuFile.add("mnuSave", "&Save")),
       mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
+      mnuRecent(mnuFile.add("mnuRecent", "Recent files")),
       mnuPrint((mnuFile.addSeparator("mnuSep1"), mnuFile.add("mnuPrint", "Print"))),
       mnuConfigure((mnuFile.addSeparator("mnuSep2"), mnuFile.add("mnuConfigure", "Configure"))),
       mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
@@ -235,6 +237,29 @@ Tree::Tree()
     ImageList1.add("RootOld", "node:RootOld");
     TreeView1.imageList = &ImageList1;
 
+    for (std::size_t i = 0; i < recentItems_.size(); ++i) {
+        MenuItem& item = mnuRecent.add("mnuRecent" + std::to_string(i + 1), "");
+        item.setVisible(false);
+        item.onClick = [this, i] {
+            if (i < recentFiles.paths().size()) openRecent(recentFiles.paths()[i]);
+        };
+        recentItems_[i] = &item;
+    }
+    mnuRecent.addSeparator("mnuRecentSep");
+    mnuRecentRemoveMissing_ = &mnuRecent.add("mnuRecentRemoveMissing", "Remove missing files");
+    mnuRecentClear_ = &mnuRecent.add("mnuRecentClear", "Clear list");
+    mnuRecent.onAboutToShow = [this] { refreshRecentMenu(); };
+    mnuRecentRemoveMissing_->onClick = [this] {
+        std::string error;
+        if (!recentFiles.removeMissing(error)) msgBox(error, MsgButtons::OK, MsgIcon::Exclamation);
+        refreshRecentMenu();
+    };
+    mnuRecentClear_->onClick = [this] {
+        std::string error;
+        if (!recentFiles.clear(error)) msgBox(error, MsgButtons::OK, MsgIcon::Exclamation);
+        refreshRecentMenu();
+    };
+
     mnuNew.setShortcut("Ctrl+N");
     mnuOpen.setShortcut("Ctrl+O");
     mnuSave.setShortcut("Ctrl+S");
@@ -291,7 +316,11 @@ cOption& Tree::options() const { return globalOptions(); }
 void Tree::Form_Load() {
     SBinit();
     newTree();
+    // An installed program gets the user's own copy of the settings on its first start.
+    if (std::string problem; !prepareSettingsFile(problem)) msgBox(problem, MsgButtons::OK, MsgIcon::Exclamation);
     options().iniread(defaultIniPath());
+    recentFiles.load((std::filesystem::path(stateFolder()) / "recent").string());
+    refreshRecentMenu();
     // The first layout pass, as when the window is first sized.
     onResizeLayout();
 }
@@ -446,7 +475,7 @@ namespace {
 FileDialogRequest xmlDialog(bool save, const std::string& currentFile) {
     FileDialogRequest rq;
     rq.save = save;
-    rq.initialDir = platform().programFolder();
+    rq.initialDir = dialogStartFolder(currentFile);
     rq.overwritePrompt = true;
     rq.fileName = getFileTitle(baseName(currentFile)) + ".xml";
     rq.defaultExt = ".xml";
@@ -477,6 +506,7 @@ bool Tree::saveXml() {
     if (x.failed()) return false;
     doc.treeModified = false;
     setCaption();
+    rememberRecent(doc.currentFile);
     return true;
 }
 
@@ -525,7 +555,63 @@ bool Tree::loadFile(const std::string& path, bool textTree) {
     // A freshly read tree counts as unchanged, although every node went in through the
     // ordinary insertion.
     doc.treeModified = false;
+    if (ok) rememberRecent(doc.currentFile);
     return ok;
+}
+
+// ---------------------------------------------------------------- recent files
+
+void Tree::rememberRecent(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(nativePath(path), ec);
+    if (ec) return;
+    std::string error;
+    if (!recentFiles.add(full.string(), error) && !recentErrorShown_) {
+        recentErrorShown_ = true;
+        msgBox(error, MsgButtons::OK, MsgIcon::Exclamation);
+    }
+    refreshRecentMenu();
+}
+
+void Tree::refreshRecentMenu() {
+    const std::vector<std::string>& paths = recentFiles.paths();
+    bool anyMissing = false;
+    for (std::size_t i = 0; i < recentItems_.size(); ++i) {
+        MenuItem& item = *recentItems_[i];
+        if (i >= paths.size()) {
+            item.setVisible(false);
+            continue;
+        }
+        const std::filesystem::path p(paths[i]);
+        // "&" marks the access key in a caption; a file name shows its own as it is.
+        std::string caption;
+        for (char c : p.filename().string()) {
+            if (c == '&') caption += '&';
+            caption += c;
+        }
+        const bool exists = isRegularFile(paths[i]);
+        anyMissing = anyMissing || !exists;
+        item.setCaption(caption);
+        item.setToolTip(p.parent_path().string());
+        item.setEnabled(exists);
+        item.setVisible(true);
+    }
+    mnuRecentRemoveMissing_->setVisible(anyMissing);
+    mnuRecentClear_->setEnabled(!paths.empty());
+}
+
+bool Tree::openRecent(const std::string& path) {
+    if (doc.treeModified) {
+        int16_t cancel = 0;
+        askSave(cancel);
+        if (cancel != 0) return false;
+    }
+    if (!isRegularFile(path)) {
+        msgBox("The file no longer exists: " + path, MsgButtons::OK, MsgIcon::Exclamation);
+        refreshRecentMenu();
+        return false;
+    }
+    return loadFile(path, hasTextTreeExtension(path));
 }
 
 void Tree::mnuNew_Click() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/recentfiles.h"
 #include "document/document.h"
 #include "support/winsys/control.h"
 #include "support/winsys/form.h"
@@ -68,6 +69,9 @@ public:
     MenuItem& mnuOpen;
     MenuItem& mnuSave;
     MenuItem& mnuSaveAs;
+    // "Recent files": items mnuRecent1..mnuRecent8 (the list, newest first), then
+    // "Remove missing files" (mnuRecentRemoveMissing) and "Clear list" (mnuRecentClear).
+    MenuItem& mnuRecent;
     MenuItem& mnuPrint;
     MenuItem& mnuConfigure;
     MenuItem& mnuQuit;
@@ -84,6 +88,15 @@ public:
 
     // ---- the document ----
     TreeDocument doc;
+
+    // The files last opened or saved, read at load from the state folder's "recent".
+    RecentFiles recentFiles;
+    // Shows the list in the "Recent files" submenu: each file by its name with its folder
+    // as tooltip, a file that no longer exists disabled.
+    void refreshRecentMenu();
+    // Opens a listed file with the Open flow (the save prompt first, then the read as
+    // Open does it) without the dialog. True when the file was read.
+    bool openRecent(const std::string& path);
 
     // The process-wide option store (globalOptions()), filled from FRONDEL.ini at load.
     cOption& options() const;
@@ -193,6 +206,13 @@ private:
     // commands and their shortcuts never act on a node the user cannot see.
     void keepSelectionVisible();
     bool inCollapseWalk_ = false;
+
+    // Puts path first in the recent list; a list that cannot be saved is reported once.
+    void rememberRecent(const std::string& path);
+    std::array<MenuItem*, RecentFiles::kMax> recentItems_{};
+    MenuItem* mnuRecentRemoveMissing_ = nullptr;
+    MenuItem* mnuRecentClear_ = nullptr;
+    bool recentErrorShown_ = false;
 
     std::array<Control*, 8> txtData_{};
     // Layout memory: filled by the first layout pass.

@@ -260,7 +260,7 @@ QString filePath(const std::string& picture) {
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
 #endif
     QFileInfo info(path);
-    if (info.isRelative()) info.setFile(toQ(platform().programFolder()) + QLatin1Char('/') + path);
+    if (info.isRelative()) info.setFile(toQ(folders().iconsBase) + QLatin1Char('/') + path);
     return info.absoluteFilePath();
 }
 
@@ -304,7 +304,7 @@ QIcon nodeDecoration(const ImageList* list, std::string_view image) {
     auto it = resolved.constFind(key);
     if (it != resolved.constEnd()) return *it;
     QIcon icon;
-    if (const std::optional<std::string> path = resolveIconPath(platform().programFolder(), std::string(image)))
+    if (const std::optional<std::string> path = resolveIconPath(folders().iconsBase, std::string(image)))
         icon = loadFile(toQ(*path));
     if (icon.isNull()) icon = drawnPicture(QStringLiteral("node:Close"));
     if (resolved.size() >= 512) resolved.clear();

@@ -157,6 +157,11 @@ void QtPlatform::doEvents() { QCoreApplication::processEvents(); }
 
 std::string QtPlatform::programFolder() { return fromQ(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())); }
 
+const AppFolders& QtPlatform::folders() {
+    if (!folders_) folders_ = locateFolders(programFolder(), processEnvironment());
+    return *folders_;
+}
+
 std::tm QtPlatform::localTime() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};

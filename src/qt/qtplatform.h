@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <unordered_map>
 
 #include "qt/qtprinter.h"
@@ -31,6 +32,8 @@ public:
     Printer& printer() override { return printer_; }
     void doEvents() override;
     std::string programFolder() override;
+    // Located once, from the executable's folder and the process environment.
+    const AppFolders& folders() override;
     std::tm localTime() override;
     LocaleSeparators separators() override;
     void showModal(Form& form, Form* owner) override;
@@ -49,6 +52,7 @@ public:
 private:
     QWidget* dialogParent(Form* form) const;
     QtPrinter printer_;
+    std::optional<AppFolders> folders_;
     std::unordered_map<const Form*, QPointer<FormWindow>> windows_;
 };
 

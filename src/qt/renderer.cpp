@@ -46,6 +46,7 @@ void setupAction(const MenuItem& item, QAction* a) {
     a->setVisible(item.visible());
     a->setCheckable(item.checked() || a->isCheckable());
     a->setChecked(item.checked());
+    a->setToolTip(toQ(item.toolTip()));
 }
 
 // A count of nested applies: while it is above zero, widget signals come from the model
@@ -524,6 +525,7 @@ void FormWindow::fillMenu(QMenu* menu, MenuItem& item, QHash<MenuItem*, QAction*
             a = menu->addSeparator();
         } else if (!mi->items().empty()) {
             QMenu* sub = menu->addMenu(toQ(mi->caption()));
+            sub->setToolTipsVisible(true);
             if (onOpen) QObject::connect(sub, &QMenu::aboutToShow, sub, [mi, onOpen] { onOpen(mi); });
             fillMenu(sub, *mi, actions, onOpen, onClick);
             a = sub->menuAction();

@@ -360,10 +360,6 @@ cOption& globalOptions() {
     return store;
 }
 
-std::string defaultIniPath() {
-    std::string folder = platform().programFolder();
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    return folder + kIniFileName;
-}
+std::string defaultIniPath() { return folders().settingsFile; }
 
 }  // namespace frondel

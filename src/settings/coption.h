@@ -45,6 +45,8 @@
 #include <string>
 #include <vector>
 
+#include "support/platform.h"
+
 namespace frondel {
 
 class cOption {
@@ -149,11 +151,11 @@ private:
 // store: globalOptions() = cOption{};
 cOption& globalOptions();
 
-// Where the settings file lives: the program folder (platform().programFolder()) and
-// "FRONDEL.ini".
+// Where the settings file lives: folders().settingsFile (beside the program in portable
+// mode, the user's configuration folder when installed).
 std::string defaultIniPath();
 
-// Name of the settings file beside the program.
-inline constexpr const char* kIniFileName = "FRONDEL.ini";
+// Name of the settings file.
+inline constexpr const char* kIniFileName = kSettingsFileName;
 
 }  // namespace frondel

@@ -20,7 +20,7 @@ std::string twoDigits(int v) { return str::formatZeros(v, 2); }
 std::string logFileName(const std::tm& t) { return "FRONDEL_" + twoDigits(t.tm_mon + 1) + ".log"; }
 
 std::string logPathFor(const std::tm& t) {
-    std::string folder = platform().programFolder();
+    std::string folder = stateFolder();
     if (folder.empty()) return logFileName(t);
     const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
     if (folder.back() != sep && folder.back() != '/') folder += sep;
@@ -81,7 +81,9 @@ void writeLog(int16_t noBox, int16_t code, const std::string& text) {
     // standard error.
     const std::string path = logPathFor(t);
     bool written = false;
-    {
+    std::string folderProblem;
+    // The state folder of an installed program is made on the first entry.
+    if (stateFolder().empty() || ensureFolder(stateFolder(), folderProblem)) {
         errno = 0;
         std::ofstream out(path, std::ios::out | std::ios::app | std::ios::binary);
         if (out) {
@@ -92,7 +94,7 @@ void writeLog(int16_t noBox, int16_t code, const std::string& text) {
     }
     if (!written) {
         const int e = errno;
-        std::string reason = e ? std::strerror(e) : "write failed";
+        std::string reason = !folderProblem.empty() ? folderProblem : e ? std::strerror(e) : "write failed";
         std::string plain;
         for (char c : entry)
             if (c != '\r') plain += c;

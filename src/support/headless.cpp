@@ -60,7 +60,7 @@ std::string executableFolder() {
     return ".";
 }
 
-HeadlessPlatform::HeadlessPlatform() : programFolder_(executableFolder()) {
+HeadlessPlatform::HeadlessPlatform() : programFolder_(executableFolder()), folders_(portableFolders(programFolder_)) {
     onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r.buttons); };
 }
 

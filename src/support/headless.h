@@ -61,6 +61,8 @@ public:
     Printer& printer() override { return printer_; }
     void doEvents() override;
     std::string programFolder() override { return programFolder_; }
+    // Portable folders at the program folder unless setFolders chose others.
+    const AppFolders& folders() override { return folders_; }
     std::tm localTime() override;
     LocaleSeparators separators() override { return separators_; }
     void showModal(Form& form, Form* owner) override;
@@ -96,7 +98,16 @@ public:
     std::vector<std::string> openedFiles;  // openWithDefaultApp calls that succeeded
     bool openSucceeds = true;
 
-    void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+    // Also makes every folder of folders() this one (portable mode).
+    void setProgramFolder(std::string folder) {
+        programFolder_ = std::move(folder);
+        folders_ = portableFolders(programFolder_);
+    }
+    // Sets the folders (and the program folder to theirs).
+    void setFolders(AppFolders f) {
+        programFolder_ = f.programFolder;
+        folders_ = std::move(f);
+    }
     void setTime(const std::tm& t) { fixedTime_ = t; }
     void setSeparators(LocaleSeparators s) { separators_ = s; }
 
@@ -108,6 +119,7 @@ public:
 private:
     HeadlessPrinter printer_;
     std::string programFolder_;
+    AppFolders folders_;
     std::optional<std::tm> fixedTime_;
     LocaleSeparators separators_;
 };

@@ -56,6 +56,56 @@ public:
     virtual void killDoc() = 0;
 };
 
+// Name of the settings file.
+inline constexpr const char* kSettingsFileName = "FRONDEL.ini";
+
+// Where the program keeps its files. There are two modes:
+//  - portable: FRONDEL.ini stands beside the executable, and the executable's folder
+//    holds everything (settings, icons, log, recent files; the file dialogs start there);
+//  - installed: read-only data (the default FRONDEL.ini, icons/) comes from
+//    <prefix>/share/frondel beside the executable's <prefix>/bin, and the user's files
+//    live in the XDG base folders: settings in $XDG_CONFIG_HOME/frondel (~/.config),
+//    the log and the recent-file list in $XDG_STATE_HOME/frondel (~/.local/state), own
+//    icons in $XDG_DATA_HOME/frondel/icons (~/.local/share) when that folder exists.
+// Folders are named here, never created: ensureFolder() makes one when it is first needed.
+// Every path is absolute and has no trailing separator.
+struct AppFolders {
+    bool portable = true;
+    std::string programFolder;    // the executable's folder
+    std::string dataFolder;       // read-only program data
+    std::string settingsFile;     // the FRONDEL.ini the options are read from and saved to
+    std::string defaultSettings;  // installed: the shipped FRONDEL.ini a missing settingsFile
+                                  // is copied from; portable: "" (the file is its own default)
+    std::string iconsBase;        // the folder whose icons/ holds the icons; stored icon paths
+                                  // ("icons/misc/book.ico") are taken from here
+    std::string stateFolder;      // per-user state: log, recent files, recovery copies
+    std::string dialogFolder;     // where Open and Save start when the tree has no file:
+                                  // portable the program folder, installed the documents folder
+};
+
+// What locateFolders reads from the outside world.
+struct FolderEnvironment {
+    // The value of an environment variable; nullopt when it is not set.
+    std::function<std::optional<std::string>(const std::string&)> variable;
+    // The user's documents folder as the desktop names it ("" when unknown).
+    std::function<std::string()> documentsFolder;
+    // The user's home folder when HOME is not set ("" when unknown).
+    std::function<std::string()> accountHome;
+};
+
+// The real environment: getenv, `xdg-user-dir DOCUMENTS` (run without a shell) and the
+// password database.
+FolderEnvironment processEnvironment();
+
+// Decides the folders of a program whose executable lies in exeFolder. Portable when
+// exeFolder/FRONDEL.ini exists. An XDG variable that is unset, empty or not an absolute
+// path counts as unset (its default under the home folder applies). The documents folder
+// is used only when it is an existing folder; else the home folder.
+AppFolders locateFolders(const std::string& exeFolder, const FolderEnvironment& env);
+
+// The portable set for a folder: everything in it.
+AppFolders portableFolders(const std::string& folder);
+
 // The user's number and date conventions.
 struct LocaleSeparators {
     char32_t decimal = U'.';
@@ -76,6 +126,8 @@ public:
     virtual void doEvents() = 0;
     // The folder the program runs from (no trailing separator).
     virtual std::string programFolder() = 0;
+    // Where the program keeps its files (see AppFolders).
+    virtual const AppFolders& folders() = 0;
     // Local wall-clock time.
     virtual std::tm localTime() = 0;
     virtual LocaleSeparators separators() = 0;
@@ -97,6 +149,28 @@ public:
 Platform& platform();
 // Installs a platform (not owned); nullptr restores the built-in headless one.
 void setPlatform(Platform* p);
+
+// The folders of the installed platform.
+const AppFolders& folders();
+// The per-user folder for state that is not a setting (log, recent files, recovery
+// copies); not created here (ensureFolder).
+std::string stateFolder();
+
+// Creates folder and the folders above it when missing. False with a message naming the
+// folder and the system's reason ("Cannot create the folder /x/y: Permission denied")
+// when that fails or when the path names something that is not a folder.
+bool ensureFolder(const std::string& folder, std::string& message);
+
+// Installed mode, first start: copies the shipped default settings to the user's
+// settings file when that file does not exist yet (its folder is created; the copy is
+// written atomically, so an interrupted copy leaves no half file). True when the
+// settings file exists afterwards or nothing had to be done; false with a message
+// naming the real paths otherwise.
+bool prepareSettingsFile(std::string& message);
+
+// Where the Open and Save dialogs start: installed, the folder of currentFile when it has
+// one that exists, else the documents folder; portable, the program folder as always.
+std::string dialogStartFolder(const std::string& currentFile);
 
 // Shortcut for the common box: OK button, no icon, the program's title.
 MsgResult msgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,

@@ -31,6 +31,9 @@ public:
     // A key sequence in portable text form ("Ctrl+N", "Del", "F2"); "" for none.
     const std::string& shortcut() const { return shortcut_; }
     void setShortcut(const std::string& v);
+    // Shown when the pointer rests on the item; "" for none.
+    const std::string& toolTip() const { return toolTip_; }
+    void setToolTip(const std::string& v);
 
     MenuItem* parent() const { return parent_; }
     const std::vector<std::unique_ptr<MenuItem>>& items() const { return items_; }
@@ -53,7 +56,7 @@ private:
     void changed();
     Form* form_;
     MenuItem* parent_;
-    std::string name_, caption_, shortcut_;
+    std::string name_, caption_, shortcut_, toolTip_;
     bool enabled_ = true, visible_ = true, checked_ = false;
     std::vector<std::unique_ptr<MenuItem>> items_;
 };

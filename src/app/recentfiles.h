@@ -1,0 +1,41 @@
+// The files last opened or saved, newest first, for the File menu's "Recent files". The
+// list is kept in a file of its own (one absolute path per line, UTF-8), not among the
+// settings, so the options dialog never shows it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace frondel {
+
+class RecentFiles {
+public:
+    static constexpr std::size_t kMax = 8;
+
+    // Reads the list kept at storePath, which later changes are saved to. A missing or
+    // unreadable file gives an empty list; empty lines, relative paths and repeats are
+    // skipped, and lines beyond kMax are dropped.
+    void load(const std::string& storePath);
+
+    // Puts path first (moving it up when it is listed already) and saves. A path that
+    // cannot stand on one line of the store (holding CR or LF) is not listed.
+    bool add(const std::string& path, std::string& error);
+    // Takes path out of the list and saves; true also when it was not listed.
+    bool remove(const std::string& path, std::string& error);
+    // Takes out every file that no longer exists and saves.
+    bool removeMissing(std::string& error);
+    bool clear(std::string& error);
+
+    const std::vector<std::string>& paths() const { return paths_; }
+    const std::string& storePath() const { return store_; }
+
+private:
+    // Writes the list atomically, creating the store's folder when needed. On failure
+    // error names the store and the reason; the list in memory stays as changed.
+    bool save(std::string& error);
+    std::string store_;
+    std::vector<std::string> paths_;
+};
+
+}  // namespace frondel
