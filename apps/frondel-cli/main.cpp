@@ -13,6 +13,7 @@
 #include "app/cli.h"
 #include "qt/qtplatform.h"
 #include "qt/qtprinter.h"
+#include "support/headless.h"
 #include "support/platform.h"
 
 namespace {
@@ -64,6 +65,7 @@ private:
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     frondel::CliHooks hooks;
+    hooks.folders = [] { return frondel::locateFolders(frondel::executableFolder(), frondel::processEnvironment()); };
     hooks.pdfPrinter = [](const std::string& path, std::string& reason) -> std::unique_ptr<frondel::Printer> {
         (void)reason;
         qtApp(false);

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 #include "app/tree.h"
 #include "document/document.h"
+#include "dynform/cdyncontrol.h"
 #include "dynform/cdynamic.h"
 #include "dynform/cframe.h"
 #include "dynform/cobjcoll.h"
@@ -28,6 +30,7 @@
 #include "support/headless.h"
 #include "support/platform.h"
 #include "support/textfile.h"
+#include "support/version.h"
 #include "support/winsys/control.h"
 #include "support/winsys/form.h"
 #include "support/winsys/treeview.h"
@@ -47,7 +50,8 @@ std::string cliUsage() {
 
 Runs the editor's core without windows. Every message box the run shows is written to
 standard error as one line "box: TEXT" and answered with its default button; log lines go
-to the month's log file in the program's folder, as in the editor.
+to the month's log file, as in the editor: beside the program when FRONDEL.ini stands
+there, else in $XDG_STATE_HOME/frondel (default ~/.local/state/frondel).
 
 Commands:
   tree PATH [--as FMT] [--sep S] [--pattern P]
@@ -62,7 +66,7 @@ Commands:
       Prints the tree as the editor's Print command does (with --ini in INI form) and
       writes the printed lines to standard output, bold text between ** and **. With
       --pdf the job goes through the real printer code into the PDF file FILE instead.
-  form MODEL [--show]
+  form MODEL [--save OUT] [--xml OUT] [--show]
       Builds a form from the form-model file MODEL on a window with the options dialog's
       fraRight frame and TabStrip1 tab strip, and prints one line per control in control
       order:  name TAB kind TAB container TAB left TAB top TAB width TAB height TAB
@@ -70,6 +74,10 @@ Commands:
       twips; visible 1 or 0; text is the caption, the text or the check state), then
       "tab TAB key TAB caption" for each tab. --show opens the form in a window instead;
       closing it ends the program.
+      --save OUT also writes the built form back as form-model lines, page by page, the
+      way the frames and controls save themselves (text boxes write no lines), so that
+      "form OUT" builds the same controls again. --xml OUT also writes it as the
+      controls' XML elements, each tab page in a <frame> element inside <form>.
   options INI [--show]
       Loads the settings file INI and builds the options dialog from it, printing its
       controls as form does. --show opens the real dialog; OK writes the file.
@@ -85,7 +93,8 @@ character below 32 as \xHH.
 Exit status: 0 when the command ran (also when the readers reported errors in boxes),
 1 when the input cannot be read at all or the output could not be written,
 2 for a usage error.
-  frondel-cli --help   shows this text.
+  frondel-cli --help      shows this text.
+  frondel-cli --version   shows the version.
 )";
 }
 
@@ -168,10 +177,17 @@ public:
     Printer* printerOverride = nullptr;  // not owned
 };
 
+// The folders of the current run (CliHooks::folders); unset: beside the program.
+std::optional<AppFolders>& runFolders() {
+    static std::optional<AppFolders> folders;
+    return folders;
+}
+
 // Installs a CliPlatform for the life of the object and restores the one before.
 class PlatformScope {
 public:
     explicit PlatformScope(std::ostream& err) : previous_(&platform()) {
+        if (runFolders()) p.setFolders(*runFolders());
         p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << cliEscape(r.text) << '\n'; };
         setPlatform(&p);
     }
@@ -204,6 +220,8 @@ struct Options {
     bool show = false;
     bool hasPdf = false;
     std::string pdf;
+    std::string saveTo;  // form --save OUT
+    std::string xmlTo;   // form --xml OUT
 };
 
 InFormat parseAs(const std::string& v) {
@@ -274,6 +292,9 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
             if (value.empty()) throw UsageError{"--pdf needs a file name"};
             o.hasPdf = true;
             o.pdf = value;
+        } else if (a == "--save" || a == "--xml") {
+            if (value.empty()) throw UsageError{a + " needs a file name"};
+            (a == "--save" ? o.saveTo : o.xmlTo) = value;
         }
     }
     if (o.positional.size() != positionals) {
@@ -535,10 +556,80 @@ int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
 }
 
+// The content frame of each tab page with the page before it, in page order.
+struct FormPage {
+    std::shared_ptr<cFrame> page, content;
+};
+
+std::vector<FormPage> formPages(const CliModelForm& form) {
+    std::vector<FormPage> pages;
+    for (int16_t n = 1; n <= form.model.ntab; ++n) {
+        const std::string num = std::to_string(n);
+        FormPage p;
+        try {
+            p.page = form.fields.itemAs<cFrame>("TAB" + num);
+            p.content = form.fields.itemAs<cFrame>("FRA" + num);
+        } catch (const AppError&) {
+            continue;  // a page the reader could not finish
+        }
+        if (p.page && p.content) pages.push_back(std::move(p));
+    }
+    return pages;
+}
+
+// The dynamic controls placed in a frame, in the collection's order.
+std::vector<std::shared_ptr<cDynControl>> controlsIn(const CliModelForm& form, const std::shared_ptr<cFrame>& frame) {
+    std::vector<std::shared_ptr<cDynControl>> r;
+    for (int32_t i = 1; i <= form.fields.Count(); ++i)
+        if (auto c = form.fields.itemAs<cDynControl>(i); c && c->oparent == frame) r.push_back(std::move(c));
+    return r;
+}
+
+// The whole form as model lines: the header, then page by page the page's frames and
+// the controls of its content frame, each as it saves itself (a text box writes nothing).
+void saveFormModel(const CliModelForm& form, const std::string& path) {
+    try {
+        TextWriter w(nativePath(path));
+        w.writeLine("VERSION{1}");
+        w.writeLine("PROJECT{" + form.model.project + "}");
+        for (const FormPage& p : formPages(form)) {
+            p.page->doSave(w);
+            p.content->doSave(w);
+            for (const auto& c : controlsIn(form, p.content)) c->doSave(w);
+        }
+        w.commit();
+    } catch (const AppError& e) {
+        throw CliFailure{1, "could not write " + path + ": " + e.description()};
+    }
+}
+
+// The whole form as the controls' XML elements: one <frame> element per tab page,
+// inside a <form> element.
+void saveFormXml(const CliModelForm& form, const std::string& path) {
+    cXml x;
+    try {
+        x.Newfile(nativePath(path));
+        x.out("<form>");
+        for (const FormPage& p : formPages(form)) {
+            const bool open = !p.page->doXml(x).empty();
+            p.content->doXml(x);
+            for (const auto& c : controlsIn(form, p.content)) c->doXml(x);
+            if (open) x.out("</frame>");
+        }
+        x.out("</form>");
+        if (!x.failed()) x.closefile();
+    } catch (const AppError& e) {
+        throw CliFailure{1, "could not write " + path + ": " + e.description()};
+    }
+    if (x.failed()) throw CliFailure{1, "could not write " + path};
+}
+
 int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const CliHooks& hooks) {
-    const Options o = parseOptions(args, {"--show"}, 1);
+    const Options o = parseOptions(args, {"--show", "--save", "--xml"}, 1);
     if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
+    if (o.show && (!o.saveTo.empty() || !o.xmlTo.empty()))
+        throw UsageError{"--show cannot be combined with --save or --xml"};
     const std::string& path = o.positional[0];
     if (const std::string why = fileProblem(path); !why.empty()) {
         throw CliFailure{1, "cannot read " + path + ": " + why};
@@ -555,6 +646,8 @@ int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             },
             err);
     }
+    if (!o.saveTo.empty()) saveFormModel(form, o.saveTo);
+    if (!o.xmlTo.empty()) saveFormXml(form, o.xmlTo);
     cliDumpForm(form, out);
     return 0;
 }
@@ -597,12 +690,19 @@ int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ost
 }  // namespace
 
 int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
+    runFolders().reset();
+    if (hooks.folders) runFolders() = hooks.folders();
     try {
         if (args.empty()) throw UsageError{"no command given"};
         const std::string& cmd = args[0];
         if (cmd == "--help" || cmd == "-h" || cmd == "help") {
             out << cliUsage();
             return 0;
+        }
+        if (cmd == "--version" || cmd == "-V") {
+            out << "frondel-cli " << kVersion << '\n';
+            out.flush();
+            return out ? 0 : 1;
         }
         int status = 0;
         if (cmd == "tree") {

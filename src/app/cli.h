@@ -3,7 +3,7 @@
 //   frondel-cli tree PATH [--as FMT] [--sep S] [--pattern P]
 //   frondel-cli convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
 //   frondel-cli print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
-//   frondel-cli form MODEL [--show]
+//   frondel-cli form MODEL [--save OUT] [--xml OUT] [--show]
 //   frondel-cli options INI [--show]
 //
 // Files are read into a document the way the editor reads them (a new tree holding only
@@ -29,6 +29,7 @@
 #include "dynform/formdump.h"
 #include "dynform/cobjcoll.h"
 #include "support/winsys/control.h"
+#include "support/platform.h"
 #include "support/winsys/form.h"
 
 namespace frondel {
@@ -43,6 +44,9 @@ struct CliHooks {
     // returns what body returns; returns 1 with a reason written to err when no desktop
     // can be opened. Unset: --show is not available.
     std::function<int(const std::function<int()>& body, std::ostream& err)> withDesktop;
+    // Where the run keeps its files (log); unset: everything beside the program, as
+    // portableFolders(executableFolder()).
+    std::function<AppFolders()> folders;
 };
 
 // Runs one command; args are the command-line arguments without the program name.

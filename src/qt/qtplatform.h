@@ -34,6 +34,8 @@ public:
     std::string programFolder() override;
     // Located once, from the executable's folder and the process environment.
     const AppFolders& folders() override;
+    // Uses these folders instead (tests).
+    void setFolders(AppFolders f) { folders_ = std::move(f); }
     std::tm localTime() override;
     LocaleSeparators separators() override;
     void showModal(Form& form, Form* owner) override;

@@ -82,8 +82,9 @@ void writeLog(int16_t noBox, int16_t code, const std::string& text) {
     const std::string path = logPathFor(t);
     bool written = false;
     std::string folderProblem;
-    // The state folder of an installed program is made on the first entry.
-    if (stateFolder().empty() || ensureFolder(stateFolder(), folderProblem)) {
+    // The state folder of an installed program is made on the first entry; a portable
+    // program writes beside itself.
+    if (folders().portable || ensureFolder(stateFolder(), folderProblem)) {
         errno = 0;
         std::ofstream out(path, std::ios::out | std::ios::app | std::ios::binary);
         if (out) {

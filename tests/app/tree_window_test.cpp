@@ -96,6 +96,7 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
           {"mnuOpen", "&Open", "Ctrl+O"},
           {"mnuSave", "&Save", "Ctrl+S"},
           {"mnuSaveAs", "Sa&ve as...", ""},
+          {"mnuRecent", "Recent files", ""},
           {"", "-", ""},
           {"mnuPrint", "Print", "Ctrl+P"},
           {"", "-", ""},

@@ -23,7 +23,11 @@ namespace frondel::testing {
 
 class QtFixture : public ::testing::Test {
 protected:
-    void SetUp() override { setPlatform(&qp); }
+    void SetUp() override {
+        // Everything beside the test program, whatever an installed layout would say.
+        qp.setFolders(portableFolders(qp.programFolder()));
+        setPlatform(&qp);
+    }
     void TearDown() override {
         qp.releaseWindows();
         setPlatform(nullptr);

@@ -1,0 +1,65 @@
+# Installation and the Debian package.
+#
+#   cmake --install build --prefix DIR     installs into DIR (GNU layout)
+#   cmake --build build --target package   makes frondel_<version>_<arch>.deb in build/
+#
+# Included right after project(): the version reaches the code as FRONDEL_VERSION, and
+# the programs' install rule is run once the top directory has defined them.
+include(GNUInstallDirs)
+
+add_compile_definitions(FRONDEL_VERSION="${PROJECT_VERSION}")
+
+set(FRONDEL_DATA_SOURCE ${PROJECT_SOURCE_DIR}/data)
+# The program's read-only data; the executable finds it as ../share/frondel.
+set(FRONDEL_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/frondel)
+
+install(FILES ${FRONDEL_DATA_SOURCE}/FRONDEL.ini ${FRONDEL_DATA_SOURCE}/frondel.png
+        DESTINATION ${FRONDEL_INSTALL_DATA})
+install(DIRECTORY ${FRONDEL_DATA_SOURCE}/icons DESTINATION ${FRONDEL_INSTALL_DATA})
+
+# Desktop integration.
+install(FILES ${FRONDEL_DATA_SOURCE}/frondel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${FRONDEL_DATA_SOURCE}/frondel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME frondel.xml)
+install(FILES ${FRONDEL_DATA_SOURCE}/frondel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${FRONDEL_DATA_SOURCE}/frondel-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
+        RENAME frondel.png)
+install(FILES ${FRONDEL_DATA_SOURCE}/frondel.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+install(FILES ${FRONDEL_DATA_SOURCE}/frondel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Manual pages and the shell completion of the command-line tool.
+install(FILES ${FRONDEL_DATA_SOURCE}/frondel.1 ${FRONDEL_DATA_SOURCE}/frondel-cli.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${FRONDEL_DATA_SOURCE}/frondel-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME frondel-cli)
+
+# The two programs exist only with the Qt front end; they are defined further down.
+function(frondel_install_programs)
+  foreach(program frondel frondel-cli)
+    if(TARGET ${program})
+      install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL frondel_install_programs)
+
+# ---- Debian package ----
+set(FRONDEL_PACKAGE_MAINTAINER "Frondel developers <frondel@localhost>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME frondel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for trees of named nodes")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Frondel edits trees of named nodes: add, rename, move and remove nodes, search them, print the tree and save it as XML, a text tree or INI. frondel-cli runs the same core from the command line.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# frondel_<version>_<arch>.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FRONDEL_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION editors)
+# The runtime dependencies are those of the linked libraries, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# xdg-user-dir names the documents folder the file dialogs start in.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-user-dirs")
+include(CPack)

@@ -1,0 +1,45 @@
+# bash completion for frondel-cli
+_frondel_cli() {
+    local cur prev words cword
+    _init_completion || return
+
+    local commands="tree convert print form options --help --version"
+    if [[ $cword -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        return
+    fi
+
+    case $prev in
+        --as)
+            COMPREPLY=($(compgen -W "xml tre ini dir sep" -- "$cur"))
+            return
+            ;;
+        --to)
+            COMPREPLY=($(compgen -W "xml nodexml tre ini" -- "$cur"))
+            return
+            ;;
+        --sep | --pattern)
+            return
+            ;;
+        --pdf | --save | --xml)
+            _filedir
+            return
+            ;;
+    esac
+
+    local options
+    case ${words[1]} in
+        tree) options="--as --sep --pattern" ;;
+        convert) options="--as --sep --pattern --to" ;;
+        print) options="--as --sep --pattern --ini --pdf" ;;
+        form) options="--save --xml --show" ;;
+        options) options="--show" ;;
+        *) return ;;
+    esac
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+    _filedir
+}
+complete -F _frondel_cli frondel-cli
