@@ -241,6 +241,10 @@ TEST_F(CliTest, ExitStatusesForUnreadableInputAndUsageErrors) {
         {{"convert", path("a.xml"), path("b.xml"), "--to", "csv"}, 2},
         {{"print", path("a.xml"), "--ini=yes"}, 2},
         {{"form"}, 2},
+        {{"form", path("a.frm"), "--save"}, 2},
+        {{"form", path("a.frm"), "--xml="}, 2},
+        {{"form", path("a.frm"), "--show", "--save", path("o.frm")}, 2},
+        {{"tree", path("a.xml"), "--save", path("o.frm")}, 2},
         {{"tree", path("a.xml")}, 0},
     };
     for (const auto& c : cases) {
@@ -272,7 +276,7 @@ TEST_F(CliTest, HelpListsEveryCommand) {
     EXPECT_EQ(r.err, "");
     for (const char* word : {"tree PATH", "convert IN OUT", "print PATH", "form MODEL", "options INI",
                              "--as", "--to", "--sep", "--pattern", "--ini", "--pdf", "--show",
-                             "box: TEXT", "Exit status"})
+                             "box: TEXT", "Exit status", "--save OUT", "--xml OUT", "--version"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
@@ -450,6 +454,87 @@ TEST_F(CliTest, FormBuildsTheModelOnTheOptionsDialogFrameAndTabStrip) {
     EXPECT_EQ(fieldsOf(lines, "TAB2")[7], "0");
     EXPECT_EQ(lines[lines.size() - 2], "tab\tTAB1\tGeneral");
     EXPECT_EQ(lines[lines.size() - 1], "tab\tTAB2\tMore");
+}
+
+TEST_F(CliTest, VersionIsPrintedAlone) {
+    const CliRun r = cli({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("frondel-cli ") + FRONDEL_VERSION + "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// A model of every kind of control that writes model lines, on two pages.
+const char* kSavableModel =
+    "PROJECT{saved form}\r\n"
+    "TYPE{TAB|TAB1|Generale}\r\n"
+    "  ATTR{NEWPAGE}\r\n"
+    "  OPT{LAYOUTNCOL|2|100|1800|.|3000}\r\n"
+    "  OPT{LAYOUTROW|380}\r\n"
+    "TYPE{LABEL|lbl1|Nome:}\r\n"
+    "  FONT{Courier New|10}\r\n"
+    "TYPE{LABELCR|lbl2|Città}\r\n"
+    "  ATTR{RIGHT}\r\n"
+    "TYPE{CHECK|chk1|_}\r\n"
+    "  OPT{OUT|A|B|0|0}\r\n"
+    "TYPE{CHECKCR|chk2|_}\r\n"
+    "  POS{6000|1234|200|285}\r\n"
+    "TYPE{COMBOCR|cmb1|12}\r\n"
+    "TYPE{TAB|TAB2|Altro foglio}\r\n"
+    "TYPE{COMMANDCR|cmd1|8|Vai}\r\n"
+    "  XYPOS{300|2500}\r\n"
+    "TYPE{LABELCR|lbl3|Ultima}\r\n";
+
+TEST_F(CliTest, FormSaveWritesModelLinesThatBuildTheSameControls) {
+    spit(dir / "m.frm", kSavableModel);
+    const CliRun first = cli({"form", path("m.frm"), "--save", path("saved.frm")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    const std::string saved = slurp(dir / "saved.frm");
+    EXPECT_EQ(saved.rfind("VERSION{1}\r\nPROJECT{saved form}\r\n#\r\n#-----\r\nTYPE{TAB|TAB1|Generale}\r\n  ATTR{NEWPAGE}\r\n"
+                          "TYPE{LABEL|lbl1|Nome:}\r\n",
+                          0),
+              0u)
+        << saved;
+    EXPECT_NE(saved.find("TYPE{TAB|TAB2|Altro foglio}\r\n"), std::string::npos) << saved;
+
+    // The saved model builds the same controls, and saving it again gives the same file.
+    const CliRun second = cli({"form", path("saved.frm"), "--save", path("again.frm")});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(slurp(dir / "again.frm"), saved);
+    for (const char* name : {"lbl1", "lbl2", "chk1", "chk2", "cmb1", "cmd1", "lbl3"})
+        EXPECT_FALSE(fieldsOf(linesOf(second.out), name).empty()) << name;
+}
+
+TEST_F(CliTest, FormXmlWritesTheControlsElementsPageByPage) {
+    spit(dir / "m.frm",
+         "TYPE{TAB|TAB1|Città e paese}\r\nTYPE{LABELCR|l1|Qualità}\r\nTYPE{CHECKCR|c1|_}\r\n  OPT{OUT|A|B|0|0}\r\n"
+         "TYPE{TAB|TAB2|Due}\r\nTYPE{TITLE|t1|Fine}\r\n");
+    const CliRun r = cli({"form", path("m.frm"), "--xml", path("m.xml")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string xml = slurp(dir / "m.xml");
+    const std::string body = xml.substr(xml.find('\n') + 1);  // after the declaration
+    EXPECT_EQ(body,
+              "<form>\r\n"
+              "<frame name=\"Citta_e_paese\">\r\n"
+              "  <LABELCR>Qualita'</LABELCR>\r\n"
+              "  <CHECKCR field=\"c1\" gerico=\"A,B\" telem=\",\">NO</CHECKCR>\r\n"
+              "</frame>\r\n"
+              "<frame name=\"Due\">\r\n"
+              "  <TITLE>Fine</TITLE>\r\n"
+              "</frame>\r\n"
+              "</form>\r\n");
+}
+
+TEST_F(CliTest, FormOutputThatCannotBeWrittenFailsAndLeavesNoFile) {
+    spit(dir / "m.frm", kSavableModel);
+    for (const char* option : {"--save", "--xml"}) {
+        const std::string out = path("missing/out.txt");
+        const CliRun r = cli({"form", path("m.frm"), option, out});
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.err.rfind("frondel-cli: could not write " + out, 0), 0u) << option << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "missing")) << option;
+    }
 }
 
 TEST_F(CliTest, FormWithAFailingLineReportsItsBoxAndKeepsWhatWasBuilt) {
