@@ -10,6 +10,7 @@ FRONDEL_PACKAGES=(
   poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
   fonts-dejavu-core
   clang libclang-rt-14-dev
+  desktop-file-utils appstream dpkg-dev man-db groff-base xdg-user-dirs
 )
 
 FRONDEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
