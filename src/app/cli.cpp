@@ -75,8 +75,9 @@ Commands:
       "tab TAB key TAB caption" for each tab. --show opens the form in a window instead;
       closing it ends the program.
       --save OUT also writes the built form back as form-model lines, page by page, the
-      way the frames and controls save themselves (text boxes write no lines), so that
-      "form OUT" builds the same controls again. --xml OUT also writes it as the
+      way the frames and controls save themselves, so that "form OUT" builds the same
+      controls again; text boxes write no lines, and a title read back with its saved
+      position is as wide as the form. --xml OUT also writes it as the
       controls' XML elements, each tab page in a <frame> element inside <form>.
   options INI [--show]
       Loads the settings file INI and builds the options dialog from it, printing its

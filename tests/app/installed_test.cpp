@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/frmedit.h"
+
 namespace frondel::testing {
 namespace {
 
@@ -25,6 +27,10 @@ protected:
         fs::create_directories(folder / "usr/share/frondel");
         std::ofstream(folder / "usr/share/frondel/FRONDEL.ini", std::ios::binary) << kDefaults;
         fs::create_directories(folder / "home/Documents");
+        relocate();
+    }
+    // Decides the folders as a start of the program would.
+    void relocate() {
         FolderEnvironment env;
         env.variable = [this](const std::string& name) -> std::optional<std::string> {
             if (name == "HOME") return (folder / "home").string();
@@ -83,6 +89,21 @@ TEST_F(InstalledTest, DialogsStartInDocumentsThenInTheCurrentFilesFolderAndRecen
 
     EXPECT_EQ(slurp(folder / "home/.local/state/frondel/recent"), (folder / "home/trees/t.xml").string() + "\n");
     EXPECT_FALSE(fs::exists(folder / "usr/bin/recent"));
+}
+
+TEST_F(InstalledTest, EditDialogListsTheSharedIconsUntilTheUserHasOwn) {
+    fs::create_directories(folder / "usr/share/frondel/icons/shared");
+    open();
+    {
+        frmEdit d;
+        d.load();
+        EXPECT_EQ(d.cmbImagePath.items(), (std::vector<std::string>{"shared"}));
+    }
+    fs::create_directories(folder / "home/.local/share/frondel/icons/mine");
+    relocate();
+    frmEdit d;
+    d.load();
+    EXPECT_EQ(d.cmbImagePath.items(), (std::vector<std::string>{"mine"}));
 }
 
 }  // namespace
