@@ -58,10 +58,12 @@ Commands:
       Reads PATH into a new tree and prints one line per node in tree order, the root
       first:  depth TAB key TAB image TAB type TAB text TAB tag
       (depth 0 for the root; type is the node record's type number).
-  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini] [--partial]
       Reads IN as tree does and writes the tree to OUT: xml (the editor's file form),
       nodexml (numbered NODE elements), tre (text tree, version 1.00) or ini. The target
       form comes from --to, else from the extension of OUT (.tre, .ini, else xml).
+      When the reader reports a failure (the tree may hold only part of IN), nothing is
+      written and the exit status is 1; with --partial the tree read so far is written.
   print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
       Prints the tree as the editor's Print command does (with --ini in INI form) and
       writes the printed lines to standard output, bold text between ** and **. With
@@ -91,9 +93,9 @@ default ;). Without --as: a folder is read as dir, otherwise the extension decid
 In printed texts a backslash is written \\, a tab \t, CR \r, LF \n and any other
 character below 32 as \xHH.
 
-Exit status: 0 when the command ran (also when the readers reported errors in boxes),
-1 when the input cannot be read at all or the output could not be written,
-2 for a usage error.
+Exit status: 0 when the command ran (also when the readers reported errors in boxes,
+except for convert without --partial), 1 when the input cannot be read at all, convert's
+reader reported a failure or the output could not be written, 2 for a usage error.
   frondel-cli --help      shows this text.
   frondel-cli --version   shows the version.
 )";
@@ -219,6 +221,7 @@ struct Options {
     std::string pattern = "*";
     bool ini = false;
     bool show = false;
+    bool partial = false;
     bool hasPdf = false;
     std::string pdf;
     std::string saveTo;  // form --save OUT
@@ -270,10 +273,10 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
             inlineValue = true;
         }
         if (!takes(a)) throw UsageError{"unknown option " + a + " for " + args[0]};
-        const bool flag = a == "--ini" || a == "--show";
+        bool* flag = a == "--ini" ? &o.ini : a == "--show" ? &o.show : a == "--partial" ? &o.partial : nullptr;
         if (flag) {
             if (inlineValue) throw UsageError{a + " takes no value"};
-            (a == "--ini" ? o.ini : o.show) = true;
+            *flag = true;
             continue;
         }
         if (!inlineValue) {
@@ -489,13 +492,19 @@ bool writeTree(Session& s, OutFormat f, const std::string& path) {
 }
 
 int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to"}, 2);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial"}, 2);
     const std::string& in = o.positional[0];
     const std::string& outPath = o.positional[1];
     const OutFormat f = outputFormat(o, outPath);
     PlatformScope scope(err);
     Session s;
+    // Readers report every failure in a box: a read that showed one may have stopped early,
+    // and writing its tree (over the input itself, perhaps) would lose the rest.
+    const size_t boxesBefore = scope.p.boxes.size();
     readInto(s, o, in);
+    if (scope.p.boxes.size() != boxesBefore && !o.partial)
+        throw CliFailure{1, "reading " + in + " reported a failure, so " + outPath +
+                                " was not written (--partial writes the tree that was read)"};
     if (!writeTree(s, f, outPath)) throw CliFailure{1, "could not write " + outPath};
     return 0;
 }

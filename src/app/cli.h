@@ -1,7 +1,7 @@
 // frondel-cli: the editor's core run from the command line on the headless platform.
 //
 //   frondel-cli tree PATH [--as FMT] [--sep S] [--pattern P]
-//   frondel-cli convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+//   frondel-cli convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini] [--partial]
 //   frondel-cli print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
 //   frondel-cli form MODEL [--save OUT] [--xml OUT] [--show]
 //   frondel-cli options INI [--show]
@@ -10,9 +10,10 @@
 // the root node, then the reader of the format). Every message box the run shows is
 // written to the error stream as "box: TEXT" and answered with its default button.
 //
-// Exit status: 0 when the command ran (also when a reader reported errors in its boxes),
-// 1 when the input cannot be read at all or the output could not be written, 2 for a
-// usage error. cliUsage() is the full description.
+// Exit status: 0 when the command ran (also when a reader reported errors in its boxes,
+// except for convert, which then writes nothing unless --partial is given), 1 when the
+// input cannot be read at all, convert's reader reported a failure or the output could
+// not be written, 2 for a usage error. cliUsage() is the full description.
 //
 // This file knows nothing of Qt: the parts that need real windows or the real printer
 // (--show, --pdf) come through CliHooks, which main() of frondel-cli installs.

@@ -472,6 +472,13 @@ void Tree::askSave(int16_t& cancel) {
 
 namespace {
 
+// True for a file that is there and not empty: replacing it could lose something.
+bool holdsData(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(nativePath(path), ec);
+    return !ec && size > 0;
+}
+
 FileDialogRequest xmlDialog(bool save, const std::string& currentFile) {
     FileDialogRequest rq;
     rq.save = save;
@@ -490,6 +497,7 @@ bool Tree::saveXml() {
     msgBox("This option save the tree as XML file...");
     const auto path = platform().fileDialog(xmlDialog(true, doc.currentFile));
     if (!path) return false;
+    if (!confirmReplacingPartialSource(*path)) return false;
     doc.currentFile = *path;
     cXml x(&doc);
     bool reported = false;
@@ -505,9 +513,23 @@ bool Tree::saveXml() {
     }
     if (x.failed()) return false;
     doc.treeModified = false;
+    // The file read only partly now holds the tree: nothing more of it can be lost.
+    if (sameFile(doc.currentFile, doc.partialSource)) doc.partialSource.clear();
     setCaption();
     rememberRecent(doc.currentFile);
     return true;
+}
+
+bool Tree::confirmReplacingPartialSource(const std::string& target) {
+    if (!sameFile(target, doc.partialSource)) return true;
+    MessageBoxRequest rq;
+    rq.text = "Only part of " + doc.partialSource +
+              " was read into the tree. Saving over it replaces the whole file with what the tree holds, "
+              "and the rest of the file is lost.\r\n\r\nReplace the file anyway?";
+    rq.buttons = MsgButtons::OKCancel;
+    rq.icon = MsgIcon::Exclamation;
+    rq.defaultButton = MsgResult::Cancel;
+    return msgBox(rq) == MsgResult::OK;
 }
 
 bool Tree::openXml() {
@@ -547,11 +569,20 @@ bool Tree::loadFile(const std::string& path, bool textTree) {
             x.read(TreeView1, doc.root());
             x.closefile();
         } catch (...) {
-            msgBox(kSaveFailed + currentErrorDescription());
+            // A file that is there but cannot be read at all would be lost by a save over it.
+            std::string text = kSaveFailed + currentErrorDescription();
+            if (holdsData(doc.currentFile)) {
+                doc.partialSource = doc.currentFile;
+                text += "\r\n\r\n" + partialReadNote(doc.currentFile, 0, "");
+            }
+            msgBox(text);
+            doc.treeModified = false;
             return false;
         }
         ok = !x.failed();
     }
+    // A read that stopped early leaves a tree that holds only part of the file.
+    if (!ok && holdsData(doc.currentFile)) doc.partialSource = doc.currentFile;
     // A freshly read tree counts as unchanged, although every node went in through the
     // ordinary insertion.
     doc.treeModified = false;

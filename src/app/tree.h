@@ -119,6 +119,10 @@ public:
     void askSave(int16_t& cancel);
     // The Save flow; true when the tree was written and counts as saved.
     bool saveXml();
+    // Before a save to target: when target is the file the tree holds only part of
+    // (doc.partialSource), asks whether to replace it anyway (Cancel by default). True
+    // when the save may go on.
+    bool confirmReplacingPartialSource(const std::string& target);
     // The Open flow; true when a file was read.
     bool openXml();
     // Opens path as the editor's start-up file (the program's command-line argument),

@@ -253,6 +253,23 @@ void TreeDocument::resetToRoot() {
     nodeData.add("Root");
     setNodeCount(0);
     treeModified = false;
+    partialSource.clear();
+}
+
+std::string partialReadNote(const std::string& path, int64_t nodes, const std::string& where) {
+    std::string text;
+    if (nodes <= 0) {
+        text = "Nothing of " + path + " was read into the tree";
+        if (!where.empty()) text += " (the read stopped " + where + ")";
+        text += ".";
+    } else {
+        text = "Only part of " + path + " was read: the read stopped";
+        text += where.empty() ? std::string(" early") : " " + where;
+        text += ", and the tree holds the " + std::to_string(nodes) + (nodes == 1 ? " node" : " nodes") +
+                " read before that point.";
+    }
+    text += " Saving over this file asks first, because it would lose what the tree does not hold.";
+    return text;
 }
 
 int32_t TreeDocument::subtreeSize(const TreeNode* node) {

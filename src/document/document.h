@@ -117,6 +117,12 @@ private:
 
 constexpr int16_t kMaxNodeCount = 32767;
 
+// The sentence added to the first message of a read that stopped early, saying in plain
+// words how far it got: nodes is how many nodes the tree holds from the file at path,
+// where tells where the read stopped ("about 41% of the way through the file", "at line
+// 12 of 40"; "" when that is not known).
+std::string partialReadNote(const std::string& path, int64_t nodes, const std::string& where);
+
 class TreeDocument {
 public:
     explicit TreeDocument(TreeView& treeView);
@@ -126,6 +132,10 @@ public:
     int32_t keyCounter = 0;
     std::string currentFile = "newtree.tre";
     bool treeModified = false;
+    // The file the tree was read from when that read stopped early or failed: the tree
+    // holds only part of it (or none of it), so writing the tree over that file would
+    // lose the rest. Empty when the tree holds all of what it was read from.
+    std::string partialSource;
 
     int16_t nodeCount() const { return nodeCount_; }
     // Overflow past 32767 throws AppError(err::Overflow).
@@ -155,7 +165,8 @@ public:
     TreeNode* root() const;
 
     // Discards every node and record and makes a tree holding only the root node
-    // (expanded and selected) with its record; count 0; treeModified cleared.
+    // (expanded and selected) with its record; count 0; treeModified and partialSource
+    // cleared.
     // Does not touch currentFile or keyCounter.
     void resetToRoot();
 

@@ -146,6 +146,13 @@ bool hasContent(std::string_view run) {
     return false;
 }
 
+// True when the first "<" of the text begins "<?x" or "<?X", as an XML declaration does.
+bool opensWithDeclaration(std::string_view text) {
+    const size_t lt = text.find('<');
+    return lt != std::string_view::npos && lt + 2 < text.size() && text[lt + 1] == '?' &&
+           (text[lt + 2] == 'x' || text[lt + 2] == 'X');
+}
+
 // The writer's view of a node's image.
 enum class Kind { Element, Text, Comment, Cdata };
 
@@ -256,10 +263,25 @@ void cXml::noteFailure(int32_t number, const std::string& description) {
     }
 }
 
-void cXml::report(const std::string& prefix) {
+void cXml::report(const std::string& prefix, const char* at) {
     const AppError e = currentError();
     noteFailure(e.number(), e.description());
-    msgBox(prefix + e.description());
+    readBox(prefix + e.description(), at);
+}
+
+void cXml::readBox(std::string text, const char* at) {
+    if (noteDue_) {
+        noteDue_ = false;
+        std::string where;
+        const char* begin = readText_.data();
+        if (at && !readText_.empty() && at >= begin && at <= begin + readText_.size()) {
+            const auto done = static_cast<uint64_t>(at - begin);
+            where = "about " + std::to_string(done * 100 / readText_.size()) + "% of the way through the file";
+        }
+        const int64_t nodes = readView_ ? readView_->count() - nodesBefore_ : 0;
+        text += "\r\n\r\n" + partialReadNote(filePath, nodes, where);
+    }
+    msgBox(text);
 }
 
 void cXml::releaseFileNo() {
@@ -639,7 +661,7 @@ std::string_view cXml::readProlog(std::string_view text) {
     const size_t lt = text.find('<');
     if (lt == std::string_view::npos) throw AppError(err::InvalidCall);
     checkPosition(text, lt);
-    if (lt + 2 < text.size() && text[lt + 1] == '?' && (text[lt + 2] == 'x' || text[lt + 2] == 'X')) {
+    if (opensWithDeclaration(text)) {
         const size_t end = text.find("?>");
         if (end == std::string_view::npos) throw AppError(err::InvalidCall);  // declaration not closed
         checkPosition(text, end);
@@ -651,10 +673,18 @@ std::string_view cXml::readProlog(std::string_view text) {
 void cXml::read(TreeView& treeView, TreeNode* root) {
     stopped_ = false;
     BatchGuard batch(treeView);
+    readView_ = &treeView;
+    nodesBefore_ = treeView.count();
+    noteDue_ = true;
     try {
         // The tree view keeps the file's text; the nodes view their texts in it.
         const std::string_view text = treeView.keep(readAllFile());
+        readText_ = text;
+        // An empty file loses nothing when it is replaced: its message needs no sentence.
+        if (text.empty()) noteDue_ = false;
         const std::string_view body = readProlog(text);
+        if (body.empty() && !opensWithDeclaration(text) && hasContent(text))
+            throw AppError(err::InvalidCall, "The file does not open with an XML declaration (<?xml ...?>)");
         // Room for at least as many nodes as the text is likely to make (a node takes a
         // few bytes at the least), within the count limit, so that the tree view and the
         // records do not grow step by step while the file is read. Room that is not used
@@ -666,13 +696,27 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
         // The count is told once, at the end, not after every node of the file.
         CountBatch counting(doc_);
         textKept_ = true;
-        decode(treeView, stack, body);
+        std::string_view rest = decode(treeView, stack, body);
         textKept_ = false;
+        // Text left over means an end tag at the outermost level ended the read; the rest
+        // of that tag itself, up to its ">", is no loss.
+        const size_t tagEnd = rest.find('>');
+        rest = tagEnd == std::string_view::npos ? std::string_view{} : rest.substr(tagEnd + 1);
+        if (!stopped_ && hasContent(rest)) {
+            readBox("XML.read.error:The read stopped at an end tag that closes no element; the text after it was "
+                    "not read.",
+                    rest.data());
+            failed_ = true;
+            stopped_ = true;
+        }
     } catch (...) {
         textKept_ = false;
         report("XML.read.error:");
         stopped_ = true;
     }
+    noteDue_ = false;
+    readText_ = {};
+    readView_ = nullptr;
 }
 
 std::string_view cXml::XmlDecode(TreeView& treeView, TreeNode* parent, std::string_view text,
@@ -787,7 +831,7 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
             }
             t = construct(&tv, f.parent, stack, Construct::Element, t);
         } catch (...) {
-            report("XML.readAllFile.error:");
+            report("XML.readAllFile.error:", t.data());
             stopped_ = true;
             return {};
         }
@@ -843,7 +887,7 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
         }
         }
     } catch (...) {
-        report("XML.tag_element.error:");
+        report("XML.tag_element.error:", t.data());
         stopped_ = true;
     }
     return {};
@@ -952,7 +996,8 @@ TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::stri
         } catch (...) {
         }
         noteFailure(e.number(), e.description());
-        msgBox("AddNode:" + std::string(text) + " error:" + std::to_string(e.number()) + "-" + e.description());
+        readBox("AddNode:" + std::string(text) + " error:" + std::to_string(e.number()) + "-" + e.description(),
+                nodeText.data());
         stopped_ = true;
         return nullptr;
     }

@@ -139,7 +139,11 @@ private:
     [[noreturn]] void noOutput();  // a write without an open output file: marks it and throws
     void flushLevel();
     void outputFailed();
-    void report(const std::string& prefix);  // inside a catch block
+    // Inside a catch block. at: where in the text being read the failure happened.
+    void report(const std::string& prefix, const char* at = nullptr);
+    // Shows a reading failure; the first one of a read() gets the sentence saying how far
+    // the read got (at as for report).
+    void readBox(std::string text, const char* at);
     void noteFailure(int32_t number, const std::string& description);
     void releaseFileNo();
 
@@ -167,6 +171,12 @@ private:
     size_t pendingSize_ = 0;              // bytes of pending_ in use
     bool failed_ = false;
     bool stopped_ = false;
+    // While read() runs: the file text, the tree view and its node count before the read,
+    // and whether the first message still has to say how far the read got.
+    std::string_view readText_;
+    const TreeView* readView_ = nullptr;
+    int64_t nodesBefore_ = 0;
+    bool noteDue_ = false;
     bool writeFailed_ = false;  // a failure happened while the output file was open
     bool outputDead_ = false;   // a write itself failed: nothing more can be written
     bool saveStopped_ = false;  // that write failure was reported; the save is over

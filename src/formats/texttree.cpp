@@ -25,8 +25,27 @@ constexpr const char* kErrAddNodes = "Errore.TreeAddNodes: ";
 constexpr const char* kErrAddClass = "Errore.TreeAddClass: ";
 constexpr const char* kErrWrite = "Errore.treeexpandall: ";
 
-// Shows prefix + the description of the error being handled.
-void reportCurrent(const char* prefix) { msgBox(prefix + currentErrorDescription()); }
+// The first message of a read from a file also says how far the read got.
+struct ReadNotice {
+    const std::string* path = nullptr;  // nullptr: no sentence is due
+    const TextReader* in = nullptr;     // the file's lines, when they were read
+    int64_t nodesBefore = 0;
+};
+
+// Shows prefix + the description of the error being handled, and the notice's sentence
+// when it is due (once).
+void reportCurrent(const char* prefix, TreeDocument& doc, ReadNotice* notice) {
+    std::string text = prefix + currentErrorDescription();
+    if (notice && notice->path) {
+        std::string where;
+        if (notice->in)
+            where = "at line " + std::to_string(notice->in->linesRead()) + " of " +
+                    std::to_string(notice->in->lineCount());
+        text += "\r\n\r\n" + partialReadNote(*notice->path, doc.nodeCount() - notice->nodesBefore, where);
+        notice->path = nullptr;
+    }
+    msgBox(text);
+}
 
 std::string nodeLine(int64_t depth, int64_t children, int64_t type, std::string_view text,
                      std::string_view image, std::string_view tag) {
@@ -89,7 +108,7 @@ struct ReadNode {
 
 // Steps 1 to 4 of reading one node: the line, its fields, the tree-view node and the
 // record. A failure shows the message of the step that failed and is thrown again.
-ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in) {
+ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice) {
     int32_t level = 0;
     int16_t children = 0, type = 0;
     std::string text, image, tag;
@@ -107,7 +126,7 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in) {
         image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
         tag = std::string(f.tag);
     } catch (...) {
-        reportCurrent(kErrReadNodes);
+        reportCurrent(kErrReadNodes, doc, notice);
         throw;
     }
 
@@ -127,14 +146,14 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in) {
             throw;
         }
     } catch (...) {
-        reportCurrent(kErrAddNodes);
+        reportCurrent(kErrAddNodes, doc, notice);
         throw;
     }
 
     try {
         doc.nodeData.add(key).setObjtype(type);
     } catch (...) {
-        reportCurrent(kErrAddClass);
+        reportCurrent(kErrAddClass, doc, notice);
         throw;
     }
     return {node, children};
@@ -174,7 +193,7 @@ bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string
         return true;
     } catch (...) {
         // The writer is gone here: its temporary file was removed, the target is untouched.
-        reportCurrent(kErrWrite);
+        reportCurrent(kErrWrite, doc, nullptr);
         return false;
     }
 }
@@ -185,14 +204,16 @@ bool saveTextTree(TreeDocument& doc) {
     return true;
 }
 
-TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in) {
+namespace {
+
+TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice) {
     // The nodes whose children are still being read, with the count still to read.
     struct Frame {
         TreeNode* node;
         int32_t remaining;
     };
     std::vector<Frame> open;
-    const ReadNode first = readOneNode(doc, parent, in);
+    const ReadNode first = readOneNode(doc, parent, in, notice);
     open.push_back({first.node, first.children});
     while (!open.empty()) {
         Frame& top = open.back();
@@ -203,11 +224,11 @@ TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in) {
         --top.remaining;
         ReadNode child;
         try {
-            child = readOneNode(doc, top.node, in);
+            child = readOneNode(doc, top.node, in, notice);
         } catch (...) {
             // Every enclosing node was reading its children when this failed.
             const size_t shown = std::min<size_t>(open.size(), kMaxEnclosingReports);
-            for (size_t i = 0; i < shown; ++i) reportCurrent(kErrAddClass);
+            for (size_t i = 0; i < shown; ++i) reportCurrent(kErrAddClass, doc, notice);
             throw;
         }
         open.push_back({child.node, child.children});
@@ -215,15 +236,26 @@ TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in) {
     return first.node;
 }
 
+}  // namespace
+
+TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in) {
+    return readNodes(doc, parent, in, nullptr);
+}
+
 bool readTextTree(TreeDocument& doc, const std::string& path) {
     std::unique_ptr<TextReader> in;
+    ReadNotice notice{&path, nullptr, doc.nodeCount()};
     try {
         if (!isRegularFile(path)) throw AppError(err::FileNotFound, "File inesistente");
         in = std::make_unique<TextReader>(path);
     } catch (...) {
-        reportCurrent(kErrOpen);
+        // A missing file loses nothing when it is written; one that cannot be read does.
+        reportCurrent(kErrOpen, doc, isRegularFile(path) ? &notice : nullptr);
         return false;
     }
+    notice.in = in.get();
+    // An empty file loses nothing when it is replaced: its message needs no sentence.
+    if (in->eof()) notice.path = nullptr;
     // The reader holds the whole text: the file itself is already closed here.
     try {
         BatchGuard batch(doc.treeView());
@@ -232,10 +264,10 @@ bool readTextTree(TreeDocument& doc, const std::string& path) {
         const int16_t topLevel = str::cintText(splitNodeLine(rootLine).f[1], platform().separators());
         TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
-        for (int16_t i = 0; i < topLevel; ++i) readTextNodes(doc, root, *in);
+        for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, &notice);
         return true;
     } catch (...) {
-        reportCurrent(kErrRead);
+        reportCurrent(kErrRead, doc, &notice);
         return false;
     }
 }

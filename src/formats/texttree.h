@@ -25,7 +25,9 @@
 //   "Errore.treeexpandall: "    writing failed (the old file stays as it was)
 // A failure while reading a node shows its message, then "Errore.TreeAddClass: " once for
 // each enclosing node whose children were being read (at most kMaxEnclosingReports of them),
-// then "Errore.TreeRead.errRead:".
+// then "Errore.TreeRead.errRead:". The first message of a readTextTree that stopped early
+// (on a file that is there and not empty) ends with a sentence saying in plain words how
+// far the read got: the line it stopped at and the nodes the tree holds from the file.
 #pragma once
 
 #include <cstdint>

@@ -115,7 +115,11 @@ MsgResult QtPlatform::messageBox(const MessageBoxRequest& request) {
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices) buttons |= c.button;
     box.setStandardButtons(buttons);
-    box.setDefaultButton(choices.front().button);  // Enter answers with the first button
+    // Enter answers with the request's default button, else with the first one.
+    QMessageBox::StandardButton enter = choices.front().button;
+    for (const Choice& c : choices)
+        if (request.defaultButton && c.result == *request.defaultButton) enter = c.button;
+    box.setDefaultButton(enter);
     box.exec();
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
     for (const Choice& c : choices)

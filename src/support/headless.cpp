@@ -61,12 +61,12 @@ std::string executableFolder() {
 }
 
 HeadlessPlatform::HeadlessPlatform() : programFolder_(executableFolder()), folders_(portableFolders(programFolder_)) {
-    onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r.buttons); };
+    onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r); };
 }
 
 MsgResult HeadlessPlatform::messageBox(const MessageBoxRequest& request) {
     std::size_t index = boxes.size();
-    boxes.push_back(RecordedBox{request, defaultAnswer(request.buttons)});
+    boxes.push_back(RecordedBox{request, defaultAnswer(request)});
     if (onBox) onBox(request);
     MsgResult answer;
     if (!answers.empty()) {
@@ -75,7 +75,7 @@ MsgResult HeadlessPlatform::messageBox(const MessageBoxRequest& request) {
     } else if (onUnexpectedBox) {
         answer = onUnexpectedBox(request);
     } else {
-        answer = defaultAnswer(request.buttons);
+        answer = defaultAnswer(request);
     }
     if (index < boxes.size()) boxes[index].answer = answer;
     return answer;

@@ -124,6 +124,10 @@ MsgResult defaultAnswer(MsgButtons buttons) {
     return MsgResult::OK;
 }
 
+MsgResult defaultAnswer(const MessageBoxRequest& request) {
+    return request.defaultButton ? *request.defaultButton : defaultAnswer(request.buttons);
+}
+
 Platform& platform() { return installed ? *installed : builtIn(); }
 
 void setPlatform(Platform* p) { installed = p; }
@@ -240,5 +244,7 @@ MsgResult msgBox(const std::string& text, MsgButtons buttons, MsgIcon icon, cons
     r.title = title;
     return platform().messageBox(r);
 }
+
+MsgResult msgBox(const MessageBoxRequest& request) { return platform().messageBox(request); }
 
 }  // namespace frondel

@@ -21,12 +21,18 @@ enum class MsgResult { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes
 
 // The answer a box gives when the user just presses Enter: its first button.
 MsgResult defaultAnswer(MsgButtons buttons);
+struct MessageBoxRequest;
+// The answer of that request's default button (its defaultButton, else its first one).
+MsgResult defaultAnswer(const MessageBoxRequest& request);
 
 struct MessageBoxRequest {
     std::string text;
     MsgButtons buttons = MsgButtons::OK;
     MsgIcon icon = MsgIcon::None;
     std::string title;  // "" means the program's own title
+    // The button that Enter presses and that the headless platform answers with; unset:
+    // the first button.
+    std::optional<MsgResult> defaultButton;
 };
 
 // A common file dialog. The filter is "Description|pattern|Description|pattern...".
@@ -175,5 +181,7 @@ std::string dialogStartFolder(const std::string& currentFile);
 // Shortcut for the common box: OK button, no icon, the program's title.
 MsgResult msgBox(const std::string& text, MsgButtons buttons = MsgButtons::OK,
                  MsgIcon icon = MsgIcon::None, const std::string& title = "");
+// The same for a request with all its fields.
+MsgResult msgBox(const MessageBoxRequest& request);
 
 }  // namespace frondel

@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +56,12 @@ std::string describe(int32_t number, const std::string& path, const std::string&
 }
 
 std::string reasonOf(int e) { return std::strerror(e); }
+
+// The reason given for a file above the read limit.
+std::string tooLarge(std::uint64_t size) {
+    return "the file has " + std::to_string(size) + " bytes; files larger than 1 GiB (" +
+           std::to_string(kMaxReadBytes) + " bytes) are not read";
+}
 
 // Catalogue number for an errno met while writing, syncing, closing or renaming.
 int32_t writeErrorNumber(int e) {
@@ -394,7 +402,77 @@ std::string textFromCp1252(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+void appendCodePoint(std::string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        appendUtf8(out, cp);
+        return;
+    }
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The code units of UTF-16 or UTF-32 bytes without their mark, as UTF-8.
+std::string unicodeToUtf8(std::string_view bytes, std::size_t unit, bool bigEndian) {
+    const auto unitAt = [&](std::size_t i) {
+        char32_t v = 0;
+        for (std::size_t k = 0; k < unit; ++k) {
+            const auto b = static_cast<unsigned char>(bytes[i + (bigEndian ? k : unit - 1 - k)]);
+            v = (v << 8) | b;
+        }
+        return v;
+    };
+    std::string out;
+    out.reserve(bytes.size() / unit * 3 / 2 + 4);
+    std::size_t i = 0;
+    for (; i + unit <= bytes.size(); i += unit) {
+        char32_t cp = unitAt(i);
+        if (unit == 2 && cp >= 0xD800 && cp <= 0xDBFF && i + 4 <= bytes.size()) {
+            const char32_t low = unitAt(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+        appendCodePoint(out, cp);
+    }
+    // A last unit cut short by the end of the file.
+    if (i < bytes.size()) appendCodePoint(out, kReplacement);
+    return out;
+}
+
+struct UnicodeMark {
+    std::size_t length;  // bytes of the mark
+    std::size_t unit;    // bytes of a code unit
+    bool bigEndian;
+};
+
+// The UTF-16 or UTF-32 byte order mark the bytes open with, if any. The UTF-32
+// little-endian mark begins with the UTF-16 one, so it is tested first.
+std::optional<UnicodeMark> unicodeMark(std::string_view bytes) {
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return UnicodeMark{4, 4, false};
+    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return UnicodeMark{4, 4, true};
+    if (bytes.starts_with("\xFF\xFE")) return UnicodeMark{2, 2, false};
+    if (bytes.starts_with("\xFE\xFF")) return UnicodeMark{2, 2, true};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> textFromUnicodeWithBom(std::string_view bytes) {
+    const std::optional<UnicodeMark> mark = unicodeMark(bytes);
+    if (!mark) return std::nullopt;
+    return unicodeToUtf8(bytes.substr(mark->length), mark->unit, mark->bigEndian);
+}
+
 std::string decodeTextBytes(std::string_view bytes) {
+    if (auto text = textFromUnicodeWithBom(bytes)) return std::move(*text);
     if (textIsValidUtf8(bytes)) {
         if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
         return std::string(bytes);
@@ -406,6 +484,7 @@ namespace {
 
 // decodeTextBytes on bytes the caller gives up: valid UTF-8 is kept in its own buffer.
 std::string decodeOwnedBytes(std::string&& bytes) {
+    if (auto text = textFromUnicodeWithBom(bytes)) return std::move(*text);
     if (textIsValidUtf8(bytes)) {
         if (std::string_view(bytes).substr(0, kBom.size()) == kBom) bytes.erase(0, kBom.size());
         return std::move(bytes);
@@ -454,6 +533,10 @@ std::string readFileBytes(const std::string& path) {
         ::close(fd);
         raise(err::PathFileAccess, path, "not an ordinary file");
     }
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxReadBytes) {
+        ::close(fd);
+        raise(err::OutOfMemory, path, tooLarge(static_cast<std::uint64_t>(st.st_size)));
+    }
     // Straight into one buffer of the size the file has; a file that grows meanwhile is
     // read on to its end, one that shrinks is cut where its data ends.
     std::string data;
@@ -480,6 +563,11 @@ std::string readFileBytes(const std::string& path) {
         char chunk[4096];
         const std::size_t n = readSome(chunk, sizeof chunk);
         if (n == 0) break;
+        if (filled + n > kMaxReadBytes) {
+            // A file that grew past the limit while it was read.
+            ::close(fd);
+            raise(err::OutOfMemory, path, tooLarge(filled + n));
+        }
         data.resize(filled + n + std::max(filled / 2, kBufferSize));
         std::memcpy(data.data() + filled, chunk, n);
         filled += n;
@@ -501,7 +589,8 @@ void TextReader::settle() const {
 }
 
 std::string TextReader::takeTextWithoutLineEnds() {
-    if (!raw_) {
+    // UTF-16 and UTF-32 are decoded first: their line ends are not single bytes.
+    if (!raw_ || unicodeMark(text_)) {
         std::string text = takeText();
         removeLineEnds(text);
         return text;
@@ -523,9 +612,20 @@ TextReader TextReader::fromText(std::string text) {
     return r;
 }
 
+std::size_t TextReader::lineCount() const {
+    settle();
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 == text_.size() || text_[i + 1] != '\n'))) ++lines;
+    }
+    if (!text_.empty() && text_.back() != '\n' && text_.back() != '\r') ++lines;
+    return lines;
+}
+
 std::string TextReader::readLine() {
     settle();
     if (eof()) throw AppError(err::InputPastEnd);
+    ++linesRead_;
     const std::size_t end = text_.find_first_of("\r\n", pos_);
     if (end == std::string::npos) {
         std::string line = text_.substr(pos_);
@@ -555,18 +655,86 @@ std::string TextReader::readRest() {
 
 // ---- Writing --------------------------------------------------------------------------
 
+namespace {
+
+// Links followed before a chain of symbolic links counts as a loop (the system's own
+// limit for a path).
+constexpr int kMaxLinkHops = 40;
+
+// The file a write to target replaces: target itself, or for a symbolic link the end of
+// its chain of links, which need not exist yet. shown is the path for messages.
+std::string linkTarget(const std::string& target, const std::string& shown) {
+    namespace fs = std::filesystem;
+    fs::path at(target);
+    for (int hops = 0;; ++hops) {
+        struct stat lst {};
+        if (::lstat(at.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return at.string();
+        if (hops == kMaxLinkHops) raise(err::PathFileAccess, shown, "a loop of symbolic links");
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(at, ec);
+        if (ec) raise(err::PathFileAccess, shown, ec.message());
+        // A relative link counts from the folder that holds it.
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+}
+
+// True for a name a writer gives its temporary file: "." + name + "." + pid + "-" +
+// counter + "-" + stamp + ".tmp", the name not empty; pid is that writer's process.
+bool temporaryName(std::string_view name, pid_t& pid) {
+    constexpr std::string_view kTail = ".tmp";
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(kTail)) return false;
+    name.remove_suffix(kTail.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot < 2) return false;
+    const std::string_view stamp = name.substr(dot + 1);
+    // Three numbers separated by "-".
+    std::size_t fields = 1;
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        if (stamp[i] == '-') {
+            if (i == 0 || stamp[i - 1] == '-') return false;
+            ++fields;
+        } else if (stamp[i] < '0' || stamp[i] > '9') {
+            return false;
+        }
+    }
+    if (fields != 3 || stamp.back() == '-') return false;
+    const std::string_view digits = stamp.substr(0, stamp.find('-'));
+    if (digits.size() > 9) return false;
+    long value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
+    if (value <= 0) return false;
+    pid = static_cast<pid_t>(value);
+    return true;
+}
+
+// Removes from folder the temporary files of writers whose process no longer runs: what
+// a killed save leaves behind. A file whose process still runs (or whose process this
+// one may not signal) stays, as does anything that is not an ordinary file.
+void removeStaleTemporaries(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        pid_t pid = 0;
+        if (!temporaryName(name, pid)) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        const std::string full = it->path().string();
+        if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        (void)::unlink(full.c_str());
+    }
+}
+
+}  // namespace
+
 TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
     namespace fs = std::filesystem;
     if (path.empty()) raise(err::BadFileName, path, "empty path");
     targetPath_ = nativePath(path);
 
-    // Write through a symbolic link: replace the file it names, keep the link.
-    struct stat lst {};
-    if (::lstat(targetPath_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        std::error_code ec;
-        fs::path resolved = fs::weakly_canonical(fs::path(targetPath_), ec);
-        if (!ec && !resolved.empty()) targetPath_ = resolved.string();
-    }
+    // Write through a symbolic link: replace (or create) the file it names, keep the link.
+    targetPath_ = linkTarget(targetPath_, path);
 
     struct stat st {};
     const bool exists = ::stat(targetPath_.c_str(), &st) == 0;
@@ -610,7 +778,15 @@ TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
             raise(createErrorNumber(e), path, reasonOf(e));
         }
     }
-    if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
+    if (exists) {
+        // The replacement belongs to the old file's owner and group where the system lets
+        // this process give it away (root, or a group this user is in); failing that it
+        // stays this user's file. Its permissions are the old ones without set-user-ID
+        // and set-group-ID, which a file written by this program must never gain.
+        if (::fchown(fd_, st.st_uid, st.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+        (void)::fchmod(fd_, st.st_mode & 0777);
+    }
+    removeStaleTemporaries(folder);
 
     faultArmed_ = gFailAfterArmed.load();
     faultLimit_ = gFailAfterBytes.load();
@@ -757,6 +933,13 @@ void atomicWriteFile(const std::string& path, std::string_view bytes) {
     TextWriter w(path);
     w.write(bytes);
     w.commit();
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (a.empty() || b.empty()) return false;
+    if (::stat(nativePath(a).c_str(), &sa) != 0 || ::stat(nativePath(b).c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // ---- Fault seam -----------------------------------------------------------------------

@@ -1,10 +1,11 @@
 // Line-oriented text files: reading with encoding detection, writing through a
 // temporary file that replaces the target only when complete.
 //
-// Encoding. Files are written in UTF-8. On reading, a file whose bytes are valid UTF-8 is
-// taken as it is (a leading UTF-8 byte order mark is dropped); any other file is decoded
-// as Windows-1252, so files made by the 8-bit Windows version of the program open
-// correctly. The five bytes Windows-1252 leaves undefined (0x81 0x8D 0x8F 0x90 0x9D)
+// Encoding. Files are written in UTF-8. On reading, a file that opens with a UTF-16 or
+// UTF-32 byte order mark (either byte order) is decoded from that encoding; a file whose
+// bytes are valid UTF-8 is taken as it is (a leading UTF-8 byte order mark is dropped);
+// any other file is decoded as Windows-1252, so files made by the 8-bit Windows version
+// of the program open correctly. The five bytes Windows-1252 leaves undefined (0x81 0x8D 0x8F 0x90 0x9D)
 // become the control characters of the same number.
 //
 // Paths. Every function here takes a path as UTF-8 text; a backslash counts as a folder
@@ -17,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +34,12 @@ std::string nativePath(std::string_view path);
 bool textIsValidUtf8(std::string_view bytes);
 // Windows-1252 bytes to UTF-8.
 std::string textFromCp1252(std::string_view bytes);
-// The decoding rule above: valid UTF-8 as it is without a leading BOM, else Windows-1252.
+// Bytes that open with a UTF-16 or UTF-32 byte order mark, decoded to UTF-8 without the
+// mark; std::nullopt for any other bytes. A code unit that is no character (a lone
+// surrogate, a value above U+10FFFF, a last unit cut short) becomes U+FFFD.
+std::optional<std::string> textFromUnicodeWithBom(std::string_view bytes);
+// The decoding rule above: UTF-16 or UTF-32 after their mark, valid UTF-8 as it is
+// without a leading BOM, else Windows-1252.
 std::string decodeTextBytes(std::string_view bytes);
 
 // Removes every CR and LF from text in place.
@@ -43,8 +50,13 @@ bool removeLineEndsCheckingUtf8(std::string& bytes);
 
 // ---- Reading --------------------------------------------------------------------------
 
+// The largest file any reader takes (1 GiB), far above the largest tree the node limit
+// allows. A larger file is refused before any of it is read.
+inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
+
 // The whole file as raw bytes.
-// Throws AppError: err::FileNotFound (no such file, or a folder on the way is missing),
+// Throws AppError: err::OutOfMemory (the file is larger than kMaxReadBytes; the message
+// names the file, its size and the limit), err::FileNotFound (no such file, or a folder on the way is missing),
 // err::PathFileAccess (the path is a folder or not an ordinary file),
 // err::PermissionDenied (not readable), err::DeviceIOError (read failure),
 // err::BadFileName (empty path).
@@ -86,6 +98,11 @@ public:
     // For a file read by the constructor this is one pass over its bytes.
     std::string takeTextWithoutLineEnds();
 
+    // Lines taken by readLine so far.
+    std::size_t linesRead() const noexcept { return linesRead_; }
+    // Lines of the whole text (a last line without a line end counts; "" has none).
+    std::size_t lineCount() const;
+
     // The path given to the constructor ("" for fromText).
     const std::string& path() const noexcept { return path_; }
     // The whole decoded text.
@@ -104,6 +121,7 @@ private:
     mutable std::string text_;
     mutable bool raw_ = false;
     std::size_t pos_ = 0;
+    std::size_t linesRead_ = 0;
 };
 
 // ---- Writing --------------------------------------------------------------------------
@@ -120,8 +138,13 @@ enum class WriteMode {
 // disk, closes and renames the temporary file over the target in one step. A writer that
 // is destroyed or discard()ed without a successful commit removes its temporary file and
 // leaves the target exactly as it was. Replacing an existing file keeps its permission
-// bits; a target that is a symbolic link is written through: the file it points to is
-// replaced and the link stays.
+// bits without set-user-ID and set-group-ID, and its owner and group where the system
+// allows it. A target that is a symbolic link is written through: the file at the end of
+// its chain of links is replaced, or created when it does not exist, and the links stay;
+// a loop of links is refused (err::PathFileAccess). A file with several hard links is
+// replaced under the name written to only: its other names keep the old content.
+// Making a writer also removes the temporary files of writers whose process no longer
+// runs (saves that were killed) from the target's folder.
 //
 // Failures throw AppError:
 //   constructor: err::BadFileName (empty path), err::PathNotFound (the folder does not
@@ -186,6 +209,9 @@ private:
 // Writes the bytes as the whole new content of the file, atomically (a TextWriter in
 // Replace mode and commit). Same errors as TextWriter.
 void atomicWriteFile(const std::string& path, std::string_view bytes);
+
+// True when both paths name the same existing file (symbolic links followed).
+bool sameFile(const std::string& a, const std::string& b);
 
 // ---- Fault seam for tests -------------------------------------------------------------
 

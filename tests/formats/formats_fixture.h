@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/read_note.h"
 #include "document/document.h"
 #include "support/errors.h"
 #include "support/headless.h"
@@ -125,6 +126,8 @@ protected:
     }
 
     std::vector<std::string> boxes() const { return hp.boxTexts(); }
+    // The same without the sentence on how far a read got (tested on its own).
+    std::vector<std::string> readerBoxes() const { return testing_util::withoutReadNotes(hp.boxTexts()); }
     HeadlessPrinter& printer() { return hp.headlessPrinter(); }
 
     HeadlessPlatform hp;

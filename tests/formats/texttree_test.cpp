@@ -12,7 +12,7 @@ TEST_F(TextTreeTest, RootOnlyTreeIsTwoLines) {
     root()->setTag("top");
     ASSERT_TRUE(writeTextTree(*doc, path("t.tre"), "1.00"));
     EXPECT_EQ(get("t.tre"), crlf({"VERSION 1.00", "0|0|0|Root|Root|top"}));
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(readerBoxes().empty());
 }
 
 TEST_F(TextTreeTest, WritesDepthChildrenTypeTextImageAndTag) {
@@ -48,15 +48,15 @@ TEST_F(TextTreeTest, SaveWritesCurrentFileAndClearsModifiedOnlyOnSuccess) {
     TextFileFaults::failAfterBytes(20);
     EXPECT_FALSE(saveTextTree(*doc));
     EXPECT_TRUE(doc->treeModified);
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].rfind("Errore.treeexpandall: ", 0), 0u) << boxes()[0];
+    ASSERT_EQ(readerBoxes().size(), 1u);
+    EXPECT_EQ(readerBoxes()[0].rfind("Errore.treeexpandall: ", 0), 0u) << readerBoxes()[0];
     EXPECT_EQ(get("cur.tre"), crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|0|A|Close|"}));
 }
 
 TEST_F(TextTreeTest, WriteIntoMissingFolderIsReported) {
     EXPECT_FALSE(writeTextTree(*doc, path("no/such/t.tre"), "1.00"));
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].rfind("Errore.treeexpandall: Path not found", 0), 0u) << boxes()[0];
+    ASSERT_EQ(readerBoxes().size(), 1u);
+    EXPECT_EQ(readerBoxes()[0].rfind("Errore.treeexpandall: Path not found", 0), 0u) << readerBoxes()[0];
 }
 
 // What is written is read back: names, tags (with "|"), images, types, shape. Keys are
@@ -73,7 +73,7 @@ TEST_F(TextTreeTest, RoundTripKeepsEverythingButTheKeys) {
     doc->resetToRoot();
     doc->treeModified = false;
     ASSERT_TRUE(readTextTree(*doc, path("t.tre")));
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(readerBoxes().empty());
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(doc->nodeCount(), 4);
     EXPECT_FALSE(doc->treeModified);
@@ -91,7 +91,7 @@ TEST_F(TextTreeTest, ReadsLegacyFileUnderTheExistingTree) {
     node(root(), "Old");
     root()->setTag("mine");
     ASSERT_TRUE(readTextTree(*doc, fixture("texttree/cp1252_comments.tre")));
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(readerBoxes().empty());
     EXPECT_EQ(dump(), "Old [] <Close>\n"
                       "Città [caffè | bar] <Close>\n"
                       "  Via Roma [] <Close>\n"
@@ -138,7 +138,7 @@ TEST_F(TextTreeTest, ReadFailuresShowTheirMessagesAndKeepWhatWasRead) {
         hp.boxes.clear();
         put("bad.tre", c.content);
         EXPECT_FALSE(readTextTree(*doc, path("bad.tre")));
-        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(readerBoxes(), c.boxes);
         EXPECT_EQ(dump(), c.treeAfter);
         expectRecordsForAllNodes();
     }
@@ -149,7 +149,7 @@ TEST_F(TextTreeTest, MissingFileOrFolderIsFileInesistente) {
     for (const std::string& p : {path("none.tre"), path("folder.tre")}) {
         hp.boxes.clear();
         EXPECT_FALSE(readTextTree(*doc, p));
-        EXPECT_EQ(boxes(), std::vector<std::string>{"Errore.TreeRead.err1:File inesistente"});
+        EXPECT_EQ(readerBoxes(), std::vector<std::string>{"Errore.TreeRead.err1:File inesistente"});
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(TextTreeTest, FullCountStopsTheReadWithoutHalfAddedNodes) {
     doc->setNodeCount(32767);
     put("t.tre", crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|0|A|Close|"}));
     EXPECT_FALSE(readTextTree(*doc, path("t.tre")));
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"Errore.TreeAddNodes: Overflow", "Errore.TreeRead.errRead:Overflow"}));
+    EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"Errore.TreeAddNodes: Overflow", "Errore.TreeRead.errRead:Overflow"}));
     EXPECT_EQ(dump(), "");
     EXPECT_EQ(doc->nodeData.count(), 1u);
     EXPECT_EQ(doc->nodeCount(), 32767);
@@ -193,7 +193,7 @@ TEST_F(TextTreeTest, DeepChainsReadAndWriteOnASmallStack) {
     onSmallStack([&] { ok = readTextTree(*doc, path("cut.tre")); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(doc->nodeCount(), kDepth);
-    const auto b = boxes();
+    const auto b = readerBoxes();
     ASSERT_EQ(b.size(), static_cast<size_t>(kMaxEnclosingReports) + 2);
     EXPECT_EQ(b.front(), "Errore.TreeReadNodes: Input past end of file");
     EXPECT_EQ(b[1], "Errore.TreeAddClass: Input past end of file");

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/read_note.h"
 #include "document/document.h"
 #include "formats/cxml.h"
 #include "support/headless.h"
@@ -117,6 +118,8 @@ protected:
     }
 
     std::vector<std::string> boxes() const { return hp.boxTexts(); }
+    // The same without the sentence on how far a read got (tested on its own).
+    std::vector<std::string> readerBoxes() const { return testing_util::withoutReadNotes(hp.boxTexts()); }
 
     HeadlessPlatform hp;
     Form form{"Tree"};

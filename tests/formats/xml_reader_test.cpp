@@ -29,7 +29,10 @@ TEST_F(XmlReader, InputTextsAndTheTreesTheyGive) {
         {"consecutive text lines join", D + "<r>\r\none\r\ntwo\r\n</r>", "Close[r]\n  Leaf[onetwo]\n", {}},
         {"blank runs dropped, spaces kept", D + "<r>\r\n \t \r\n<a/>\r\n  a b \t\r\n</r>",
          "Close[r]\n  Close[a]\n  Leaf[  a b \t]\n", {}},
-        {"no declaration", "<r><a/></r>", "", {}},
+        // Text the reader does not take is reported, so that the tree never passes for
+        // the whole file.
+        {"no declaration", "<r><a/></r>", "", {"XML.read.error:The file does not open with an XML declaration (<?xml ...?>)"}},
+        {"no declaration, only blanks", " \t ", "", {"XML.read.error:" + kInvalidCall}},
         {"text before a declaration is allowed", "  <?XML?><r/>", "Close[r]\n", {}},
         {"text before the document element", D + "lead<r/>", "Leaf[lead]\nClose[r]\n", {}},
         {"empty-element tags", D + "<r><a/><b x=\"1\" /><c/></r>",
@@ -43,7 +46,9 @@ TEST_F(XmlReader, InputTextsAndTheTreesTheyGive) {
         {"end tag that only begins with the name", D + "<r><a>x</ab>y</r>",
          "Close[r]\n  Close[a]\n    Leaf[x]\n  Leaf[>y]\n", {}},
         {"mismatched end tag nests", D + "<a><b></a>x", "Close[a]\n  Close[b]\n    Close[/a]\n      Leaf[x]\n", {}},
-        {"outermost end tag stops the read", D + "<r/></x><s/>tail", "Close[r]\n", {}},
+        {"outermost end tag stops the read", D + "<r/></x><s/>tail", "Close[r]\n",
+         {"XML.read.error:The read stopped at an end tag that closes no element; the text after it was not read."}},
+        {"outermost end tag at the end", D + "<r/></x> \t", "Close[r]\n", {}},
         {"LF line ends", D + "\n<r>\n  <a>\n  text\n  </a>\n</r>\n", "Close[r]\n  Close[a]\n    Leaf[  text  ]\n", {}},
         {"CR line ends", D + "\r<r>\r<a/>\r</r>\r", "Close[r]\n  Close[a]\n", {}},
         {"text after the last tag", D + "<r/>tail", "Close[r]\nLeaf[tail]\n", {}},
@@ -76,7 +81,7 @@ TEST_F(XmlReader, InputTextsAndTheTreesTheyGive) {
         hp.boxes.clear();
         const bool failed = load(c.input);
         EXPECT_EQ(dump(), c.tree);
-        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(readerBoxes(), c.boxes);
         EXPECT_EQ(failed, !c.boxes.empty());
     }
 }
@@ -124,7 +129,7 @@ TEST_F(XmlReader, MissingFileIsRaisedAndAnUnopenedReadReports) {
     EXPECT_EQ(x.filePath, path("absent.xml"));
     // read without an open file: readAllFile's message, then read's for the empty text.
     x.read(*tv, root());
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"XML.readAllFile.error:" + errorDescription(err::BadFileNameOrNumber),
+    EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"XML.readAllFile.error:" + errorDescription(err::BadFileNameOrNumber),
                                                   "XML.read.error:" + kInvalidCall}));
     EXPECT_EQ(root()->childCount(), 0);
 }
@@ -173,7 +178,7 @@ TEST_F(XmlReader, ConstructRoutinesReturnTheRest) {
     EXPECT_EQ(n->image(), "Close");
     EXPECT_EQ(n->tag(), "my tag");
     EXPECT_EQ(n->key(), "0_000009");
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(readerBoxes().empty());
     EXPECT_FALSE(x.failed());
 }
 
@@ -181,11 +186,11 @@ TEST_F(XmlReader, AddNodeFailuresStopTheReadWithOneMessage) {
     // No parent.
     cXml x(doc.get());
     EXPECT_EQ(x.insertNode(*tv, nullptr, "", "p", "", ""), nullptr);
-    EXPECT_EQ(boxes().back(), "AddNode:p error:91-" + errorDescription(err::ObjectNotSet));
+    EXPECT_EQ(readerBoxes().back(), "AddNode:p error:91-" + errorDescription(err::ObjectNotSet));
     EXPECT_TRUE(x.failed());
     EXPECT_EQ(x.XmlDecode(*tv, nullptr, "<a><b/><c/></a>", ""), "");
-    EXPECT_EQ(boxes().size(), 2u);
-    EXPECT_EQ(boxes().back(), "AddNode:a error:91-" + errorDescription(err::ObjectNotSet));
+    EXPECT_EQ(readerBoxes().size(), 2u);
+    EXPECT_EQ(readerBoxes().back(), "AddNode:a error:91-" + errorDescription(err::ObjectNotSet));
 
     // A second read into a tree that already holds the first one's keys.
     hp.boxes.clear();
@@ -196,7 +201,7 @@ TEST_F(XmlReader, AddNodeFailuresStopTheReadWithOneMessage) {
     again.read(*tv, root());
     again.closefile();
     EXPECT_TRUE(again.failed());
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"AddNode:s error:457-" + errorDescription(err::KeyInUse)}));
+    EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"AddNode:s error:457-" + errorDescription(err::KeyInUse)}));
     EXPECT_EQ(dump(), "Close[r]\n  Close[a]\n");
 }
 
@@ -208,7 +213,7 @@ TEST_F(XmlReader, NodeLimitStopsTheRead) {
     doc->onNodeCountChanged = [&](int16_t n) { told.push_back(n); };
     EXPECT_TRUE(load(text));
     EXPECT_EQ(told, (std::vector<int16_t>{0, kMaxNodeCount}));  // told once, also after a failure
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"AddNode:e error:6-" + kOverflow}));
+    EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"AddNode:e error:6-" + kOverflow}));
     EXPECT_EQ(doc->nodeCount(), kMaxNodeCount);
     // The node that could not be counted is taken back with its record: the count matches
     // the tree, and nothing after it was read.
@@ -223,7 +228,7 @@ TEST_F(XmlReader, PositionsAreLimitedToSixteenBits) {
     EXPECT_EQ(dump(), "Leaf[" + run32766 + "]\nClose[r]\n");
 
     EXPECT_TRUE(load(D + run32766 + "a<r/>"));
-    EXPECT_EQ(boxes().back(), "XML.readAllFile.error:" + kOverflow);
+    EXPECT_EQ(readerBoxes().back(), "XML.readAllFile.error:" + kOverflow);
     EXPECT_EQ(dump(), "");
 
     // Characters count, not bytes: 20,000 two-byte letters fit.
@@ -243,12 +248,12 @@ TEST_F(XmlReader, PositionsAreLimitedToSixteenBits) {
     for (const auto& [text, box] : longOnes) {
         hp.boxes.clear();
         EXPECT_TRUE(load(D + text));
-        EXPECT_EQ(boxes(), std::vector<std::string>{box});
+        EXPECT_EQ(readerBoxes(), std::vector<std::string>{box});
     }
     {
         hp.boxes.clear();
         EXPECT_TRUE(load(std::string(33000, ' ') + D + "<r/>"));
-        EXPECT_EQ(boxes(), std::vector<std::string>{"XML.read.error:" + kOverflow});
+        EXPECT_EQ(readerBoxes(), std::vector<std::string>{"XML.read.error:" + kOverflow});
     }
     // The limit applies to the text still to be read: a long file of short items is fine.
     std::string many = D + "<r>";
@@ -268,7 +273,7 @@ TEST_F(XmlReader, DeepNestingNeitherCrashesNorRecurses) {
 
     // Into the document: the node limit ends it with one message.
     EXPECT_TRUE(load(text));
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"AddNode:e error:6-" + kOverflow}));
+    EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"AddNode:e error:6-" + kOverflow}));
 
     // Into a bare tree view (no document, no limit): all of it, then written back.
     doc->resetToRoot();
@@ -287,7 +292,7 @@ TEST_F(XmlReader, DeepNestingNeitherCrashesNorRecurses) {
     }
     EXPECT_EQ(depth, kDepth);
     EXPECT_EQ(n->firstChild()->text(), "x");
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(readerBoxes().empty());
 }
 
 // Random soups of the scanner's delimiters: every read ends, with at most one message.
@@ -311,7 +316,7 @@ TEST_F(XmlReader, HugeFileWithoutTagsStopsQuickly) {
     std::string text = D + "<r>";
     text += std::string(20 * 1024 * 1024, 'z');
     EXPECT_TRUE(load(text));
-    EXPECT_EQ(boxes(), std::vector<std::string>{"XML.readAllFile.error:" + kOverflow});
+    EXPECT_EQ(readerBoxes(), std::vector<std::string>{"XML.readAllFile.error:" + kOverflow});
     EXPECT_EQ(dump(), "Close[r]\n");
 }
 
