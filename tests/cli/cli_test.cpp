@@ -275,7 +275,7 @@ TEST_F(CliTest, HelpListsEveryCommand) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     for (const char* word : {"tree PATH", "convert IN OUT", "print PATH", "form MODEL", "options INI",
-                             "--as", "--to", "--sep", "--pattern", "--ini", "--pdf", "--show",
+                             "--as", "--to", "--sep", "--pattern", "--ini", "--pdf", "--show", "--partial",
                              "box: TEXT", "Exit status", "--save OUT", "--xml OUT", "--version"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
@@ -324,6 +324,47 @@ TEST_F(CliTest, ConvertThatCannotWriteFailsAndLeavesWhatWasThere) {
     }
     EXPECT_FALSE(fs::exists(dir / "nodir"));
     EXPECT_TRUE(fs::is_directory(dir / "taken.xml"));
+}
+
+TEST_F(CliTest, ConvertAfterAReportedReadFailureWritesNothingUnlessPartial) {
+    // 20,000 items of two nodes each: more than a tree holds.
+    std::string c40 = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<ROOT>\r\n";
+    for (int i = 0; i < 20000; ++i) c40 += "<item>\r\nx\r\n</item>\r\n";
+    c40 += "</ROOT>\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> options;
+    } inputs[] = {
+        {"c40.xml", c40, {}},
+        {"plain.xml", "<ROOT><a></a></ROOT>", {}},
+        {"short.tre", "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|0|0|A|Leaf|\r\n", {}},
+        {"bad.ini", "[s]\r\nk=v\r\n", {"--as", "sep", "--sep", ";"}},
+    };
+    for (const auto& in : inputs) {
+        SCOPED_TRACE(in.name);
+        spit(dir / in.name, in.bytes);
+        // Over itself and to another file: exit 1, and neither file is touched.
+        for (const std::string target : {path(in.name), path("other.out")}) {
+            std::vector<std::string> args = {"convert", path(in.name), target};
+            args.insert(args.end(), in.options.begin(), in.options.end());
+            const CliRun r = cli(args);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("box: "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("frondel-cli: reading " + path(in.name) + " reported a failure"), std::string::npos)
+                << r.err;
+            EXPECT_TRUE(slurp(dir / in.name) == in.bytes);
+            EXPECT_FALSE(fs::exists(dir / "other.out"));
+        }
+    }
+    // --partial writes what was read: for the full file the first 32,767 nodes.
+    const CliRun r = cli({"convert", path("c40.xml"), path("c40.xml"), "--partial"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string written = slurp(dir / "c40.xml");
+    EXPECT_TRUE(written != c40);
+    EXPECT_NE(written.find("</ROOT>"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
 }
 
 TEST_F(CliTest, PrintShowsThePrintedLinesWithBoldMarked) {
