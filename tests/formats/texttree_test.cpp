@@ -144,6 +144,54 @@ TEST_F(TextTreeTest, ReadFailuresShowTheirMessagesAndKeepWhatWasRead) {
     }
 }
 
+TEST_F(TextTreeTest, FirstMessageOfAStoppedReadSaysHowFarItGot) {
+    const struct {
+        const char* name;
+        std::string content;
+        std::string note;  // after the first message's own text and an empty line
+    } cases[] = {
+        {"stopped after some nodes",
+         crlf({"VERSION 1.00", "0|2|0|Root|Root|", "1|1|0|A|Close|", "2|0|0|B|Close|", "x|0|0|C|Close|"}),
+         "Only part of " + path("bad.tre") + " was read: the read stopped at line 5 of 5, and the tree holds the 2 "
+         "nodes read before that point. Saving over this file asks first, because it would lose what the tree does "
+         "not hold."},
+        {"stopped before any node",
+         crlf({"VERSION 1.00", "0|1|0|Root|Root|", "x|0|0|A|Close|", "1|0|0|B|Close|"}),
+         "Nothing of " + path("bad.tre") + " was read into the tree (the read stopped at line 3 of 4). Saving over "
+         "this file asks first, because it would lose what the tree does not hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->resetToRoot();
+        hp.boxes.clear();
+        put("bad.tre", c.content);
+        EXPECT_FALSE(readTextTree(*doc, path("bad.tre")));
+        const auto b = boxes();
+        ASSERT_GE(b.size(), 2u);
+        EXPECT_EQ(b[0], "Errore.TreeReadNodes: Type mismatch\r\n\r\n" + c.note);
+        for (size_t i = 1; i < b.size(); ++i) EXPECT_EQ(b[i].find("\r\n"), std::string::npos) << b[i];
+    }
+}
+
+TEST_F(TextTreeTest, Utf16FileWithAMarkReadsLikeUtf8) {
+    const std::string text = crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|2|caff\xC3\xA8|Leaf|t"});
+    std::string wide = "\xFF\xFE";
+    // The UTF-8 text is ASCII but for one "è" (U+00E8), which is one unit in UTF-16.
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) == 0xC3) {
+            wide += '\xE8';
+            ++i;
+        } else {
+            wide += text[i];
+        }
+        wide += '\0';
+    }
+    put("wide.tre", wide);
+    EXPECT_TRUE(readTextTree(*doc, path("wide.tre")));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(dump(), "caff\xC3\xA8 [t] <Leaf>\n");
+}
+
 TEST_F(TextTreeTest, MissingFileOrFolderIsFileInesistente) {
     fs::create_directories(dir / "folder.tre");
     for (const std::string& p : {path("none.tre"), path("folder.tre")}) {

@@ -13,6 +13,17 @@ const std::string D = "<?xml version=\"1.0\"?>";
 const std::string kInvalidCall = errorDescription(err::InvalidCall);
 const std::string kOverflow = errorDescription(err::Overflow);
 
+// The mark, then each byte of latin1 (one character each) as a code unit of the given size.
+std::string wide(const std::string& mark, const std::string& latin1, int unit, bool bigEndian) {
+    std::string out = mark;
+    for (char c : latin1) {
+        std::string u(static_cast<size_t>(unit), '\0');
+        u[bigEndian ? u.size() - 1 : 0] = c;
+        out += u;
+    }
+    return out;
+}
+
 struct ReadCase {
     const char* name;
     std::string input;
@@ -64,6 +75,11 @@ TEST_F(XmlReader, InputTextsAndTheTreesTheyGive) {
         {"NUL bytes", D + std::string("<r>a\0b</r>", 10), "Close[r]\n  Leaf[" + std::string("a\0b", 3) + "]\n", {}},
         {"Windows-1252 file", D + "<r>caff\xE8</r>", "Close[r]\n  Leaf[caffè]\n", {}},
         {"UTF-8 byte order mark", "\xEF\xBB\xBF" + D + "<r>è</r>", "Close[r]\n  Leaf[è]\n", {}},
+        // UTF-16 and UTF-32 with a mark: "<r>è</r>" after the declaration.
+        {"UTF-16 LE", wide("\xFF\xFE", D + "<r>\xE8</r>", 2, false), "Close[r]\n  Leaf[è]\n", {}},
+        {"UTF-16 BE", wide("\xFE\xFF", D + "<r>\xE8</r>", 2, true), "Close[r]\n  Leaf[è]\n", {}},
+        {"UTF-32 LE", wide(std::string("\xFF\xFE\0\0", 4), D + "<r>\xE8</r>", 4, false), "Close[r]\n  Leaf[è]\n", {}},
+        {"UTF-32 BE", wide(std::string("\0\0\xFE\xFF", 4), D + "<r>\xE8</r>", 4, true), "Close[r]\n  Leaf[è]\n", {}},
         // Malformed input: the message of the routine that met it, and the read stops.
         {"unterminated tag", D + "<r><a", "Close[r]\n", {"XML.tag_element.error:" + kInvalidCall}},
         {"stray < at the end", D + "<r>a <", "Close[r]\n  Leaf[a ]\n", {"XML.tag_element.error:" + kInvalidCall}},
@@ -84,6 +100,28 @@ TEST_F(XmlReader, InputTextsAndTheTreesTheyGive) {
         EXPECT_EQ(readerBoxes(), c.boxes);
         EXPECT_EQ(failed, !c.boxes.empty());
     }
+}
+
+TEST_F(XmlReader, FirstMessageOfAStoppedReadSaysHowFarItGot) {
+    // 200 characters in all, the broken tag starting at the 150th.
+    const std::string head = D + "<r>" + std::string(150 - D.size() - 3 - 4, 'a') + "<b/>";
+    const std::string text = head + "<c" + std::string(200 - head.size() - 2, ' ');
+    ASSERT_EQ(text.size(), 200u);
+    EXPECT_TRUE(load(text));
+    EXPECT_EQ(boxes(), std::vector<std::string>{"XML.tag_element.error:" + kInvalidCall + "\r\n\r\nOnly part of " +
+                                                path("in.xml") + " was read: the read stopped about 75% of the way "
+                                                "through the file, and the tree holds the 3 nodes read before that "
+                                                "point. Saving over this file asks first, because it would lose what "
+                                                "the tree does not hold."});
+    // Only the first message of a read says it, and a read that failed before any node says
+    // that nothing was read.
+    hp.boxes.clear();
+    EXPECT_TRUE(load(D + "<"));
+    EXPECT_EQ(boxes(), std::vector<std::string>{"XML.tag_element.error:" + kInvalidCall + "\r\n\r\nNothing of " +
+                                                path("in.xml") + " was read into the tree (the read stopped about " +
+                                                std::to_string(D.size() * 100 / (D.size() + 1)) +
+                                                "% of the way through the file). Saving over this file asks first, "
+                                                "because it would lose what the tree does not hold."});
 }
 
 TEST_F(XmlReader, KeysRecordsCountAndBatch) {
