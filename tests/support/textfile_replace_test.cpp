@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,31 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TextFileReplace : public ::testing::Test {
+class TextFileReplace : public testing_util::ScratchFolder {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("frondel-replace-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    void put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
     // The id of a process that has ended (and was reaped).
     static pid_t deadPid() {
         const pid_t pid = ::fork();
@@ -56,7 +32,6 @@ protected:
         ::waitpid(pid, &status, 0);
         return pid;
     }
-    fs::path dir_;
 };
 
 TEST_F(TextFileReplace, DanglingLinksAreWrittenThroughAndStayLinks) {

@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
+#include "scratch_folder.h"
+
 #include <string>
 #include <vector>
 
 namespace frondel {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The code points as UTF-16 or UTF-32 of either byte order, after the mark.
 std::string encode(const std::u32string& text, int unit, bool bigEndian) {
@@ -36,23 +33,13 @@ std::string encode(const std::u32string& text, int unit, bool bigEndian) {
     return out;
 }
 
-class TextFileUnicode : public ::testing::Test {
+class TextFileUnicode : public testing_util::ScratchFolder {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("frondel-unicode-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir_);
+    // The path of a file holding the bytes.
+    std::string file(const std::string& bytes) {
+        put("f.txt", bytes);
+        return path("f.txt");
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string put(const std::string& bytes) {
-        const std::string p = (dir_ / "f.txt").string();
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    fs::path dir_;
 };
 
 TEST_F(TextFileUnicode, EveryByteOrderReadsAsTheSameText) {
@@ -68,7 +55,7 @@ TEST_F(TextFileUnicode, EveryByteOrderReadsAsTheSameText) {
         SCOPED_TRACE(f.name);
         const std::string bytes = encode(text, f.unit, f.bigEndian);
         EXPECT_EQ(decodeTextBytes(bytes), utf8);
-        const std::string p = put(bytes);
+        const std::string p = file(bytes);
         EXPECT_EQ(readAllText(p), utf8);
         TextReader lines(p);
         std::vector<std::string> got;
