@@ -63,13 +63,11 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
         if (e.number() != err::FileNotFound) throw;
         return;  // a missing file is an empty one
     }
+    // UTF-16 and UTF-32 become UTF-8 with its byte order mark, and are written back so.
+    if (auto unicode = textFromUnicodeWithBom(bytes)) bytes = std::string(kBom) + *unicode;
     isNew_ = false;
     std::string text;
-    if (auto unicode = textFromUnicodeWithBom(bytes)) {
-        // UTF-16 and UTF-32 files are written back in UTF-8 with its byte order mark.
-        bom_ = true;
-        text = std::move(*unicode);
-    } else if (textIsValidUtf8(bytes)) {
+    if (textIsValidUtf8(bytes)) {
         if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
             bom_ = true;
             bytes.erase(0, kBom.size());

@@ -1,5 +1,6 @@
 // Files with a UTF-16 or UTF-32 byte order mark read like UTF-8 ones, through every entry
 // point that turns a file's bytes into text.
+#include "support/profile.h"
 #include "support/textfile.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,15 @@ TEST_F(TextFileUnicode, EveryByteOrderReadsAsTheSameText) {
         TextReader joined(p);
         EXPECT_EQ(joined.takeTextWithoutLineEnds(), "caff\xC3\xA8 \xF0\x9F\x8C\xB3rigaduefine");
     }
+}
+
+TEST_F(TextFileUnicode, SettingsFileInUtf16IsReadAndWrittenBackInUtf8) {
+    const std::string p = file(encode(U"[Sezione]\r\nChiave=caff\u00E8\r\n", 2, true));
+    ProfileFile ini(p);
+    EXPECT_EQ(ini.getString("Sezione", "Chiave"), "caff\xC3\xA8");
+    ini.setString("Sezione", "Altra", "1");
+    ini.save();
+    EXPECT_EQ(get("f.txt"), "\xEF\xBB\xBF[Sezione]\r\nChiave=caff\xC3\xA8\r\nAltra=1\r\n");
 }
 
 TEST_F(TextFileUnicode, BrokenUnitsBecomeReplacementCharacters) {
