@@ -9,6 +9,7 @@
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
 #include "support/dirlist.h"
+#include "support/displaytext.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/platform.h"
@@ -417,10 +418,11 @@ void Tree::showNode(TreeNode* node) {
     if (!node) return;
     shownKey_ = node->key();
     txtLog.setText(kHint);
-    sb.setPanelText(3, std::string(node->text()));
+    // The panel and the status bar show long texts cut short (the node keeps them whole).
+    sb.setPanelText(3, displayText(node->text()));
     sb.setPanelText(1, std::string(node->key()));
-    sb.setPanelText(5, std::string(node->tag()));
-    txtData(7).setText(std::string(node->image()));
+    sb.setPanelText(5, displayText(node->tag()));
+    txtData(7).setText(displayText(node->image()));
     if (node->key() == "Root") {
         sb.setPanelText(2, "0");
         txtData(6).setText("(none)");
@@ -442,7 +444,7 @@ void Tree::showNode(TreeNode* node) {
     TreeNode* parent = node->parent();
     if (parent && parent->key() != "Root") {
         txtData(6).setText(std::string(parent->key()));
-        txtData(5).setText(std::string(parent->text()));
+        txtData(5).setText(displayText(parent->text()));
     } else {
         txtData(6).setText("(is root)");
         txtData(5).setText("(is root)");

@@ -1,6 +1,7 @@
 // Keys, levels, AddNode and its failures, Remove, New, the node count and the detail
 // panel.
 #include "app_fixture.h"
+#include "support/displaytext.h"
 
 #include "support/errors.h"
 
@@ -344,6 +345,25 @@ TEST(NodeRecords, AgreeWithAMapOfUpperCaseKeys) {
     records.clear();
     EXPECT_EQ(records.count(), 0u);
     EXPECT_EQ(records.find(model.begin()->first), nullptr);
+}
+
+TEST_F(AppTest, ShowNodeCutsLongTextsButTheNodeKeepsThem) {
+    Tree& t = open();
+    const std::string longName = std::string(300000, 'n') + "end";
+    const std::string longTag(100000, 't');
+    TreeNode* parent = add(root(), longName);
+    parent->setTag(longTag);
+    TreeNode* child = add(parent, "short");
+    const std::string cutName = std::string(kDisplayChars, 'n') + "\u2026";
+
+    t.showNode(parent);
+    EXPECT_EQ(t.sb.panel(3).text, cutName);
+    EXPECT_EQ(t.sb.panel(5).text, std::string(kDisplayChars, 't') + "\u2026");
+    t.showNode(child);
+    EXPECT_EQ(t.txtData(5).text(), cutName);
+    EXPECT_EQ(t.sb.panel(3).text, "short");
+    EXPECT_EQ(parent->text(), longName);
+    EXPECT_EQ(parent->tag(), longTag);
 }
 
 }  // namespace
