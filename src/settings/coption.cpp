@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 #include "support/dirlist.h"
 #include "support/errors.h"
@@ -245,6 +246,23 @@ std::vector<std::string> cOption::keysForSection(const std::string& section) con
     std::vector<std::string> keys;
     for (const auto& e : entries_)
         if (e.section == section && !e.section.empty()) keys.push_back(e.key);
+    return keys;
+}
+
+std::vector<std::vector<std::string>> cOption::keysBySection() const {
+    std::vector<std::vector<std::string>> keys(sectionList_.size());
+    std::unordered_map<std::string, std::size_t> first;  // section name -> first place in the list
+    for (std::size_t i = 0; i < sectionList_.size(); ++i) first.emplace(sectionList_[i], i);
+    for (const auto& e : entries_) {
+        if (e.section.empty()) continue;
+        const auto at = first.find(e.section);
+        if (at != first.end()) keys[at->second].push_back(e.key);
+    }
+    // A name listed twice gets the same keys at each place, as keysForSection gives.
+    for (std::size_t i = 0; i < sectionList_.size(); ++i) {
+        const std::size_t f = first.at(sectionList_[i]);
+        if (f != i) keys[i] = keys[f];
+    }
     return keys;
 }
 
