@@ -115,7 +115,11 @@ MsgResult QtPlatform::messageBox(const MessageBoxRequest& request) {
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices) buttons |= c.button;
     box.setStandardButtons(buttons);
-    box.setDefaultButton(choices.front().button);  // Enter answers with the first button
+    // Enter answers with the button the request names (the first when it names none).
+    const size_t preferred = request.defaultButton >= 1 && static_cast<size_t>(request.defaultButton) <= choices.size()
+                                 ? static_cast<size_t>(request.defaultButton) - 1
+                                 : 0;
+    box.setDefaultButton(choices[preferred].button);
     box.exec();
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
     for (const Choice& c : choices)

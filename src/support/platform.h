@@ -27,6 +27,8 @@ struct MessageBoxRequest {
     MsgButtons buttons = MsgButtons::OK;
     MsgIcon icon = MsgIcon::None;
     std::string title;  // "" means the program's own title
+    // The button Enter answers with, from 1 (the first) in the order of `buttons`.
+    int defaultButton = 1;
 };
 
 // A common file dialog. The filter is "Description|pattern|Description|pattern...".
