@@ -20,7 +20,6 @@ finish() {
   xsession_stop
   rm -rf "$WORK"
 }
-trap finish EXIT
 fail() {
   echo "deep_tree_window: FAIL: $*" >&2
   [ -f "$WORK/app.err" ] && tail -n 20 "$WORK/app.err" >&2
@@ -35,6 +34,8 @@ awk -v n="$DEPTH" 'BEGIN {
 }' >"$WORK/deep.tre"
 
 xsession_start || fail "no X session"
+# After the session's own trap: this one stops the session too.
+trap finish EXIT
 # No printer is set up here: Print ends in the printer's message, after the whole tree
 # went through the printing code.
 unset PRINTER LPDEST
