@@ -8,8 +8,16 @@
 // -platform) are taken by QApplication; arguments after FILE are ignored with a usage
 // line on standard error. --help and --version print and end the program before any
 // window system is contacted.
+//
+// The window runs on a thread of its own with a large stack. Qt's tree view lays out,
+// scrolls to and hit-tests its rows by recursing once per level of the tree, so a chain
+// as deep as a document may be (32,767 levels below the root) needs some 16 MB of stack
+// where the process's main thread usually has 8 MB. The thread's stack is reserved
+// address space: only the part a deep tree really touches takes memory.
 #include <QApplication>
 #include <QIcon>
+
+#include <pthread.h>
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +47,10 @@ constexpr const char* kHelp =
     "and icons come from $XDG_DATA_HOME/frondel/icons when that folder exists, else from\n"
     "<prefix>/share/frondel/icons.\n";
 
+// Room for the deepest tree many times over, also when frames are larger (sanitizer
+// builds, other styles).
+constexpr size_t kWindowStackBytes = size_t{512} << 20;
+
 // What an argument asks for before the window system is started.
 enum class Early { None, Help, Version };
 
@@ -52,14 +64,7 @@ Early earlyRequest(int argc, char** argv) {
     return Early::None;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    switch (earlyRequest(argc, argv)) {
-    case Early::Help: return std::fputs(kHelp, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
-    case Early::Version: return std::printf("frondel %s\n", frondel::kVersion) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
-    case Early::None: break;
-    }
+int runEditor(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Frondel"));
     QApplication::setApplicationVersion(QString::fromLatin1(frondel::kVersion));
@@ -88,4 +93,43 @@ int main(int argc, char** argv) {
     }
     frondel::setPlatform(nullptr);
     return rc;
+}
+
+struct EditorArgs {
+    int argc;
+    char** argv;
+    int rc = 1;
+};
+
+void* editorThread(void* p) {
+    auto* a = static_cast<EditorArgs*>(p);
+    a->rc = runEditor(a->argc, a->argv);
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    switch (earlyRequest(argc, argv)) {
+    case Early::Help: return std::fputs(kHelp, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    case Early::Version: return std::printf("frondel %s\n", frondel::kVersion) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    case Early::None: break;
+    }
+    EditorArgs editor{argc, argv};
+    pthread_attr_t attr;
+    pthread_t thread;
+    int err = pthread_attr_init(&attr);
+    if (err == 0) {
+        err = pthread_attr_setstacksize(&attr, kWindowStackBytes);
+        if (err == 0) err = pthread_create(&thread, &attr, editorThread, &editor);
+        pthread_attr_destroy(&attr);
+    }
+    if (err != 0) {
+        // Without the large stack the editor still runs; only very deep trees are at risk.
+        std::fprintf(stderr, "frondel: no thread with a %zu MB stack (%s); deep trees may not show\n",
+                     kWindowStackBytes >> 20, std::strerror(err));
+        return runEditor(argc, argv);
+    }
+    pthread_join(thread, nullptr);
+    return editor.rc;
 }

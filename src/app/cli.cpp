@@ -133,6 +133,8 @@ public:
         current_.clear();
         lineOpen_ = false;
     }
+    // Text output has the width of a wide line-printer page.
+    int32_t pageColumns() override { return 132; }
 
     // Lines of every ended job, in order.
     std::vector<Line> lines;
@@ -157,6 +159,7 @@ public:
         ++jobs;
     }
     void killDoc() override { guard([&] { target_.killDoc(); }); }
+    int32_t pageColumns() override { return target_.pageColumns(); }
 
     bool failed = false;
     int jobs = 0;

@@ -9,6 +9,7 @@
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
 #include "support/dirlist.h"
+#include "support/displaytext.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/platform.h"
@@ -52,15 +53,27 @@ bool levelOf(const TreeNode* node, int32_t& level) {
 
 constexpr int32_t kNoLevel = -1000;
 
-// Whether a file name ends in ".tre", in any case.
-bool hasTextTreeExtension(const std::string& path) {
-    static constexpr char kExt[] = ".tre";
-    if (path.size() < 4) return false;
-    for (size_t i = 0; i < 4; ++i) {
-        const char c = path[path.size() - 4 + i];
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kExt[i]) return false;
+// Whether a file name ends in ext (given in lower case), in any case.
+bool hasExtension(const std::string& path, std::string_view ext) {
+    if (path.size() < ext.size()) return false;
+    for (size_t i = 0; i < ext.size(); ++i) {
+        const char c = path[path.size() - ext.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ext[i]) return false;
     }
     return true;
+}
+
+bool hasTextTreeExtension(const std::string& path) { return hasExtension(path, ".tre"); }
+
+// Whether opening the file with the desktop's handler could run it: a file with an
+// execute permission bit, or a desktop entry (which names a command to run).
+bool isProgram(const std::string& path) {
+    std::error_code ec;
+    const auto perms = std::filesystem::status(path, ec).permissions();
+    if (!ec && (perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                         std::filesystem::perms::others_exec)) != std::filesystem::perms::none)
+        return true;
+    return hasExtension(path, ".desktop");
 }
 
 // Expands every collapsed ancestor of node, from the top down, so that it is on screen.
@@ -417,10 +430,11 @@ void Tree::showNode(TreeNode* node) {
     if (!node) return;
     shownKey_ = node->key();
     txtLog.setText(kHint);
-    sb.setPanelText(3, std::string(node->text()));
+    // The panel and the status bar show long texts cut short (the node keeps them whole).
+    sb.setPanelText(3, displayText(node->text()));
     sb.setPanelText(1, std::string(node->key()));
-    sb.setPanelText(5, std::string(node->tag()));
-    txtData(7).setText(std::string(node->image()));
+    sb.setPanelText(5, displayText(node->tag()));
+    txtData(7).setText(displayText(node->image()));
     if (node->key() == "Root") {
         sb.setPanelText(2, "0");
         txtData(6).setText("(none)");
@@ -442,7 +456,7 @@ void Tree::showNode(TreeNode* node) {
     TreeNode* parent = node->parent();
     if (parent && parent->key() != "Root") {
         txtData(6).setText(std::string(parent->key()));
-        txtData(5).setText(std::string(parent->text()));
+        txtData(5).setText(displayText(parent->text()));
     } else {
         txtData(6).setText("(is root)");
         txtData(5).setText("(is root)");
@@ -763,6 +777,16 @@ void Tree::cmdOpen_Click() {
         msgBox("The tag names a folder or a device, not a file: " + named, MsgButtons::OK,
                MsgIcon::Exclamation);
         return;
+    }
+    // A tree may come from anyone: a file that would run is opened only when the user
+    // says so, and Enter answers No.
+    if (isProgram(full)) {
+        MessageBoxRequest ask;
+        ask.text = full + " is a program. Run it?";
+        ask.buttons = MsgButtons::YesNo;
+        ask.icon = MsgIcon::Exclamation;
+        ask.defaultButton = MsgResult::No;
+        if (platform().messageBox(ask) != MsgResult::Yes) return;
     }
     std::string reason;
     if (!platform().openWithDefaultApp(full, reason))

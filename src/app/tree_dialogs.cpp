@@ -17,6 +17,21 @@ TreeDialogState& dialogStateOf(Tree& tree) {
 
 // ---------------------------------------------------------------- Edit
 
+namespace {
+
+// A text box holds at most 32,767 UTF-16 units and, once typed in, would give back only
+// those. A longer text is put in the box read-only: OK then hands back the whole text.
+void setWholeText(Control& box, const std::string& text) {
+    constexpr size_t kBoxUnits = 32767;
+    size_t units = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;  // four-byte sequences take two units
+    box.setText(text);
+    box.setLocked(units > kBoxUnits);
+}
+
+}  // namespace
+
 void Tree::cmdEdit_Click() {
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel || sel->key() == "Root") return;
@@ -24,8 +39,8 @@ void Tree::cmdEdit_Click() {
 
     frmEdit dlg;
     dlg.load();
-    dlg.txtTag.setText(std::string(sel->tag()));
-    dlg.txtText.setText(std::string(sel->text()));
+    setWholeText(dlg.txtTag, std::string(sel->tag()));
+    setWholeText(dlg.txtText, std::string(sel->text()));
     dlg.txtImageIn.setText(std::string(sel->image()));
     if (const cData* rec = doc.nodeData.find(key)) {
         const int16_t t = rec->objtype();

@@ -56,13 +56,20 @@ void cPrint::TVPrintNode(const TreeNode* node, int16_t level) {
         for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, lv);
     };
     pushChildren(node, level);
+    // An indent wider than the page is cut at the page's edge: each line then costs the
+    // same whatever its depth, and nothing is lost, as the blanks beyond the edge show
+    // nothing.
+    const int32_t columns = p.pageColumns();
     while (!stack.empty()) {
         const auto [n, lv] = stack.back();
         stack.pop_back();
-        // Four spaces per block, level + 1 blocks, sent as one piece.
-        // (no blocks for a level below 0).
-        const int16_t blocks = add16(lv, 1);
-        p.print(std::string(blocks > 0 ? static_cast<size_t>(blocks) * 4 : 0, ' '), false);
+        // Four spaces per block, level + 1 blocks, sent as one piece (no blocks for a
+        // level below 0). Counted in 32 bits: the deepest node a tree holds is at level
+        // 32,767 and has 32,768 blocks.
+        const int32_t blocks = int32_t{lv} + 1;
+        int32_t indent = blocks > 0 ? blocks * 4 : 0;
+        if (columns > 0 && indent > columns) indent = columns;
+        p.print(std::string(static_cast<size_t>(indent), ' '), false);
         p.print(std::string(n->text()) + " " + std::string(n->tag()), true);
         if (n->childCount() > 0) pushChildren(n, add16(lv, 1));
     }

@@ -2,7 +2,9 @@
 //
 // The root's text stands alone in bold at the left margin; every node below it is one
 // regular line of four spaces per level (level + 1 blocks), its text, one space and its
-// tag. Lines come in tree order: a node, its descendants, then its next sibling.
+// tag. Lines come in tree order: a node, its descendants, then its next sibling. An
+// indent wider than the printer's page (Printer::pageColumns) is cut at the page's width,
+// so a line costs the same at any depth and printing is linear in the nodes.
 //
 // Failures: TreePrint catches any printer failure, throws away what the job held so far
 // (nothing of a failed printout reaches paper) and shows "Errore.treeexpandall: " with

@@ -12,6 +12,33 @@
 
 namespace frondel {
 
+namespace {
+
+QFont printingFont() {
+    QFont regular(QStringLiteral("DejaVu Sans Mono"));
+    regular.setStyleHint(QFont::Monospace);
+    regular.setPointSizeF(10.0);
+    return regular;
+}
+
+}  // namespace
+
+int32_t QtPrinter::pageColumns() {
+    if (columns_ > 0) return columns_;
+    QPrinter printer(QPrinter::HighResolution);
+    if (pdfPath_) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (!info.isNull()) printer.setPrinterName(info.printerName());
+    }
+    printer.setFullPage(false);
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const qreal blank = QFontMetricsF(printingFont(), &printer).horizontalAdvance(QLatin1Char(' '));
+    columns_ = blank > 0 ? std::max(1, static_cast<int32_t>(page.width() / blank)) : 1;
+    return columns_;
+}
+
 void QtPrinter::print(const std::string& text, bool endLine) {
     if (!lineOpen_) {
         lines_.push_back({});
@@ -24,6 +51,7 @@ void QtPrinter::print(const std::string& text, bool endLine) {
 void QtPrinter::killDoc() {
     lines_.clear();
     lineOpen_ = false;
+    columns_ = 0;
 }
 
 void QtPrinter::endDoc() {
@@ -31,6 +59,7 @@ void QtPrinter::endDoc() {
     std::vector<Line> lines;
     lines.swap(lines_);
     lineOpen_ = false;
+    columns_ = 0;
 
     QPrinter printer(QPrinter::HighResolution);
     if (pdfPath_) {
@@ -57,9 +86,7 @@ void QtPrinter::endDoc() {
             throw AppError(err::PrinterError, "Printer error: cannot write " + *pdfPath_);
         throw AppError(err::PrinterError, "Printer error: the printer " + lastPrinter_ + " refused the job");
     }
-    QFont regular(QStringLiteral("DejaVu Sans Mono"));
-    regular.setStyleHint(QFont::Monospace);
-    regular.setPointSizeF(10.0);
+    const QFont regular = printingFont();
     QFont bold = regular;
     bold.setBold(true);
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());

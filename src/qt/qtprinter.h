@@ -27,6 +27,9 @@ public:
     void endDoc() override;
     // Throws the job away.
     void killDoc() override;
+    // Characters of the printing font across the page of the printer the job goes to
+    // (the default page when no printer is installed), worked out once per job.
+    int32_t pageColumns() override;
 
     // The name of the printer the last job went to ("" for a PDF file).
     const std::string& lastPrinter() const { return lastPrinter_; }
@@ -44,6 +47,7 @@ private:
     bool bold_ = false;
     std::optional<std::string> pdfPath_;
     std::string lastPrinter_;
+    int32_t columns_ = 0;  // 0: not yet worked out for this job
 };
 
 }  // namespace frondel

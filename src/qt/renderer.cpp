@@ -71,12 +71,16 @@ FormWindow::FormWindow(Form& form, QWidget* owner) : QMainWindow(owner), form_(&
 
     // Widgets for the controls that exist already: first all of them, then each inside
     // its container (a control may have moved into a frame added after it).
+    // The stacking order of each container is set once, at the end: restacking after
+    // every control would cost the square of the controls.
     const std::vector<Control*> all = form.controls();
     for (Control* c : all) createWidget(*c, client_);
+    building_ = true;
     for (Control* c : all) {
         reparent(*c);
         applyAll(*c);
     }
+    building_ = false;
     restack(nullptr);
     for (Control* c : all)
         if (!form.childrenOf(c).empty()) restack(c);
@@ -396,7 +400,7 @@ void FormWindow::reparent(Control& c) {
     w->setParent(parent);
     applyGeometry(c);
     w->setVisible(c.visible());
-    restack(c.container());
+    if (!building_) restack(c.container());
 }
 
 void FormWindow::restack(const Control* container) {

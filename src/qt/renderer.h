@@ -110,6 +110,7 @@ private:
     QHash<MenuItem*, QAction*> actions_;
     QList<QShortcut*> shortcuts_;
     bool menusDirty_ = false;
+    bool building_ = false;  // the constructor is making the widgets of existing controls
     bool shown_ = false;
     bool allowClose_ = false;
     bool inCloseEvent_ = false;

@@ -2,6 +2,7 @@
 
 #include "qt/convert.h"
 #include "qt/pictures.h"
+#include "support/displaytext.h"
 
 namespace frondel {
 
@@ -70,7 +71,8 @@ QVariant TreeItemModel::data(const QModelIndex& index, int role) const {
     const TreeNode* n = nodeOf(index);
     if (!n || !tree_) return QVariant();
     switch (role) {
-    case Qt::DisplayRole:
+    // A row shows a long name cut short; the editor gets the whole name.
+    case Qt::DisplayRole: return toQ(displayText(n->text()));
     case Qt::EditRole: return toQ(n->text());
     case Qt::DecorationRole: {
         QIcon icon = nodeDecoration(tree_->imageList, n->image());

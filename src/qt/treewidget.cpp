@@ -321,6 +321,11 @@ bool NodeTreeView::commitEdit() {
 bool NodeTreeView::startEdit(TreeNode* node) {
     const QModelIndex idx = model_->indexOf(node);
     if (!idx.isValid() || !shown(node)) return false;
+    // The in-place line editor keeps at most 32,767 characters and would commit a longer
+    // name cut short: such a name is not edited in place (the edit dialog keeps it).
+    constexpr qsizetype kLineEditorChars = 32767;
+    if (node->text().size() > static_cast<size_t>(kLineEditorChars) && toQ(node->text()).size() > kLineEditorChars)
+        return false;
     scrollTo(idx);
     platformEdit_ = true;
     const bool ok = QTreeView::edit(idx, AllEditTriggers, nullptr);

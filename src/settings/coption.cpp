@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 #include "support/dirlist.h"
 #include "support/errors.h"
@@ -248,6 +249,23 @@ std::vector<std::string> cOption::keysForSection(const std::string& section) con
     return keys;
 }
 
+std::vector<std::vector<std::string>> cOption::keysBySection() const {
+    std::vector<std::vector<std::string>> keys(sectionList_.size());
+    std::unordered_map<std::string, std::size_t> first;  // section name -> first place in the list
+    for (std::size_t i = 0; i < sectionList_.size(); ++i) first.emplace(sectionList_[i], i);
+    for (const auto& e : entries_) {
+        if (e.section.empty()) continue;
+        const auto at = first.find(e.section);
+        if (at != first.end()) keys[at->second].push_back(e.key);
+    }
+    // A name listed twice gets the same keys at each place, as keysForSection gives.
+    for (std::size_t i = 0; i < sectionList_.size(); ++i) {
+        const std::size_t f = first.at(sectionList_[i]);
+        if (f != i) keys[i] = keys[f];
+    }
+    return keys;
+}
+
 int16_t cOption::getSections(std::string& buffer) const {
     const int16_t n = count16(sectionList_.size());
     writeNulList(sectionList_, buffer);
@@ -284,9 +302,11 @@ bool cOption::iniread(const std::string& inipath) {
         return false;
     }
 
+    // A file full of faulty lines logs the first few of each kind and then a count.
+    LogSummary log("cOption.iniread");
     for (const std::string& section : file.sectionNames()) {
         if (section.empty()) {
-            logLine("cOption.iniread: section without a name skipped");
+            log.line("section without a name", "cOption.iniread: section without a name skipped");
             continue;
         }
         sectionList_.push_back(section);
@@ -297,22 +317,22 @@ bool cOption::iniread(const std::string& inipath) {
             const std::size_t eq = line.find('=');
             if (eq == std::string::npos) {
                 plainLines.insert(foldKey(trimBlanks(line)));
-                logLine("cOption.iniread: line without \"=\" skipped in [" + section + "]: " + line);
+                log.line("line without \"=\"", "cOption.iniread: line without \"=\" skipped in [" + section + "]: " + line);
                 continue;
             }
             const std::string key = trimBlanks(line.substr(0, eq));
             if (key.empty()) {
-                logLine("cOption.iniread: line without a key skipped in [" + section + "]: " + line);
+                log.line("line without a key", "cOption.iniread: line without a key skipped in [" + section + "]: " + line);
                 continue;
             }
             if (const Entry* first = find(key)) {
-                logLine("cOption.iniread: key " + key + " in [" + section + "] already read in [" +
-                        first->section + "]; the first one is kept");
+                log.line("key already read", "cOption.iniread: key " + key + " in [" + section + "] already read in [" +
+                                                 first->section + "]; the first one is kept");
                 continue;
             }
             if (plainLines.count(foldKey(key))) {
-                logLine("cOption.iniread: key " + key + " in [" + section +
-                        "] follows a line of the same name without \"=\"; left out");
+                log.line("key after a line without \"=\"", "cOption.iniread: key " + key + " in [" + section +
+                                                                 "] follows a line of the same name without \"=\"; left out");
                 continue;
             }
             // Everything after the first "=" up to the next "=" (the piece rule).

@@ -112,6 +112,9 @@ public:
     // The keys of one section (exact, case-sensitive comparison of the section name), in
     // file order, as the store spells them.
     std::vector<std::string> keysForSection(const std::string& section) const;
+    // keysForSection of every name in sections(), in that order, found in one pass over
+    // the store (a file of many sections is listed in time linear in its keys).
+    std::vector<std::vector<std::string>> keysBySection() const;
 
     // The classic buffer forms of the two lists: writes each name followed by one NUL
     // into buffer, starting at its first character, and leaves the characters after the

@@ -1,6 +1,7 @@
 #include "settings/frmoptions.h"
 
 #include <charconv>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ bool readInt16(const std::string& text, int16_t& out) {
 }
 
 std::string num(int n) { return std::to_string(n); }
+
+// Whether the store holds any option. Its count is 16 bits and overflows past 32,767
+// options, which means there are some.
+bool holdsOptions(const cOption& opts) {
+    try {
+        return opts.nopt() > 0;
+    } catch (const AppError& e) {
+        if (e.number() != err::Overflow) throw;
+        return true;
+    }
+}
 
 }  // namespace
 
@@ -99,7 +111,20 @@ void frmOptions::Form_Load() {
     std::shared_ptr<cFrame> firstPage, firstContent;
     std::shared_ptr<CPScroll> firstScroll;
 
-    for (const std::string& section : opts_.sections()) {
+    const std::vector<std::string> sections = opts_.sections();
+    const std::vector<std::vector<std::string>> keysOf = opts_.keysBySection();
+    // Tabs and label numbers are 16-bit counts: when the next section or row could not be
+    // numbered any more the dialog stops there and says how much it left out.
+    constexpr int16_t kLastNumber = std::numeric_limits<int16_t>::max();
+    size_t optionsTaken = 0, optionsInAll = 0;
+    for (const auto& keys : keysOf) optionsInAll += keys.size();
+    bool full = false;
+    for (size_t si = 0; si < sections.size() && !full; ++si) {
+        const std::string& section = sections[si];
+        if (tabCount == kLastNumber || labelCounter > kLastNumber - 2) {
+            full = true;
+            break;
+        }
         ++tabCount;
         const int n = tabCount;
         int16_t row = 1;
@@ -128,7 +153,13 @@ void frmOptions::Form_Load() {
             firstScroll = scroll;
         }
 
-        for (const std::string& key : opts_.keysForSection(section)) {
+        for (const std::string& key : keysOf[si]) {
+            // A row takes up to two label numbers (its label and its input).
+            if (labelCounter > kLastNumber - 2) {
+                full = true;
+                break;
+            }
+            ++optionsTaken;
             const std::string text = opts_.getText(key);
             const std::string length = opts_.getLen(key);
             const std::string value = opts_.getStrVal(key);
@@ -195,6 +226,13 @@ void frmOptions::Form_Load() {
     firstContent->visible(true);
     firstPage->visible(true);
     firstScroll->refresh();
+    if (full)
+        msgBox("Le impostazioni sono troppe per questa finestra: sono mostrate " + num(static_cast<int>(optionsTaken)) +
+                   " opzioni di " + num(static_cast<int>(optionsInAll)) + " (" + num(tabCount) + " sezioni di " +
+                   num(static_cast<int>(sections.size())) + "). Le altre " +
+                   num(static_cast<int>(optionsInAll - optionsTaken)) +
+                   " non sono mostrate e restano come sono nel file.",
+               MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 // With no options at all the dialog still shows one page, which says so and where the
@@ -271,7 +309,7 @@ void frmOptions::cmdOK_Click() {
     }
 
     // With nothing to show there is nothing to write.
-    if (opts_.nopt() > 0) {
+    if (holdsOptions(opts_)) {
         try {
             opts_.iniwrite();
             saved = true;

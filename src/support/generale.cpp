@@ -1,5 +1,6 @@
 #include "support/generale.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,11 @@ void writeLog(int16_t noBox, int16_t code, const std::string& text) {
     // The state folder of an installed program is made on the first entry; a portable
     // program writes beside itself.
     if (folders().portable || ensureFolder(stateFolder(), folderProblem)) {
+        // A full log is set aside as one older generation, so the log never takes more
+        // than about twice the limit whatever runs fill it.
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec && size >= kLogFileLimit) std::filesystem::rename(path, path + ".1", ec);
         errno = 0;
         std::ofstream out(path, std::ios::out | std::ios::app | std::ios::binary);
         if (out) {
@@ -110,6 +116,34 @@ void writeLog(int16_t noBox, int16_t code, const std::string& text) {
         shown += "\r\n";
         msgBox(shown, MsgButtons::OK, MsgIcon::None, "");
     }
+}
+
+LogSummary::~LogSummary() {
+    try {
+        finish();
+    } catch (...) {
+    }
+}
+
+void LogSummary::line(const std::string& kind, const std::string& text) {
+    auto it = std::find_if(kinds_.begin(), kinds_.end(), [&](const auto& k) { return k.first == kind; });
+    if (it == kinds_.end()) {
+        kinds_.emplace_back(kind, 0);
+        it = kinds_.end() - 1;
+    }
+    if (++it->second > kFirstFew) return;
+    try {
+        writeLog(1, 0, text);
+    } catch (...) {
+        // A log entry that cannot be made does not stop the operation it describes.
+    }
+}
+
+void LogSummary::finish() {
+    for (const auto& [kind, seen] : kinds_)
+        if (seen > kFirstFew)
+            writeLog(1, 0, prefix_ + ": " + std::to_string(seen - kFirstFew) + " more \"" + kind + "\" left out of the log");
+    kinds_.clear();
 }
 
 std::string getToken(std::string_view text, int16_t n, std::string_view separator) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace frondel {
 
@@ -23,7 +25,34 @@ namespace frondel {
 // program's title).
 // writeLog never throws because of the log file: when the file cannot be opened or
 // written the entry goes to standard error instead.
+// The file is bounded: an entry that finds it at kLogFileLimit bytes or more first renames
+// it to the same name + ".1" (replacing the one before) and starts a new file.
 void writeLog(int16_t noBox, int16_t code, const std::string& text);
+
+inline constexpr std::uintmax_t kLogFileLimit = std::uintmax_t{8} << 20;
+
+// Log entries (no message box) of one long operation, such as reading a settings file,
+// with repeats summarised: of each kind of message the first kFirstFew are written, the
+// rest only counted, and finish() (or the destructor) writes one line per kind saying
+// how many more there were.
+class LogSummary {
+public:
+    static constexpr int kFirstFew = 10;
+    // prefix starts every summary line (for example "cOption.iniread").
+    explicit LogSummary(std::string prefix) : prefix_(std::move(prefix)) {}
+    ~LogSummary();
+    LogSummary(const LogSummary&) = delete;
+    LogSummary& operator=(const LogSummary&) = delete;
+
+    // Logs text, or only counts it when kFirstFew messages of this kind were logged.
+    void line(const std::string& kind, const std::string& text);
+    // Writes the counts of what was left out, once.
+    void finish();
+
+private:
+    std::string prefix_;
+    std::vector<std::pair<std::string, long long>> kinds_;  // kind -> messages seen, in first-seen order
+};
 
 // The path of the current month's log file, with the native separator.
 std::string logFilePath();

@@ -39,6 +39,9 @@ public:
     std::optional<std::string> failWith;
     // When > 0, that many prints succeed and then failWith applies.
     int failAfterPrints = 0;
+    // The page width in characters that pageColumns() reports (0: no width).
+    int32_t columns = 0;
+    int32_t pageColumns() override { return columns; }
 
 private:
     bool bold_ = false;

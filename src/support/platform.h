@@ -60,6 +60,10 @@ public:
     virtual void print(const std::string& text, bool endLine) = 0;
     virtual void endDoc() = 0;
     virtual void killDoc() = 0;
+    // How many characters of the regular font fit across the page, so that an indent
+    // wider than the page can be cut at its edge; 0 when the page has no width (nothing
+    // is cut).
+    virtual int32_t pageColumns() { return 0; }
 };
 
 // Name of the settings file.

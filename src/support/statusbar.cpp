@@ -1,5 +1,6 @@
 #include "support/statusbar.h"
 
+#include "support/displaytext.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/int16.h"
@@ -49,7 +50,8 @@ void cStatBar::setWidths(const std::vector<int16_t>& widths) {
     for (int32_t i = 1; i <= n; ++i) sb.setPanelWidth(i, widths[static_cast<size_t>(i - 1)]);
 }
 
-void cStatBar::setText(int16_t panel, const std::string& text) { bar().setPanelText(panel, text); }
+// A panel shows a long text cut short.
+void cStatBar::setText(int16_t panel, const std::string& text) { bar().setPanelText(panel, displayText(text)); }
 
 void cStatBar::addPanel(int16_t panel, const std::string& text) { setText(panel, text); }
 

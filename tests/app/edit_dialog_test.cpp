@@ -254,6 +254,23 @@ TEST_F(EditTest, OkWritesNameTagTypeAndTheChosenIcon) {
     EXPECT_TRUE(tree->doc.treeModified);
 }
 
+// A name or tag longer than a text box holds is shown read-only, and OK keeps it whole.
+TEST_F(EditTest, ANameLongerThanTheBoxHoldsIsKeptWhole) {
+    open();
+    const std::string longName = std::string(40000, 'n') + "end";
+    TreeNode* n = selected(longName);
+    n->setTag("short tag");
+    user([](frmEdit& d) {
+        EXPECT_TRUE(d.txtText.locked());
+        EXPECT_FALSE(d.txtTag.locked());
+        d.txtTag.userSetText("new tag");
+        d.cmdOK.userClick();
+    });
+    tree->cmdEdit.userClick();
+    EXPECT_EQ(n->text(), longName);
+    EXPECT_EQ(n->tag(), "new tag");
+}
+
 TEST_F(EditTest, OkKeepsTypeAndImageThatWereNotChanged) {
     shippedIcons();
     open();

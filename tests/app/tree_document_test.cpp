@@ -1,11 +1,13 @@
 // Keys, levels, AddNode and its failures, Remove, New, the node count and the detail
 // panel.
 #include "app_fixture.h"
+#include "support/displaytext.h"
 
 #include "support/errors.h"
 
 #include <cctype>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace frondel::testing {
@@ -344,6 +346,69 @@ TEST(NodeRecords, AgreeWithAMapOfUpperCaseKeys) {
     records.clear();
     EXPECT_EQ(records.count(), 0u);
     EXPECT_EQ(records.find(model.begin()->first), nullptr);
+}
+
+// A file that would run (an execute bit, or a desktop entry) opens only after the user
+// says Yes to "... is a program. Run it?", whose Enter answer is No; others open at once.
+TEST_F(DocumentTest, OpenFileAsksBeforeOpeningAProgram) {
+    Tree& t = open();
+    std::ofstream(path("run.sh")) << "#!/bin/sh\n";
+    std::filesystem::permissions(path("run.sh"), std::filesystem::perms::owner_all);
+    std::ofstream(path("other.sh")) << "#!/bin/sh\n";
+    std::filesystem::permissions(path("other.sh"), std::filesystem::perms::owner_read | std::filesystem::perms::others_exec);
+    std::ofstream(path("app.Desktop")) << "[Desktop Entry]\nExec=true\n";
+    std::ofstream(path("plain.txt")) << "x";
+    TreeNode* n = add(root(), "file");
+    t.doc.nodeData.item(n->key()).setObjtype(1);
+
+    struct Case {
+        std::string file;
+        std::optional<MsgResult> answer;  // none: no question is asked
+        bool opens;
+    };
+    const Case cases[] = {
+        {"run.sh", MsgResult::No, false},     {"run.sh", MsgResult::Yes, true},
+        {"other.sh", MsgResult::No, false},   {"app.Desktop", MsgResult::No, false},
+        {"app.Desktop", MsgResult::Yes, true}, {"plain.txt", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        hp.openedFiles.clear();
+        hp.boxes.clear();
+        n->setTag(path(c.file));
+        t.showNode(n);
+        if (c.answer) answer({*c.answer});
+        t.cmdOpen.userClick();
+        EXPECT_EQ(hp.openedFiles, c.opens ? std::vector<std::string>{path(c.file)} : std::vector<std::string>{});
+        if (!c.answer) {
+            EXPECT_TRUE(hp.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(hp.boxes.size(), 1u);
+        const MessageBoxRequest& r = hp.boxes[0].request;
+        EXPECT_EQ(r.text, path(c.file) + " is a program. Run it?");
+        EXPECT_EQ(r.buttons, MsgButtons::YesNo);
+        EXPECT_EQ(r.defaultButton, MsgResult::No);
+    }
+}
+
+TEST_F(AppTest, ShowNodeCutsLongTextsButTheNodeKeepsThem) {
+    Tree& t = open();
+    const std::string longName = std::string(300000, 'n') + "end";
+    const std::string longTag(100000, 't');
+    TreeNode* parent = add(root(), longName);
+    parent->setTag(longTag);
+    TreeNode* child = add(parent, "short");
+    const std::string cutName = std::string(kDisplayChars, 'n') + "\u2026";
+
+    t.showNode(parent);
+    EXPECT_EQ(t.sb.panel(3).text, cutName);
+    EXPECT_EQ(t.sb.panel(5).text, std::string(kDisplayChars, 't') + "\u2026");
+    t.showNode(child);
+    EXPECT_EQ(t.txtData(5).text(), cutName);
+    EXPECT_EQ(t.sb.panel(3).text, "short");
+    EXPECT_EQ(parent->text(), longName);
+    EXPECT_EQ(parent->tag(), longTag);
 }
 
 }  // namespace

@@ -381,6 +381,24 @@ TEST_F(CliTest, PrintShowsThePrintedLinesWithBoldMarked) {
     EXPECT_EQ(r.status, 2);
 }
 
+// The text printout is a 132-column page: deeper indents are cut there.
+TEST_F(CliTest, PrintCutsIndentsAtTheTextPageWidth) {
+    std::ofstream f(dir / "deep.tre", std::ios::binary);
+    f << "VERSION 1.00\r\n0|1|0|Root|Root|\r\n";
+    constexpr int kDepth = 40;
+    for (int d = 1; d <= kDepth; ++d) f << d << "|" << (d < kDepth ? 1 : 0) << "|0|n" << d << "|Close|\r\n";
+    f.close();
+    const CliRun r = cli({"print", path("deep.tre")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kDepth) + 1);
+    EXPECT_EQ(lines[32], std::string(132, ' ') + "n32 ");
+    EXPECT_EQ(lines[31], std::string(128, ' ') + "n31 ");
+    EXPECT_EQ(lines[kDepth], std::string(132, ' ') + "n40 ");
+}
+
 TEST_F(CliTest, PrintIniUsesTheIniPrintout) {
     const CliRun r = cli({"print", kFixtures + "sample.ini", "--ini"});
     EXPECT_EQ(r.status, 0) << r.err;

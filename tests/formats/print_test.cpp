@@ -96,5 +96,48 @@ TEST_F(PrintTest, DeepChainPrintsWithoutExhaustingTheStack) {
     EXPECT_EQ(job.lines.back().text, std::string(4 * (kDepth + 1), ' ') + "n2999 ");
 }
 
+// The page is 20 characters wide: indents up to 20 stay as they are, wider ones are cut
+// at 20; the texts are never touched.
+TEST_F(PrintTest, AnIndentWiderThanThePageIsCutAtThePageWidth) {
+    printer().columns = 20;
+    TreeNode* n = root();
+    for (int i = 1; i <= 6; ++i) n = tv->add(n, "k" + std::to_string(i), "n" + std::to_string(i), "Close");
+    n->setTag("deep tag");
+    cPrint().TreePrint(root());
+    ASSERT_EQ(printer().jobs.size(), 1u);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"Root", true},
+        {std::string(8, ' ') + "n1 ", false},
+        {std::string(12, ' ') + "n2 ", false},
+        {std::string(16, ' ') + "n3 ", false},
+        {std::string(20, ' ') + "n4 ", false},
+        {std::string(20, ' ') + "n5 ", false},
+        {std::string(20, ' ') + "n6 deep tag", false},
+    };
+    EXPECT_EQ(lines(printer().jobs[0]), expected);
+}
+
+// The deepest chain a tree holds: its last node is at level 32,767 (32,768 blocks, beyond
+// a 16-bit count). It prints whole, and with the indent cut at the page the printout
+// grows with the nodes, not with the square of the depth.
+TEST_F(PrintTest, TheDeepestChainPrintsInOutputLinearInItsNodes) {
+    constexpr int kDepth = 32767;
+    constexpr int32_t kColumns = 88;
+    printer().columns = kColumns;
+    TreeNode* n = root();
+    for (int i = 1; i <= kDepth; ++i) n = tv->add(n, "k" + std::to_string(i), "n" + std::to_string(i));
+    cPrint().TreePrint(root());
+    EXPECT_TRUE(hp.boxTexts().empty());
+    ASSERT_EQ(printer().jobs.size(), 1u);
+    const auto& job = printer().jobs[0];
+    ASSERT_EQ(job.lines.size(), static_cast<size_t>(kDepth) + 1);
+    EXPECT_EQ(job.lines[20].text, std::string(84, ' ') + "n20 ");
+    EXPECT_EQ(job.lines[21].text, std::string(kColumns, ' ') + "n21 ");
+    EXPECT_EQ(job.lines.back().text, std::string(kColumns, ' ') + "n32767 ");
+    size_t bytes = 0;
+    for (const auto& l : job.lines) bytes += l.text.size();
+    EXPECT_LE(bytes, job.lines.size() * (kColumns + 8));
+}
+
 }  // namespace
 }  // namespace frondel::fmttest

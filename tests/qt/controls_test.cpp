@@ -352,6 +352,13 @@ TEST_F(ControlsTest, MessageBoxShowsWhatWasAskedAndAnswersTheButtonClicked) {
     boxes.answer = nullptr;  // Enter: the first button
     EXPECT_EQ(msgBox("Testo", MsgButtons::OKCancel), MsgResult::OK);
     EXPECT_EQ(boxes.titles.last(), QStringLiteral("Frondel"));
+
+    // A request that names its second button as the default: Enter answers No.
+    MessageBoxRequest ask;
+    ask.text = "run.sh is a program. Run it?";
+    ask.buttons = MsgButtons::YesNo;
+    ask.defaultButton = MsgResult::No;
+    EXPECT_EQ(platform().messageBox(ask), MsgResult::No);
 }
 
 TEST(QtNameFilters, ConvertsDescriptionPatternPairs) {

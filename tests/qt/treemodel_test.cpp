@@ -9,6 +9,7 @@
 #include "qt/treemodel.h"
 #include "qt/treewidget.h"
 #include "qt_fixture.h"
+#include "support/displaytext.h"
 #include "support/winsys/treeview.h"
 
 namespace frondel::testing {
@@ -217,6 +218,38 @@ TEST(TreeItemModelTest, PositionalInsertsAndMovesKeepTheContractAndTheOrder) {
     qInstallMessageHandler(previous);
     capturedFailures = nullptr;
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(TreeItemModelTest, ARowShowsALongNameCutTheEditorGetsItWhole) {
+    Form form("frmLong");
+    TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
+    tv.labelEdit = true;
+    NodeTreeView view(tv, nullptr);
+    view.resize(300, 400);
+    view.show();
+    TreeNode* root = tv.add(nullptr, "Root", "Root", "Root");
+    root->setExpanded(true);
+    // Longer than the in-place line editor can hold, and one that fits in it.
+    const std::string huge = std::string(5u << 20, 'a') + "z";
+    const std::string fits(20000, 'b');
+    TreeNode* big = tv.add(root, "1_big", huge, "Close");
+    TreeNode* small = tv.add(root, "1_small", fits, "Close");
+    const TreeItemModel& model = *view.itemModel();
+
+    const QString shown = model.data(model.indexOf(big), Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, QString(kDisplayChars, QLatin1Char('a')) + QChar(0x2026));
+    EXPECT_EQ(model.data(model.indexOf(big), Qt::EditRole).toString().size(), static_cast<qsizetype>(huge.size()));
+    EXPECT_EQ(model.data(model.indexOf(small), Qt::EditRole).toString().toStdString(), fits);
+
+    // The line editor would commit the huge name cut at 32,767 characters: it does not
+    // open on it, and the name stays whole.
+    EXPECT_FALSE(view.startEdit(big));
+    EXPECT_FALSE(view.editing());
+    EXPECT_EQ(big->text(), huge);
+    ASSERT_TRUE(view.startEdit(small));
+    EXPECT_TRUE(view.editing());
+    EXPECT_TRUE(view.commitEdit());
+    EXPECT_EQ(small->text(), fits);
 }
 
 }  // namespace

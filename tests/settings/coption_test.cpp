@@ -4,6 +4,7 @@
 #include "settings/coption.h"
 #include "settings_fixture.h"
 #include "support/errors.h"
+#include "support/generale.h"
 #include "support/textfile.h"
 
 namespace frondel::testing {
@@ -98,6 +99,26 @@ TEST_F(Store, DuplicateKeyKeepsTheFirstAndLogsTheSecond) {
     EXPECT_NE(log.find("key k1 in [A] already read in [A]"), std::string::npos) << log;
     EXPECT_NE(log.find("key K1 in [B] already read in [A]"), std::string::npos) << log;
     EXPECT_TRUE(hp.boxes.empty());
+}
+
+// A file full of duplicate keys: each read logs the first few and one count, however
+// many duplicates there are.
+TEST_F(Store, ManyDuplicateKeysLogTheFirstFewAndACount) {
+    std::string ini = "[A]\nK=first|1|a\n";
+    constexpr int kDuplicates = 20000;
+    for (int i = 0; i < kDuplicates; ++i) ini += "K=again|1|b\n";
+    cOption o;
+    ASSERT_TRUE(o.iniread(writeIni(ini)));
+    EXPECT_EQ(o.getText("K"), "first");
+    const std::string log = logText();
+    size_t logged = 0;
+    for (size_t at = log.find("] already read in ["); at != std::string::npos; at = log.find("] already read in [", at + 1))
+        ++logged;
+    EXPECT_EQ(logged, static_cast<size_t>(LogSummary::kFirstFew));
+    EXPECT_NE(log.find("cOption.iniread: " + std::to_string(kDuplicates - LogSummary::kFirstFew) +
+                       " more \"key already read\" left out of the log"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(Store, MissingEmptyAndUnreadableFilesGiveAnEmptyStore) {

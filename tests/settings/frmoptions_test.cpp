@@ -328,6 +328,54 @@ TEST_F(OptionsDialog, ShippedSettingsFile) {
     EXPECT_TRUE(hp.boxes.empty());
 }
 
+// 20,000 sections need more label numbers than 16 bits count: the dialog shows the
+// sections that fit, says how many options it left out, and OK keeps the others as read.
+TEST_F(OptionsDialog, MoreOptionsThanTheLabelCounterShowsWhatFitsAndSaysSo) {
+    constexpr int kSections = 20000;
+    std::string ini;
+    for (int s = 1; s <= kSections; ++s)
+        ini += "[S" + std::to_string(s) + "]\nH" + std::to_string(s) + "=Titolo\nT" + std::to_string(s) +
+               "=Testo|10|v" + std::to_string(s) + "\nC" + std::to_string(s) + "=Scelta|-1|1\n";
+    writeIni(ini);
+    ASSERT_TRUE(opts.iniread(path()));
+    hp.answers.push_back(MsgResult::OK);
+    int shownTabs = 0;
+    runModal([&](frmOptions& d) {
+        shownTabs = d.tabCount;
+        EXPECT_EQ(d.TabStrip1.tabCount(), shownTabs);
+        // The last section shown is whole, the next one is not there.
+        const std::string last = std::to_string(shownTabs);
+        EXPECT_NE(d.find("TBT" + last), nullptr);
+        EXPECT_NE(d.find("CKC" + last), nullptr);
+        EXPECT_EQ(d.find("TBT" + std::to_string(shownTabs + 1)), nullptr);
+        d.control("TBT1").userSetText("changed");
+        d.cmdOK.userClick();
+    });
+    // Five label numbers a section (heading, and two per option) out of 32,767.
+    EXPECT_EQ(shownTabs, 32765 / 5);
+    ASSERT_EQ(hp.boxes.size(), 1u);
+    const int optionsLeft = 3 * (kSections - shownTabs);
+    EXPECT_EQ(hp.boxes[0].request.text,
+              "Le impostazioni sono troppe per questa finestra: sono mostrate " + std::to_string(3 * shownTabs) +
+                  " opzioni di " + std::to_string(3 * kSections) + " (" + std::to_string(shownTabs) + " sezioni di " +
+                  std::to_string(kSections) + "). Le altre " + std::to_string(optionsLeft) +
+                  " non sono mostrate e restano come sono nel file.");
+    cOption reread;
+    ASSERT_TRUE(reread.iniread(path()));
+    EXPECT_EQ(reread.getStrVal("T1"), "changed");
+    EXPECT_EQ(reread.getStrVal("T" + std::to_string(kSections)), "v" + std::to_string(kSections));
+    EXPECT_EQ(reread.sections().size(), static_cast<size_t>(kSections));
+}
+
+TEST_F(OptionsDialog, KeysBySectionListsWhatKeysForSectionGives) {
+    writeIni("[A]\nX=1\n[B]\nY=2\n[A]\nZ=3\n[C]\n[b]\nW=4\n");
+    ASSERT_TRUE(opts.iniread(path()));
+    const auto sections = opts.sections();
+    const auto grouped = opts.keysBySection();
+    ASSERT_EQ(grouped.size(), sections.size());
+    for (size_t i = 0; i < sections.size(); ++i) EXPECT_EQ(grouped[i], opts.keysForSection(sections[i])) << sections[i];
+}
+
 }  // namespace
 }  // namespace frondel::testing
 

@@ -252,5 +252,44 @@ TEST_F(LogTest, LogPathTakenByAFolderGoesToStandardError) {
     EXPECT_TRUE(fs::is_directory(folder_ + "/FRONDEL_03.log"));
 }
 
+TEST_F(LogTest, AFullLogIsSetAsideAndANewOneStarted) {
+    const std::string full = folder_ + "/FRONDEL_03.log";
+    {
+        std::ofstream out(full, std::ios::binary);
+        out << std::string(kLogFileLimit - 1, 'a');
+    }
+    // Below the limit entries are appended; the entry that finds it reached moves it aside.
+    writeLog(1, 0, "fills");
+    EXPECT_FALSE(fs::exists(full + ".1"));
+    writeLog(1, 0, "new file");
+    ASSERT_TRUE(fs::exists(full + ".1"));
+    EXPECT_GE(fs::file_size(full + ".1"), kLogFileLimit);
+    EXPECT_EQ(read("FRONDEL_03.log"), "07/03/2024 09:05:03 000 " + str::fitWidth("new file", 100) + "\r\n");
+    // The next full log replaces the older generation: two files at most.
+    {
+        std::ofstream out(full, std::ios::binary | std::ios::app);
+        out << std::string(kLogFileLimit, 'b');
+    }
+    writeLog(1, 0, "third");
+    EXPECT_EQ(read("FRONDEL_03.log.1").substr(0, 24), "07/03/2024 09:05:03 000 ");
+    EXPECT_EQ(read("FRONDEL_03.log"), "07/03/2024 09:05:03 000 " + str::fitWidth("third", 100) + "\r\n");
+}
+
+TEST_F(LogTest, RepeatedMessagesAreSummarisedAfterTheFirstFew) {
+    {
+        LogSummary log("reader");
+        for (int i = 1; i <= 25; ++i) log.line("dup", "dup " + std::to_string(i));
+        for (int i = 1; i <= 3; ++i) log.line("odd", "odd " + std::to_string(i));
+        log.line("dup", "dup 26");
+    }
+    const std::string prefix = "07/03/2024 09:05:03 000 ";
+    std::string expected;
+    for (int i = 1; i <= LogSummary::kFirstFew; ++i) expected += prefix + str::fitWidth("dup " + std::to_string(i), 100) + "\r\n";
+    for (int i = 1; i <= 3; ++i) expected += prefix + str::fitWidth("odd " + std::to_string(i), 100) + "\r\n";
+    expected += prefix + str::fitWidth("reader: 16 more \"dup\" left out of the log", 100) + "\r\n";
+    EXPECT_EQ(read("FRONDEL_03.log"), expected);
+    EXPECT_TRUE(p_.boxes.empty());
+}
+
 }  // namespace
 }  // namespace frondel

@@ -40,6 +40,7 @@ void Form::removeObserver(FormObserver* o) {
 }
 
 void Form::notifyProperty(Control& c, Prop what) {
+    if (what == Prop::Container) relist(c);
     auto obs = observers_;
     for (auto* o : obs) o->propertyChanged(c, what);
 }
@@ -138,7 +139,11 @@ Control& Form::add(ControlKind kind, const std::string& name, Control* container
     }
     c->z_ = nextFrontZ();
     Control& ref = *c;
+    slot_.emplace(&ref, controls_.size());
     controls_.push_back(std::move(c));
+    // The newest control comes last in control order, so also last among its siblings.
+    children_[container].push_back(&ref);
+    listedUnder_.emplace(&ref, container);
     byName_.emplace(key, &ref);
     if (index >= 0) ++arrayNames_[upper(name)];
     auto obs = observers_;
@@ -157,8 +162,46 @@ void Form::removeOne(Control* c) {
         const auto a = arrayNames_.find(upper(c->name()));
         if (a != arrayNames_.end() && --a->second <= 0) arrayNames_.erase(a);
     }
-    auto it = std::find_if(controls_.begin(), controls_.end(), [&](const auto& p) { return p.get() == c; });
-    if (it != controls_.end()) controls_.erase(it);
+    unlist(c);
+    children_.erase(c);  // its own children went first
+    const auto s = slot_.find(c);
+    if (s != slot_.end()) {
+        controls_[s->second].reset();
+        slot_.erase(s);
+        ++emptySlots_;
+        if (emptySlots_ > 64 && emptySlots_ * 2 > controls_.size()) compact();
+    }
+}
+
+void Form::unlist(const Control* c) {
+    const auto at = listedUnder_.find(c);
+    if (at == listedUnder_.end()) return;
+    auto list = children_.find(at->second);
+    if (list != children_.end()) {
+        auto& v = list->second;
+        v.erase(std::find(v.begin(), v.end(), c));
+        if (v.empty()) children_.erase(list);
+    }
+    listedUnder_.erase(at);
+}
+
+void Form::relist(Control& c) {
+    const auto at = listedUnder_.find(&c);
+    if (at == listedUnder_.end() || at->second == c.container()) return;
+    unlist(&c);
+    // Among its new siblings the control takes its place in control order.
+    auto& v = children_[c.container()];
+    const size_t mine = slot_.at(&c);
+    const auto pos = std::lower_bound(v.begin(), v.end(), mine,
+                                      [this](const Control* x, size_t s) { return slot_.at(x) < s; });
+    v.insert(pos, &c);
+    listedUnder_.emplace(&c, c.container());
+}
+
+void Form::compact() {
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), nullptr), controls_.end());
+    for (size_t i = 0; i < controls_.size(); ++i) slot_[controls_[i].get()] = i;
+    emptySlots_ = 0;
 }
 
 void Form::remove(const std::string& name, int16_t index) {
@@ -185,16 +228,15 @@ Control& Form::control(const std::string& name, int16_t index) const {
 
 std::vector<Control*> Form::controls() const {
     std::vector<Control*> r;
-    r.reserve(controls_.size());
-    for (const auto& c : controls_) r.push_back(c.get());
+    r.reserve(controls_.size() - emptySlots_);
+    for (const auto& c : controls_)
+        if (c) r.push_back(c.get());
     return r;
 }
 
 std::vector<Control*> Form::childrenOf(const Control* container) const {
-    std::vector<Control*> r;
-    for (const auto& c : controls_)
-        if (c->container() == container) r.push_back(c.get());
-    return r;
+    const auto it = children_.find(container);
+    return it == children_.end() ? std::vector<Control*>{} : it->second;
 }
 
 bool Form::setFocus(Control* target) {
@@ -224,14 +266,15 @@ bool Form::focusNext(bool backwards) {
     // Tab order is control order. The search starts at the focused control's own place,
     // so that leaving a control that is not a tab stop (one the user clicked) still goes
     // to its neighbour rather than back to the first stop.
-    const size_t n = controls_.size();
+    const std::vector<Control*> all = controls();
+    const size_t n = all.size();
     if (n == 0) return false;
     size_t start = backwards ? 0 : n - 1;  // with no focus: the first (or last) stop
     for (size_t i = 0; i < n; ++i)
-        if (controls_[i].get() == focused_) start = i;
+        if (all[i] == focused_) start = i;
     for (size_t step = 1; step <= n; ++step) {
         const size_t i = backwards ? (start + n - step) % n : (start + step) % n;
-        Control* c = controls_[i].get();
+        Control* c = all[i];
         if (c != focused_ && c->tabStop() && c->canFocus()) return setFocus(c);
     }
     return false;

@@ -155,13 +155,26 @@ private:
     void notifyForm(FormProp what);
     void runPendingTabs();
     void removeOne(Control* c);
+    // Keeps children_ right when a control moves to another container.
+    void relist(Control& c);
+    void unlist(const Control* c);
+    // Drops the empty slots of removed controls.
+    void compact();
     std::string name_, caption_;
     float left_ = 0, top_ = 0, width_ = 4800, height_ = 3600;
     int16_t windowState_ = 0;
     bool visible_ = false;
     bool loaded_ = false, closed_ = false;
     bool inResize_ = false;
+    // In control order; a removed control leaves an empty slot until the next compact(),
+    // so that taking many controls off a large form costs no more than adding them.
     std::vector<std::unique_ptr<Control>> controls_;
+    std::unordered_map<const Control*, size_t> slot_;  // control -> its index in controls_
+    size_t emptySlots_ = 0;
+    // The controls directly inside each container (nullptr: the form), in control order,
+    // and the container each control is listed under.
+    std::unordered_map<const Control*, std::vector<Control*>> children_;
+    std::unordered_map<const Control*, const Control*> listedUnder_;
     std::unordered_map<std::string, Control*> byName_;  // upper-case name + "(" index ")"
     // Upper-case names of control arrays -> number of their elements (a plain control may
     // not take such a name).
