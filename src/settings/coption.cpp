@@ -135,18 +135,6 @@ void logLine(const std::string& text) {
     }
 }
 
-void writeNulList(const std::vector<std::string>& names, std::string& buffer) {
-    std::size_t needed = 0;
-    for (const auto& n : names) needed += n.size() + 1;
-    if (buffer.size() < needed) buffer.resize(needed, '\0');
-    std::size_t pos = 0;
-    for (const auto& n : names) {
-        buffer.replace(pos, n.size(), n);
-        pos += n.size();
-        buffer[pos++] = '\0';
-    }
-}
-
 }  // namespace
 
 // ---- lookups ---------------------------------------------------------------------------
@@ -246,19 +234,6 @@ std::vector<std::string> cOption::keysForSection(const std::string& section) con
     for (const auto& e : entries_)
         if (e.section == section && !e.section.empty()) keys.push_back(e.key);
     return keys;
-}
-
-int16_t cOption::getSections(std::string& buffer) const {
-    const int16_t n = count16(sectionList_.size());
-    writeNulList(sectionList_, buffer);
-    return n;
-}
-
-int16_t cOption::getKeyForSection(const std::string& section, std::string& buffer) const {
-    const auto keys = keysForSection(section);
-    const int16_t n = count16(keys.size());
-    writeNulList(keys, buffer);
-    return n;
 }
 
 void cOption::clear() {

@@ -25,9 +25,6 @@ namespace frondel {
 // written the entry goes to standard error instead.
 void writeLog(int16_t noBox, int16_t code, const std::string& text);
 
-// The path of the current month's log file, with the native separator.
-std::string logFilePath();
-
 // The n-th non-empty field of text cut at separator ("" when there is none, or n <= 0).
 // Empty fields (two separators in a row, one at the start or at the end) are not counted:
 // getToken("a||b", 2, "|") == "b".
