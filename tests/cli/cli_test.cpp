@@ -466,11 +466,11 @@ const char* kSavableModel =
     "TYPE{LABELCR|lbl3|Ultima}\r\n";
 
 TEST_F(CliTest, FormSaveWritesModelLinesThatBuildTheSameControls) {
-    spit(dir / "m.frm", kSavableModel);
+    writeBytes(dir / "m.frm", kSavableModel);
     const CliRun first = cli({"form", path("m.frm"), "--save", path("saved.frm")});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err, "");
-    const std::string saved = slurp(dir / "saved.frm");
+    const std::string saved = readBytes(dir / "saved.frm");
     EXPECT_EQ(saved.rfind("VERSION{1}\r\nPROJECT{saved form}\r\n#\r\n#-----\r\nTYPE{TAB|TAB1|Generale}\r\n  ATTR{NEWPAGE}\r\n"
                           "TYPE{LABEL|lbl1|Nome:}\r\n",
                           0),
@@ -482,18 +482,18 @@ TEST_F(CliTest, FormSaveWritesModelLinesThatBuildTheSameControls) {
     const CliRun second = cli({"form", path("saved.frm"), "--save", path("again.frm")});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, first.out);
-    EXPECT_EQ(slurp(dir / "again.frm"), saved);
+    EXPECT_EQ(readBytes(dir / "again.frm"), saved);
     for (const char* name : {"lbl1", "lbl2", "chk1", "chk2", "cmb1", "cmd1", "lbl3"})
         EXPECT_FALSE(fieldsOf(linesOf(second.out), name).empty()) << name;
 }
 
 TEST_F(CliTest, FormXmlWritesTheControlsElementsPageByPage) {
-    spit(dir / "m.frm",
+    writeBytes(dir / "m.frm",
          "TYPE{TAB|TAB1|Città e paese}\r\nTYPE{LABELCR|l1|Qualità}\r\nTYPE{CHECKCR|c1|_}\r\n  OPT{OUT|A|B|0|0}\r\n"
          "TYPE{TAB|TAB2|Due}\r\nTYPE{TITLE|t1|Fine}\r\n");
     const CliRun r = cli({"form", path("m.frm"), "--xml", path("m.xml")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string xml = slurp(dir / "m.xml");
+    const std::string xml = readBytes(dir / "m.xml");
     const std::string body = xml.substr(xml.find('\n') + 1);  // after the declaration
     EXPECT_EQ(body,
               "<form>\r\n"
@@ -508,7 +508,7 @@ TEST_F(CliTest, FormXmlWritesTheControlsElementsPageByPage) {
 }
 
 TEST_F(CliTest, FormOutputThatCannotBeWrittenFailsAndLeavesNoFile) {
-    spit(dir / "m.frm", kSavableModel);
+    writeBytes(dir / "m.frm", kSavableModel);
     for (const char* option : {"--save", "--xml"}) {
         const std::string out = path("missing/out.txt");
         const CliRun r = cli({"form", path("m.frm"), option, out});

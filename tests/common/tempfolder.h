@@ -10,8 +10,9 @@
 namespace frondel::testing_util {
 
 // A new, empty folder under the system's temporary folder, named prefix + random digits;
-// on destruction it is removed with everything in it. The owner's rights on it are given
-// back first, so that a test which took them away still leaves nothing behind.
+// on destruction it is removed with everything in it. The owner's rights on it and on
+// everything inside are given back first, so that a test which took them away still
+// leaves nothing behind.
 class TempFolder {
 public:
     explicit TempFolder(std::string_view prefix) {
@@ -21,10 +22,15 @@ public:
         std::filesystem::create_directories(path_);
     }
     ~TempFolder() {
+        namespace fs = std::filesystem;
         std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+            ec.clear();
+        }
+        fs::remove_all(path_, ec);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
