@@ -41,8 +41,6 @@ namespace frondel {
 
 std::string cliEscape(std::string_view text) { return dumpEscape(text); }
 
-std::string cliNumber(float v) { return dumpNumber(v); }
-
 void cliDumpForm(const Form& form, std::ostream& out) { out << dumpForm(form); }
 
 std::string cliUsage() {

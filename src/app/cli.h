@@ -62,9 +62,6 @@ std::string cliUsage();
 // LF -> "\n", every other character below 32 -> "\xHH" (two upper-case hex digits).
 std::string cliEscape(std::string_view text);
 
-// The shortest decimal text that reads back as the same float ("1440", "12.5").
-std::string cliNumber(float v);
-
 // One line per control of form in control order:
 //   name TAB kind TAB container TAB left TAB top TAB width TAB height TAB visible TAB text
 // then "tab" TAB key TAB caption for each tab of the form's tab strip "TabStrip1".

@@ -116,12 +116,4 @@ void ModelForm::TabStrip1_Click() {
     }
 }
 
-std::string dumpModel(const std::string& path, bool& ok) {
-    ModelForm form("frmModel");
-    ok = form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
-    std::string text = dumpForm(form);
-    form.fields.Clear();
-    return text;
-}
-
 }  // namespace frondel

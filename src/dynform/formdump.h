@@ -42,12 +42,6 @@ public:
     void TabStrip1_Click();
 };
 
-// Builds a form from the form-model file at path, on a window shaped like the options
-// dialog (9200 x 6300 twips; the frame "fraRight", 8895 x 4695, holding "TabStrip1" of the
-// same size), and returns its dump. ok tells whether the whole file was read; the reader's
-// messages go through the platform as usual.
-std::string dumpModel(const std::string& path, bool& ok);
-
 // The escaping used for the text fields.
 std::string dumpEscape(std::string_view text);
 // The shortest decimal text of a float ("." as decimal point).

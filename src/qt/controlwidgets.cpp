@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 #include <QPainter>
 #include <QStyle>
@@ -40,26 +41,34 @@ TextBoxWidget::TextBoxWidget(Control& c, QWidget* parent) : QLineEdit(parent), B
 void TextBoxWidget::sync() {
     if (!control_) return;
     const QString t = toQ(control_->text());
-    if (t == text()) return;
-    applying = true;
-    setText(t);
-    applying = false;
+    if (t != text()) setText(t);
 }
 
 void TextBoxWidget::syncSelection() {
-    if (!control_ || applying) return;
+    if (!control_ || pushingSelection_) return;
     const int len = static_cast<int>(text().size());
     const int start = std::min<int>(control_->selStart(), len);
     const int count = std::min<int>(control_->selLength(), len - start);
     const int curStart = hasSelectedText() ? selectionStart() : cursorPosition();
     const int curLen = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
     if (curStart == start && curLen == count) return;
-    applying = true;
     if (count > 0)
         setSelection(start, count);
     else
         setCursorPosition(start);
-    applying = false;
+}
+
+void TextBoxWidget::pushSelection() {
+    if (!control_ || pushingSelection_) return;
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int len = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+    Control* c = control_;
+    pushingSelection_ = true;
+    guarded([&] {
+        c->setSelStart(start);
+        c->setSelLength(len);
+    });
+    pushingSelection_ = false;
 }
 
 void TextBoxWidget::keyPressEvent(QKeyEvent* e) {
@@ -310,7 +319,7 @@ TabStripWidget::TabStripWidget(TabStrip& c, QWidget* parent) : QWidget(parent), 
     bar_->setFocusPolicy(Qt::NoFocus);
     setFocusProxy(bar_);
     connect(bar_, &QTabBar::currentChanged, this, [this](int i) {
-        if (applying_ || !control_ || i < 0) return;
+        if (!control_ || i < 0) return;
         TabStrip* s = strip();
         guarded([&] { s->userSelect(i + 1); });
         sync();
@@ -322,16 +331,18 @@ TabStrip* TabStripWidget::strip() const { return static_cast<TabStrip*>(control_
 void TabStripWidget::sync() {
     TabStrip* s = strip();
     if (!s) return;
-    applying_ = true;
-    setFont(controlFont(*s));
-    bool same = bar_->count() == s->tabCount();
-    for (int i = 0; same && i < bar_->count(); ++i) same = bar_->tabText(i) == toQ(s->tab(i + 1).caption);
-    if (!same) {
-        while (bar_->count() > 0) bar_->removeTab(bar_->count() - 1);
-        for (int i = 1; i <= s->tabCount(); ++i) bar_->addTab(toQ(s->tab(i).caption));
+    {
+        // The model's tabs into the header row: its signals are not the user's meanwhile.
+        const QSignalBlocker quiet(bar_);
+        setFont(controlFont(*s));
+        bool same = bar_->count() == s->tabCount();
+        for (int i = 0; same && i < bar_->count(); ++i) same = bar_->tabText(i) == toQ(s->tab(i + 1).caption);
+        if (!same) {
+            while (bar_->count() > 0) bar_->removeTab(bar_->count() - 1);
+            for (int i = 1; i <= s->tabCount(); ++i) bar_->addTab(toQ(s->tab(i).caption));
+        }
+        bar_->setCurrentIndex(s->selectedIndex() - 1);
     }
-    bar_->setCurrentIndex(s->selectedIndex() - 1);
-    applying_ = false;
     resizeEvent(nullptr);
 }
 

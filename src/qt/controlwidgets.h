@@ -38,13 +38,20 @@ public:
     // Enter that the key-press event did not swallow (the window presses its default
     // button).
     std::function<void()> onEnter;
-    // The model's text and selection are being written into the widget.
-    bool applying = false;
+    // The model's text and selection into the widget. The window calls them with the
+    // widget's signals blocked, so that they are not taken for the user's.
     void sync();
     void syncSelection();
+    // The widget's selection (or cursor position, with no selection) into the model.
+    void pushSelection();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // The model takes the start and the length one after the other; the echo of the
+    // first half must not be written back over the user's selection.
+    bool pushingSelection_ = false;
 };
 
 // A check box. Typed keys (Enter and Space included) go through the model's key-press
@@ -117,7 +124,6 @@ protected:
 private:
     TabStrip* strip() const;
     QTabBar* bar_;
-    bool applying_ = false;
 };
 
 }  // namespace frondel

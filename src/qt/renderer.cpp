@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,15 +50,265 @@ void setupAction(const MenuItem& item, QAction* a) {
     a->setToolTip(toQ(item.toolTip()));
 }
 
-// A count of nested applies: while it is above zero, widget signals come from the model
-// writing into the widgets and are not user input.
-struct Applying {
-    explicit Applying(int& n) : n_(n) { ++n_; }
-    ~Applying() { --n_; }
-    int& n_;
+// A back colour on the palette role the widget fills with it; a system colour gives the
+// widget the desktop's palette back.
+void setBackColor(const Control& c, QWidget* w, QPalette::ColorRole role) {
+    const QColor col = toQColor(c.backColor());
+    if (!col.isValid()) {
+        w->setPalette(QPalette());
+        if (role == QPalette::Window) w->setAutoFillBackground(false);
+        return;
+    }
+    QPalette pal = w->palette();
+    pal.setColor(role, col);
+    w->setPalette(pal);
+    if (role == QPalette::Window) w->setAutoFillBackground(true);
+}
+
+// ---------------------------------------------------------------- binders
+//
+// One binder per control kind. create makes the kind's widget and connects its signals,
+// so that what the user does reaches the model; apply writes one property of the model
+// into the widget. The properties every kind shares (geometry, visibility, z-order,
+// container, font, enabled, tab stop, tool tip) are the window's: it applies them first,
+// then hands every property to the binder, which takes the ones of its kind.
+// Signal handlers first check that the window still shows a form and the control is
+// still there: a widget may still signal after either went.
+
+struct Binder {
+    QWidget* (*create)(FormWindow& win, Control& c, QWidget* parent);
+    void (*apply)(Control& c, QWidget* w, Prop what);
 };
 
-int applyingDepth = 0;
+QWidget* createLabel(FormWindow&, Control&, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
+void applyLabel(Control& c, QWidget* w, Prop what) {
+    auto* l = static_cast<QLabel*>(w);
+    switch (what) {
+    case Prop::Caption: l->setText(toQLines(c.caption())); break;
+    case Prop::Alignment: l->setAlignment(horizontal(c.alignment()) | Qt::AlignTop); break;
+    case Prop::BorderStyle: l->setFrameStyle(c.borderStyle() == 1 ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame); break;
+    case Prop::BackColor: setBackColor(c, w, QPalette::Window); break;
+    default: break;
+    }
+}
+
+QWidget* createTextBox(FormWindow& win, Control& c, QWidget* parent) {
+    auto* t = new TextBoxWidget(c, parent);
+    t->onEnter = [&win] { win.pressDefault(); };
+    QObject::connect(t, &QLineEdit::textEdited, &win, [&win, t](const QString& text) {
+        Control* m = t->control();
+        if (!win.form() || !m) return;
+        const std::string v = fromQ(text);
+        guarded([&] { m->userSetText(v); });
+    });
+    auto pushSelection = [&win, t] {
+        if (win.form()) t->pushSelection();
+    };
+    QObject::connect(t, &QLineEdit::selectionChanged, &win, pushSelection);
+    QObject::connect(t, &QLineEdit::cursorPositionChanged, &win, pushSelection);
+    return t;
+}
+
+void applyTextBox(Control& c, QWidget* w, Prop what) {
+    auto* t = static_cast<TextBoxWidget*>(w);
+    switch (what) {
+    case Prop::Text: t->sync(); break;
+    case Prop::Selection: t->syncSelection(); break;
+    case Prop::Alignment: t->setAlignment(horizontal(c.alignment()) | Qt::AlignVCenter); break;
+    case Prop::BorderStyle: t->setFrame(c.borderStyle() == 1); break;
+    case Prop::MaxLength: t->setMaxLength(c.maxLength() > 0 ? c.maxLength() : 32767); break;
+    case Prop::Locked: t->setReadOnly(c.locked()); break;
+    case Prop::BackColor: setBackColor(c, w, QPalette::Base); break;
+    default: break;
+    }
+}
+
+QWidget* createCheckBox(FormWindow& win, Control& c, QWidget* parent) {
+    auto* cb = new CheckBoxWidget(c, parent);
+    cb->onEnter = [&win] { win.pressDefault(); };
+    return cb;
+}
+
+void applyCheckBox(Control& c, QWidget* w, Prop what) {
+    switch (what) {
+    case Prop::Caption:
+    case Prop::Value: static_cast<CheckBoxWidget*>(w)->sync(); break;
+    case Prop::BackColor: setBackColor(c, w, QPalette::Window); break;
+    default: break;
+    }
+}
+
+QWidget* createComboBox(FormWindow& win, Control& c, QWidget* parent) {
+    auto* cb = new QComboBox(parent);
+    Control* cp = &c;
+    QObject::connect(cb, &QComboBox::activated, &win, [&win, cp](int i) {
+        Form* f = win.form();
+        if (!f || !win.widgetFor(cp)) return;
+        auto* m = static_cast<ComboBox*>(cp);
+        guarded([&] { f->dispatch([&] { m->setListIndex(i); }); });
+    });
+    return cb;
+}
+
+void applyComboBox(Control& c, QWidget* w, Prop what) {
+    auto* cb = static_cast<QComboBox*>(w);
+    switch (what) {
+    case Prop::Text:
+        if (cb->currentIndex() < 0) cb->setPlaceholderText(toQ(c.text()));
+        break;
+    case Prop::Items: {
+        const auto& m = static_cast<ComboBox&>(c);
+        bool same = cb->count() == m.listCount();
+        for (int i = 0; same && i < cb->count(); ++i) same = cb->itemText(i) == toQ(m.list(i));
+        if (!same) {
+            cb->clear();
+            for (const std::string& s : m.items()) cb->addItem(toQ(s));
+        }
+        cb->setCurrentIndex(m.listIndex());
+        if (m.listIndex() < 0) cb->setPlaceholderText(toQ(m.text()));
+        break;
+    }
+    case Prop::BackColor: setBackColor(c, w, QPalette::Base); break;
+    default: break;
+    }
+}
+
+QWidget* createButton(FormWindow& win, Control& c, QWidget* parent) {
+    auto* b = new QPushButton(parent);
+    b->setAutoDefault(false);
+    Control* cp = &c;
+    QObject::connect(b, &QPushButton::clicked, &win, [&win, cp] {
+        if (!win.form() || !win.widgetFor(cp)) return;
+        // Keyboard clicks (Space) come from the focused button; a mouse click already
+        // moved the focus here through the validate rule.
+        if (cp->canFocus() && win.form()->focused() != cp && !win.requestFocus(cp)) return;
+        if (!win.form()) return;
+        guarded([&] { cp->userClick(); });
+    });
+    return b;
+}
+
+void applyButton(Control& c, QWidget* w, Prop what) {
+    auto* b = static_cast<QPushButton*>(w);
+    switch (what) {
+    case Prop::Caption: b->setText(toQ(c.caption())); break;
+    case Prop::Buttons: b->setDefault(c.isDefault()); break;
+    case Prop::BackColor: setBackColor(c, w, QPalette::Button); break;
+    default: break;
+    }
+}
+
+QWidget* createPanel(FormWindow&, Control& c, QWidget* parent) { return new PanelWidget(c, parent); }
+
+void applyFrame(Control&, QWidget* w, Prop what) {
+    switch (what) {
+    case Prop::Caption:
+    case Prop::BorderStyle: w->update(); break;
+    case Prop::BackColor: static_cast<PanelWidget*>(w)->sync(); break;
+    default: break;
+    }
+}
+
+void applyPictureBox(Control& c, QWidget* w, Prop what) {
+    if (what == Prop::Picture)
+        static_cast<PanelWidget*>(w)->sync();
+    else
+        applyFrame(c, w, what);
+}
+
+QWidget* createScrollBar(FormWindow& win, Control& c, QWidget* parent) {
+    auto* sb = new QScrollBar(c.kind() == ControlKind::HScrollBar ? Qt::Horizontal : Qt::Vertical, parent);
+    Control* cp = &c;
+    QObject::connect(sb, &QScrollBar::valueChanged, &win, [&win, cp](int v) {
+        if (!win.form() || !win.widgetFor(cp)) return;
+        guarded([&] { cp->userSetValue(v); });
+    });
+    return sb;
+}
+
+void applyScrollBar(Control& c, QWidget* w, Prop what) {
+    auto* sb = static_cast<QScrollBar*>(w);
+    switch (what) {
+    case Prop::Value: sb->setValue(c.value()); break;
+    case Prop::Scroll:
+        // A minimum above the maximum runs the bar the other way. Scroll bars take the
+        // wheel and the keys inverted by default (wheel down, value up); a reversed bar
+        // takes them the other way round.
+        sb->setRange(std::min(c.scrollMin(), c.scrollMax()), std::max(c.scrollMin(), c.scrollMax()));
+        sb->setInvertedAppearance(c.scrollMin() > c.scrollMax());
+        sb->setInvertedControls(c.scrollMin() <= c.scrollMax());
+        sb->setSingleStep(std::max(1, c.smallChange()));
+        sb->setPageStep(std::max(1, c.largeChange()));
+        sb->setValue(c.value());
+        break;
+    default: break;
+    }
+}
+
+QWidget* createTabStrip(FormWindow&, Control& c, QWidget* parent) {
+    return new TabStripWidget(static_cast<TabStrip&>(c), parent);
+}
+
+void applyTabStrip(Control&, QWidget* w, Prop what) {
+    if (what == Prop::Font || what == Prop::Tabs) static_cast<TabStripWidget*>(w)->sync();
+}
+
+QWidget* createStatusBar(FormWindow&, Control& c, QWidget* parent) {
+    return new StatusBarWidget(static_cast<StatusBar&>(c), parent);
+}
+
+void applyStatusBar(Control&, QWidget* w, Prop what) {
+    if (what == Prop::Font || what == Prop::Panels) static_cast<StatusBarWidget*>(w)->sync();
+}
+
+QWidget* createTreeView(FormWindow&, Control& c, QWidget* parent) {
+    return new NodeTreeView(static_cast<TreeView&>(c), parent);
+}
+
+void applyTreeView(Control& c, QWidget* w, Prop what) {
+    switch (what) {
+    case Prop::BorderStyle:
+        static_cast<QFrame*>(w)->setFrameStyle(c.borderStyle() == 1 ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
+        break;
+    case Prop::BackColor: setBackColor(c, w, QPalette::Base); break;
+    default: break;
+    }
+}
+
+const Binder& binderOf(ControlKind kind) {
+    static const Binder label{createLabel, applyLabel};
+    static const Binder textBox{createTextBox, applyTextBox};
+    static const Binder checkBox{createCheckBox, applyCheckBox};
+    static const Binder comboBox{createComboBox, applyComboBox};
+    static const Binder button{createButton, applyButton};
+    static const Binder frame{createPanel, applyFrame};
+    static const Binder pictureBox{createPanel, applyPictureBox};
+    static const Binder scrollBar{createScrollBar, applyScrollBar};
+    static const Binder tabStrip{createTabStrip, applyTabStrip};
+    static const Binder statusBar{createStatusBar, applyStatusBar};
+    static const Binder treeView{createTreeView, applyTreeView};
+    switch (kind) {
+    case ControlKind::Label: return label;
+    case ControlKind::TextBox: return textBox;
+    case ControlKind::CheckBox: return checkBox;
+    case ControlKind::ComboBox: return comboBox;
+    case ControlKind::CommandButton: return button;
+    case ControlKind::Frame: return frame;
+    case ControlKind::PictureBox: return pictureBox;
+    case ControlKind::HScrollBar:
+    case ControlKind::VScrollBar: return scrollBar;
+    case ControlKind::TabStrip: return tabStrip;
+    case ControlKind::StatusBar: return statusBar;
+    case ControlKind::TreeView: return treeView;
+    }
+    return label;
+}
 
 }  // namespace
 
@@ -135,88 +386,7 @@ QWidget* FormWindow::containerWidget(const Control* container) const {
 }
 
 QWidget* FormWindow::createWidget(Control& c, QWidget* parent) {
-    QWidget* w = nullptr;
-    Control* cp = &c;
-    switch (c.kind()) {
-    case ControlKind::Label: {
-        auto* l = new QLabel(parent);
-        l->setTextFormat(Qt::PlainText);
-        l->setWordWrap(true);
-        w = l;
-        break;
-    }
-    case ControlKind::TextBox: {
-        auto* t = new TextBoxWidget(c, parent);
-        t->onEnter = [this] { pressDefault(); };
-        connect(t, &QLineEdit::textEdited, this, [this, t](const QString& text) {
-            Control* m = t->control();
-            if (!form_ || !m || t->applying || applyingDepth) return;
-            const std::string v = fromQ(text);
-            guarded([&] { m->userSetText(v); });
-        });
-        auto pushSelection = [this, t] {
-            Control* m = t->control();
-            if (!form_ || !m || t->applying || applyingDepth) return;
-            const int start = t->hasSelectedText() ? t->selectionStart() : t->cursorPosition();
-            const int len = t->hasSelectedText() ? static_cast<int>(t->selectedText().size()) : 0;
-            t->applying = true;
-            guarded([&] {
-                m->setSelStart(start);
-                m->setSelLength(len);
-            });
-            t->applying = false;
-        };
-        connect(t, &QLineEdit::selectionChanged, this, pushSelection);
-        connect(t, &QLineEdit::cursorPositionChanged, this, pushSelection);
-        w = t;
-        break;
-    }
-    case ControlKind::CheckBox: {
-        auto* cb = new CheckBoxWidget(c, parent);
-        cb->onEnter = [this] { pressDefault(); };
-        w = cb;
-        break;
-    }
-    case ControlKind::ComboBox: {
-        auto* cb = new QComboBox(parent);
-        connect(cb, &QComboBox::activated, this, [this, cp](int i) {
-            if (!form_ || applyingDepth || !widgetFor(cp)) return;
-            auto* m = static_cast<ComboBox*>(cp);
-            guarded([&] { form_->dispatch([&] { m->setListIndex(i); }); });
-        });
-        w = cb;
-        break;
-    }
-    case ControlKind::CommandButton: {
-        auto* b = new QPushButton(parent);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, cp] {
-            if (!form_ || !widgetFor(cp)) return;
-            // Keyboard clicks (Space) come from the focused button; a mouse click already
-            // moved the focus here through the validate rule.
-            if (cp->canFocus() && form_->focused() != cp && !requestFocus(cp)) return;
-            if (!form_) return;
-            guarded([&] { cp->userClick(); });
-        });
-        w = b;
-        break;
-    }
-    case ControlKind::Frame:
-    case ControlKind::PictureBox: w = new PanelWidget(c, parent); break;
-    case ControlKind::HScrollBar:
-    case ControlKind::VScrollBar: {
-        auto* sb = new QScrollBar(c.kind() == ControlKind::HScrollBar ? Qt::Horizontal : Qt::Vertical, parent);
-        connect(sb, &QScrollBar::valueChanged, this, [this, cp](int v) {
-            if (!form_ || applyingDepth || !widgetFor(cp)) return;
-            guarded([&] { cp->userSetValue(v); });
-        });
-        w = sb;
-        break;
-    }
-    case ControlKind::TabStrip: w = new TabStripWidget(static_cast<TabStrip&>(c), parent); break;
-    case ControlKind::StatusBar: w = new StatusBarWidget(static_cast<StatusBar&>(c), parent); break;
-    case ControlKind::TreeView: w = new NodeTreeView(static_cast<TreeView&>(c), parent); break;
-    }
+    QWidget* w = binderOf(c.kind()).create(*this, c, parent);
     QString name = toQ(c.name());
     if (c.index() >= 0) name += QStringLiteral("(%1)").arg(c.index());
     w->setObjectName(name);
@@ -255,34 +425,6 @@ void FormWindow::applyFont(Control& c, QWidget* w) {
     w->setFont(f);
 }
 
-void FormWindow::applyBackColor(Control& c, QWidget* w) {
-    const QColor col = toQColor(c.backColor());
-    QPalette::ColorRole role = QPalette::Window;
-    switch (c.kind()) {
-    case ControlKind::TextBox:
-    case ControlKind::ComboBox:
-    case ControlKind::TreeView: role = QPalette::Base; break;
-    case ControlKind::CommandButton: role = QPalette::Button; break;
-    case ControlKind::Frame:
-    case ControlKind::PictureBox: static_cast<PanelWidget*>(w)->sync(); return;
-    case ControlKind::StatusBar:
-    case ControlKind::TabStrip:
-    case ControlKind::HScrollBar:
-    case ControlKind::VScrollBar: return;
-    default: break;
-    }
-    if (!col.isValid()) {
-        // A system colour: the widget keeps the desktop's palette.
-        w->setPalette(QPalette());
-        if (role == QPalette::Window) w->setAutoFillBackground(false);
-        return;
-    }
-    QPalette pal = w->palette();
-    pal.setColor(role, col);
-    w->setPalette(pal);
-    if (role == QPalette::Window) w->setAutoFillBackground(true);
-}
-
 void FormWindow::applyFocusPolicy(Control& c, QWidget* w) {
     if (!c.focusableKind()) {
         w->setFocusPolicy(Qt::NoFocus);
@@ -295,101 +437,20 @@ void FormWindow::applyFocusPolicy(Control& c, QWidget* w) {
 void FormWindow::apply(Control& c, Prop what) {
     QWidget* w = widgetFor(&c);
     if (!w) return;
-    Applying guard(applyingDepth);
-    const ControlKind k = c.kind();
+    // The model writing into the widget is not user input: the widget's signals wait.
+    const QSignalBlocker quiet(w);
     switch (what) {
     case Prop::Geometry: applyGeometry(c); break;
     case Prop::Visible: w->setVisible(c.visible()); break;
     case Prop::ZOrder: restack(c.container()); break;
     case Prop::Container: reparent(c); break;
-    case Prop::Font:
-        applyFont(c, w);
-        if (k == ControlKind::StatusBar) static_cast<StatusBarWidget*>(w)->sync();
-        if (k == ControlKind::TabStrip) static_cast<TabStripWidget*>(w)->sync();
-        break;
-    case Prop::BackColor: applyBackColor(c, w); break;
+    case Prop::Font: applyFont(c, w); break;
     case Prop::Enabled: w->setEnabled(c.enabled()); break;
     case Prop::TabStop: applyFocusPolicy(c, w); break;
     case Prop::ToolTip: w->setToolTip(toQ(c.toolTip())); break;
-    case Prop::Caption:
-        if (k == ControlKind::Label) static_cast<QLabel*>(w)->setText(toQLines(c.caption()));
-        else if (k == ControlKind::CommandButton) static_cast<QPushButton*>(w)->setText(toQ(c.caption()));
-        else if (k == ControlKind::CheckBox) static_cast<CheckBoxWidget*>(w)->sync();
-        else if (k == ControlKind::Frame || k == ControlKind::PictureBox) w->update();
-        break;
-    case Prop::Text:
-        if (k == ControlKind::TextBox) {
-            static_cast<TextBoxWidget*>(w)->sync();
-        } else if (k == ControlKind::ComboBox) {
-            auto* cb = static_cast<QComboBox*>(w);
-            if (cb->currentIndex() < 0) cb->setPlaceholderText(toQ(c.text()));
-        }
-        break;
-    case Prop::Value:
-        if (k == ControlKind::CheckBox) static_cast<CheckBoxWidget*>(w)->sync();
-        else if (k == ControlKind::HScrollBar || k == ControlKind::VScrollBar) static_cast<QScrollBar*>(w)->setValue(c.value());
-        break;
-    case Prop::Alignment:
-        if (k == ControlKind::Label) static_cast<QLabel*>(w)->setAlignment(horizontal(c.alignment()) | Qt::AlignTop);
-        else if (k == ControlKind::TextBox) static_cast<QLineEdit*>(w)->setAlignment(horizontal(c.alignment()) | Qt::AlignVCenter);
-        break;
-    case Prop::BorderStyle:
-        if (k == ControlKind::Label) static_cast<QLabel*>(w)->setFrameStyle(c.borderStyle() == 1 ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
-        else if (k == ControlKind::TextBox) static_cast<QLineEdit*>(w)->setFrame(c.borderStyle() == 1);
-        else if (k == ControlKind::Frame || k == ControlKind::PictureBox) w->update();
-        else if (k == ControlKind::TreeView) static_cast<QFrame*>(w)->setFrameStyle(c.borderStyle() == 1 ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
-        break;
-    case Prop::Selection:
-        if (k == ControlKind::TextBox) static_cast<TextBoxWidget*>(w)->syncSelection();
-        break;
-    case Prop::Scroll:
-        if (k == ControlKind::HScrollBar || k == ControlKind::VScrollBar) {
-            auto* sb = static_cast<QScrollBar*>(w);
-            // A minimum above the maximum runs the bar the other way. Scroll bars take the
-            // wheel and the keys inverted by default (wheel down, value up); a reversed
-            // bar takes them the other way round.
-            sb->setRange(std::min(c.scrollMin(), c.scrollMax()), std::max(c.scrollMin(), c.scrollMax()));
-            sb->setInvertedAppearance(c.scrollMin() > c.scrollMax());
-            sb->setInvertedControls(c.scrollMin() <= c.scrollMax());
-            sb->setSingleStep(std::max(1, c.smallChange()));
-            sb->setPageStep(std::max(1, c.largeChange()));
-            sb->setValue(c.value());
-        }
-        break;
-    case Prop::MaxLength:
-        if (k == ControlKind::TextBox) static_cast<QLineEdit*>(w)->setMaxLength(c.maxLength() > 0 ? c.maxLength() : 32767);
-        break;
-    case Prop::Locked:
-        if (k == ControlKind::TextBox) static_cast<QLineEdit*>(w)->setReadOnly(c.locked());
-        break;
-    case Prop::Buttons:
-        if (k == ControlKind::CommandButton) static_cast<QPushButton*>(w)->setDefault(c.isDefault());
-        break;
-    case Prop::Panels:
-        if (k == ControlKind::StatusBar) static_cast<StatusBarWidget*>(w)->sync();
-        break;
-    case Prop::Tabs:
-        if (k == ControlKind::TabStrip) static_cast<TabStripWidget*>(w)->sync();
-        break;
-    case Prop::Picture:
-        if (k == ControlKind::PictureBox) static_cast<PanelWidget*>(w)->sync();
-        break;
-    case Prop::Items:
-        if (k == ControlKind::ComboBox) {
-            auto* cb = static_cast<QComboBox*>(w);
-            const auto& m = static_cast<ComboBox&>(c);
-            bool same = cb->count() == m.listCount();
-            for (int i = 0; same && i < cb->count(); ++i) same = cb->itemText(i) == toQ(m.list(i));
-            if (!same) {
-                cb->clear();
-                for (const std::string& s : m.items()) cb->addItem(toQ(s));
-            }
-            cb->setCurrentIndex(m.listIndex());
-            if (m.listIndex() < 0) cb->setPlaceholderText(toQ(m.text()));
-        }
-        break;
-    case Prop::Tag: break;
+    default: break;
     }
+    binderOf(c.kind()).apply(c, w, what);
 }
 
 void FormWindow::reparent(Control& c) {

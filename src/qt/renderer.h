@@ -49,6 +49,9 @@ public:
     // Enter and Esc: the default and the cancel button.
     bool pressDefault();
     bool pressCancel();
+    // Asks the model to move the focus to c (the validate rule may keep it where it is);
+    // true when c has the focus now.
+    bool requestFocus(Control* c);
 
     // Fills a Qt menu with the items below `item`. onOpen runs when a sub-menu opens;
     // onClick, when given, when an item is chosen.
@@ -81,7 +84,6 @@ private:
     void apply(Control& c, Prop what);
     void applyGeometry(Control& c);
     void applyFont(Control& c, QWidget* w);
-    void applyBackColor(Control& c, QWidget* w);
     void applyFocusPolicy(Control& c, QWidget* w);
     void reparent(Control& c);
     void restack(const Control* container);
@@ -96,7 +98,6 @@ private:
     // is ended first, keeping what was typed.
     void endLabelEdits();
 
-    bool requestFocus(Control* c);
     void moveFocus(bool backwards);
     void mirrorFocus(Control* now);
 

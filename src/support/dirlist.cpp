@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace frondel {
@@ -159,47 +160,29 @@ std::vector<std::string> listFiles(const std::string& folder, std::string_view p
     return namesOfKind(listEntries(folder, pattern, includeHidden), EntryKind::RegularFile);
 }
 
-std::optional<FileAttributes> fileAttributes(const std::string& path) {
+namespace {
+
+// The status of what the path names, links followed; nullopt when nothing is there.
+std::optional<fs::file_status> statusOf(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    std::string native = nativePath(path);
     std::error_code ec;
-    const fs::file_status st = fs::status(native, ec);
+    const fs::file_status st = fs::status(nativePath(path), ec);
     if (ec || !fs::exists(st)) return std::nullopt;
-    FileAttributes a;
-    a.directory = fs::is_directory(st);
-    a.regularFile = fs::is_regular_file(st);
-    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    a.readOnly = (st.permissions() & writable) == fs::perms::none;
-    std::error_code lec;
-    a.symlink = fs::is_symlink(fs::symlink_status(native, lec));
-    while (native.size() > 1 && native.back() == '/') native.pop_back();
-    const std::string name = fs::path(native).filename().string();
-    a.hidden = isHiddenName(name) && name != "." && name != "..";
-    return a;
+    return st;
 }
 
-int32_t getFileAttributes(const std::string& path) {
-    const auto a = fileAttributes(path);
-    if (!a) return fileattr::Invalid;
-    int32_t flags = 0;
-    if (a->readOnly) flags |= fileattr::ReadOnly;
-    if (a->hidden) flags |= fileattr::Hidden;
-    if (a->directory) flags |= fileattr::Directory;
-    if (a->regularFile) flags |= fileattr::Archive;
-    if (a->symlink) flags |= fileattr::ReparsePoint;
-    return flags;
-}
+}  // namespace
 
-bool pathExists(const std::string& path) { return fileAttributes(path).has_value(); }
+bool pathExists(const std::string& path) { return statusOf(path).has_value(); }
 
 bool isDirectory(const std::string& path) {
-    const auto a = fileAttributes(path);
-    return a && a->directory;
+    const auto st = statusOf(path);
+    return st && fs::is_directory(*st);
 }
 
 bool isRegularFile(const std::string& path) {
-    const auto a = fileAttributes(path);
-    return a && a->regularFile;
+    const auto st = statusOf(path);
+    return st && fs::is_regular_file(*st);
 }
 
 }  // namespace frondel

@@ -1,4 +1,4 @@
-// Folder listings and file attributes.
+// Folder listings and what is at a path.
 //
 // Listings give the names (not paths) of the entries of one folder, sorted by name
 // without regard to letter case (ties broken by the exact bytes, so the order is stable).
@@ -19,8 +19,6 @@
 // std::filesystem::filesystem_error.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,35 +56,13 @@ std::vector<std::string> listDirectories(const std::string& folder,
 std::vector<std::string> listFiles(const std::string& folder, std::string_view pattern = "*",
                                    bool includeHidden = false);
 
-// File attributes in the spirit of GetFileAttributes. Symbolic links are followed here
-// (the attributes are those of what the link names; a dangling link counts as missing)
-// and reported with `symlink`.
-struct FileAttributes {
-    bool directory = false;
-    bool regularFile = false;  // an ordinary file (false for folders and special files)
-    bool readOnly = false;     // no write permission bit set
-    bool hidden = false;       // the name begins with "."
-    bool symlink = false;      // the path itself is a symbolic link
-};
-// nullopt when nothing exists at the path.
-std::optional<FileAttributes> fileAttributes(const std::string& path);
-
-// The same as classic flag bits: -1 when nothing exists, else a combination of these.
-namespace fileattr {
-constexpr int32_t Invalid = -1;
-constexpr int32_t ReadOnly = 0x1;
-constexpr int32_t Hidden = 0x2;
-constexpr int32_t Directory = 0x10;
-constexpr int32_t Archive = 0x20;       // set for every ordinary file
-constexpr int32_t ReparsePoint = 0x400; // the path is a symbolic link
-}  // namespace fileattr
-int32_t getFileAttributes(const std::string& path);
-
-// Something exists at the path (links followed).
+// What is at a path. Paths may use either separator; symbolic links are followed (a
+// dangling link counts as nothing); "" names nothing.
+// Something exists at the path.
 bool pathExists(const std::string& path);
-// A folder exists at the path (links followed).
+// A folder exists at the path.
 bool isDirectory(const std::string& path);
-// An ordinary file exists at the path (links followed).
+// An ordinary file exists at the path.
 bool isRegularFile(const std::string& path);
 
 }  // namespace frondel

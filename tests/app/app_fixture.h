@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "app/tree.h"
+#include "common/tempfolder.h"
 #include "settings/coption.h"
 #include "support/headless.h"
 #include "support/platform.h"
@@ -21,10 +21,6 @@ namespace frondel::testing {
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        folder = std::filesystem::temp_directory_path() /
-                 ("frondel_app_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        std::filesystem::create_directories(folder);
         hp.setProgramFolder(folder.string());
         hp.onUnexpectedBox = [](const MessageBoxRequest& r) {
             ADD_FAILURE() << "unexpected message box: " << r.text;
@@ -38,8 +34,6 @@ protected:
         tree.reset();
         setPlatform(nullptr);
         globalOptions() = cOption{};
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 
     // Builds and loads the main window.
@@ -66,8 +60,10 @@ protected:
     std::vector<std::string> boxTexts() const { return hp.boxTexts(); }
     std::string path(const std::string& name) const { return (folder / name).string(); }
 
+    // Declared first, so that it goes last: the folder is removed after the window.
+    testing_util::TempFolder tmp{"frondel_app_"};
     HeadlessPlatform hp;
-    std::filesystem::path folder;
+    std::filesystem::path folder = tmp.path();
     std::unique_ptr<Tree> tree;
 };
 

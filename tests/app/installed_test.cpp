@@ -2,10 +2,10 @@
 // and written there, the recent list in the state folder, the dialogs in the documents
 // folder, the shared data left alone.
 #include "app_fixture.h"
+#include "common/filebytes.h"
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "app/frmedit.h"
 
@@ -14,10 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_util::readBytes;
 
 class InstalledTest : public AppTest {
 protected:
@@ -45,14 +42,14 @@ protected:
 
 TEST_F(InstalledTest, FirstStartCopiesTheSettingsAndOptionChangesLandInTheUsersFile) {
     open();
-    ASSERT_EQ(slurp(userIni()), kDefaults);
+    ASSERT_EQ(readBytes(userIni()), kDefaults);
     EXPECT_EQ(tree->options().inipath(), userIni().string());
     EXPECT_EQ(tree->options().getStrVal("USERNAME"), "Utente");
 
     tree->options().chgStrVal("USERNAME", "Anna");
     tree->options().iniwrite();
-    EXPECT_NE(slurp(userIni()).find("USERNAME=Nome|30|Anna"), std::string::npos) << slurp(userIni());
-    EXPECT_EQ(slurp(folder / "usr/share/frondel/FRONDEL.ini"), kDefaults);
+    EXPECT_NE(readBytes(userIni()).find("USERNAME=Nome|30|Anna"), std::string::npos) << readBytes(userIni());
+    EXPECT_EQ(readBytes(folder / "usr/share/frondel/FRONDEL.ini"), kDefaults);
 
     // The second start reads the user's file and copies nothing over it.
     tree.reset();
@@ -69,7 +66,7 @@ TEST_F(InstalledTest, UnwritableConfigurationFolderIsReportedWithItsRealPath) {
     ASSERT_EQ(boxTexts().size(), 1u);
     EXPECT_NE(boxTexts()[0].find("Cannot create the settings file " + userIni().string()), std::string::npos)
         << boxTexts()[0];
-    EXPECT_EQ(slurp(folder / "usr/share/frondel/FRONDEL.ini"), kDefaults);
+    EXPECT_EQ(readBytes(folder / "usr/share/frondel/FRONDEL.ini"), kDefaults);
 }
 
 TEST_F(InstalledTest, DialogsStartInDocumentsThenInTheCurrentFilesFolderAndRecentIsState) {
@@ -87,7 +84,7 @@ TEST_F(InstalledTest, DialogsStartInDocumentsThenInTheCurrentFilesFolderAndRecen
     ASSERT_EQ(hp.dialogs.size(), 2u);
     EXPECT_EQ(hp.dialogs[1].initialDir, (folder / "home/trees").string());
 
-    EXPECT_EQ(slurp(folder / "home/.local/state/frondel/recent"), (folder / "home/trees/t.xml").string() + "\n");
+    EXPECT_EQ(readBytes(folder / "home/.local/state/frondel/recent"), (folder / "home/trees/t.xml").string() + "\n");
     EXPECT_FALSE(fs::exists(folder / "usr/bin/recent"));
 }
 

@@ -1,10 +1,10 @@
 // The recent-file list: its store, and the "Recent files" submenu of the main window
 // (filled by Open and Save, opened with the Open flow, missing files, Clear list).
 #include "app_fixture.h"
+#include "common/filebytes.h"
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "app/recentfiles.h"
 #include "support/textfile.h"
@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 const char* kOpenNotice = "This option load the tree from a XML file...";
 const char* kSaveNotice = "This option save the tree as XML file...";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_util::readBytes;
 
 class RecentTest : public AppTest {
 protected:
@@ -108,7 +105,7 @@ TEST_F(RecentTest, OpenAndSaveListTheFileShownByNameWithItsFolderAsTooltip) {
     EXPECT_TRUE(item("mnuRecentClear").enabled());
 
     // Kept in the state folder, not among the settings.
-    EXPECT_EQ(slurp(store()), path("saved & sound.xml") + "\n" + a + "\n");
+    EXPECT_EQ(readBytes(store()), path("saved & sound.xml") + "\n" + a + "\n");
     EXPECT_FALSE(fs::exists(path("FRONDEL.ini")));
 
     // The next start shows the same list.
@@ -177,7 +174,7 @@ TEST_F(RecentTest, MissingFilesAreShownDisabledAndCanBeRemovedOrAllCleared) {
     EXPECT_TRUE(listed().empty());
     EXPECT_FALSE(item("mnuRecent1").visible());
     EXPECT_FALSE(item("mnuRecentClear").enabled());
-    EXPECT_EQ(slurp(store()), "");
+    EXPECT_EQ(readBytes(store()), "");
 }
 
 TEST_F(RecentTest, AListThatCannotBeSavedIsReportedOnceAndOpenStillWorks) {
@@ -201,7 +198,7 @@ TEST_F(RecentTest, SavingTheSettingsLeavesTheListOutOfThem) {
     ASSERT_TRUE(tree->openAtStart(a));
     tree->options().chgStrVal("K", "w");
     tree->options().iniwrite();
-    const std::string ini = slurp(path("FRONDEL.ini"));
+    const std::string ini = readBytes(path("FRONDEL.ini"));
     EXPECT_EQ(ini.find("a.tre"), std::string::npos) << ini;
     EXPECT_EQ(ini.find("recent"), std::string::npos) << ini;
 }

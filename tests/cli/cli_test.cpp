@@ -7,14 +7,13 @@
 
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
+#include "common/filebytes.h"
+#include "common/tempfolder.h"
 #include "support/headless.h"
 #include "support/platform.h"
 #include "support/winsys/control.h"
@@ -39,15 +38,8 @@ CliRun cli(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void spit(const fs::path& p, const std::string& text) {
-    std::ofstream o(p, std::ios::binary);
-    o << text;
-}
+using testing_util::readBytes;
+using testing_util::writeBytes;
 
 // A headless platform installed for one test, for code run outside runCli.
 struct ScopedHeadless {
@@ -58,18 +50,9 @@ struct ScopedHeadless {
 
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("frondel-cli-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    fs::path dir;
+    std::string path(const std::string& name) const { return tmp.file(name); }
+    testing_util::TempFolder tmp{"frondel-cli-"};
+    fs::path dir = tmp.path();
 };
 
 TEST(CliText, EscapesBackslashAndControlCharacters) {
@@ -92,7 +75,7 @@ TEST(CliText, NumbersAreTheShortestTextOfTheFloat) {
         const char* text;
     } cases[] = {{0.0f, "0"}, {1440.0f, "1440"}, {8895.0f, "8895"}, {12.5f, "12.5"},
                  {-300.0f, "-300"}, {0.1f, "0.1"}, {1234567.0f, "1234567"}};
-    for (const auto& c : cases) EXPECT_EQ(cliNumber(c.v), c.text);
+    for (const auto& c : cases) EXPECT_EQ(dumpNumber(c.v), c.text);
 }
 
 TEST(CliText, FormDumpListsControlsInControlOrderThenTabs) {
@@ -108,23 +91,21 @@ TEST(CliText, FormDumpListsControlsInControlOrderThenTabs) {
     lbl.setCaption("Nome:");
     lbl.setVisible(false);
     Control& tb = f.add(ControlKind::TextBox, "tb", &fra);
+    tb.move(0, 0, 1215, 285);
     tb.setText("C:\\x");
     tb.setCaption("not shown");
     Control& ck = f.add(ControlKind::CheckBox, "ck");
+    ck.move(0, 0, 2895.5f, 225);
     ck.setCaption("not shown");
     ck.setValue(1);
     std::ostringstream out;
     cliDumpForm(f, out);
-    const std::string w = cliNumber(defaultWidth(ControlKind::TextBox));
-    const std::string h = cliNumber(defaultHeight(ControlKind::TextBox));
-    const std::string cw = cliNumber(defaultWidth(ControlKind::CheckBox));
-    const std::string ch = cliNumber(defaultHeight(ControlKind::CheckBox));
     EXPECT_EQ(out.str(),
               "fraRight\tframe\t-\t0\t0\t8895\t4695\t1\t\n"
               "TabStrip1\ttabstrip\tfraRight\t0\t0\t8895\t4695\t1\t\n"
               "lbl\tlabel\tfraRight\t100.5\t380\t1800\t285\t0\tNome:\n"
-              "tb\ttextbox\tfraRight\t0\t0\t" + w + "\t" + h + "\t1\tC:\\\\x\n"
-              "ck\tcheckbox\t-\t0\t0\t" + cw + "\t" + ch + "\t1\t1\n"
+              "tb\ttextbox\tfraRight\t0\t0\t1215\t285\t1\tC:\\\\x\n"
+              "ck\tcheckbox\t-\t0\t0\t2895.5\t225\t1\t1\n"
               "tab\tTAB1\tGenerale\n"
               "tab\tTAB2\tTab\\there\n");
 }
@@ -180,16 +161,16 @@ TEST_F(CliTest, TreeOfTheImportedFormsIniSeparatedFileAndFolder) {
     r = cli({"tree", kFixtures + "sample.sep", "--as", "sep"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, sepTree);
-    spit(dir / "pipes.txt", "Root|A|first part\r\nA|B| detail of A\r\n0|C|second part\r\n");
+    writeBytes(dir / "pipes.txt", "Root|A|first part\r\nA|B| detail of A\r\n0|C|second part\r\n");
     r = cli({"tree", path("pipes.txt"), "--as", "sep", "--sep", "|"});
     EXPECT_EQ(r.out, sepTree);
 
     // A folder is read as one without --as; subfolders before files, the pattern picks
     // the files only.
     fs::create_directories(dir / "top" / "sub" / "empty");
-    spit(dir / "top" / "a.txt", "");
-    spit(dir / "top" / "b.log", "");
-    spit(dir / "top" / "sub" / "c.txt", "");
+    writeBytes(dir / "top" / "a.txt", "");
+    writeBytes(dir / "top" / "b.log", "");
+    writeBytes(dir / "top" / "sub" / "c.txt", "");
     const std::string t = path("top") + "/";
     r = cli({"tree", path("top"), "--pattern", "*.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -205,7 +186,7 @@ TEST_F(CliTest, TreeOfTheImportedFormsIniSeparatedFileAndFolder) {
 
 TEST_F(CliTest, ReaderFailuresAreBoxesOnTheErrorStreamAndTheCommandStillRuns) {
     // A text tree that announces more children than it holds.
-    spit(dir / "short.tre", "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|0|0|A|Leaf|\r\n");
+    writeBytes(dir / "short.tre", "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|0|0|A|Leaf|\r\n");
     const CliRun r = cli({"tree", path("short.tre")});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("box: Errore.TreeReadNodes: "), std::string::npos) << r.err;
@@ -216,7 +197,7 @@ TEST_F(CliTest, ReaderFailuresAreBoxesOnTheErrorStreamAndTheCommandStillRuns) {
 }
 
 TEST_F(CliTest, ExitStatusesForUnreadableInputAndUsageErrors) {
-    spit(dir / "a.xml", "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<ROOT>\r\n</ROOT>\r\n");
+    writeBytes(dir / "a.xml", "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<ROOT>\r\n</ROOT>\r\n");
     fs::create_directories(dir / "sub");
     const struct {
         std::vector<std::string> args;
@@ -286,7 +267,7 @@ TEST_F(CliTest, ConvertWritesEachTargetFormAndReadsBackTheSameTree) {
     // Through the text tree form nothing is lost but the keys, which are made afresh.
     CliRun r = cli({"convert", kFixtures + "sample.tre", path("copy.tre")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(dir / "copy.tre"),
+    EXPECT_EQ(readBytes(dir / "copy.tre"),
               "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|1|1|Fruit|Close|C:\\data\r\n"
               "2|0|0|Apple|Leaf|\r\n1|0|3|Nuts|Close|a\tb\r\n");
     EXPECT_EQ(cli({"tree", path("copy.tre")}).out, src.out);
@@ -294,12 +275,12 @@ TEST_F(CliTest, ConvertWritesEachTargetFormAndReadsBackTheSameTree) {
     // The XML form keeps the shape and the texts.
     r = cli({"convert", kFixtures + "sample.xml", path("copy.xml")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(dir / "copy.xml"), slurp(kFixtures + "sample.xml"));
+    EXPECT_EQ(readBytes(dir / "copy.xml"), readBytes(kFixtures + "sample.xml"));
 
     // --to wins over the extension; the NODE form is something else again.
     r = cli({"convert", kFixtures + "sample.xml", path("nodes.tre"), "--to", "nodexml"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string nodes = slurp(dir / "nodes.tre");
+    const std::string nodes = readBytes(dir / "nodes.tre");
     EXPECT_EQ(nodes.rfind("<?xml", 0), 0u) << nodes;
     EXPECT_NE(nodes.find("NODE"), std::string::npos) << nodes;
 }
@@ -307,10 +288,10 @@ TEST_F(CliTest, ConvertWritesEachTargetFormAndReadsBackTheSameTree) {
 TEST_F(CliTest, ConvertToIniWritesSectionsAndEntries) {
     const CliRun r = cli({"convert", kFixtures + "sample.ini", path("copy.ini")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(dir / "copy.ini"), slurp(kFixtures + "sample.ini"));
+    EXPECT_EQ(readBytes(dir / "copy.ini"), readBytes(kFixtures + "sample.ini"));
     // A separated file becomes sections of its top-level nodes.
     ASSERT_EQ(cli({"convert", kFixtures + "sample.sep", path("sep.txt"), "--as", "sep", "--to", "ini"}).status, 0);
-    EXPECT_EQ(slurp(dir / "sep.txt"), "[A]\r\nB=detail of A\r\n[C]\r\n");
+    EXPECT_EQ(readBytes(dir / "sep.txt"), "[A]\r\nB=detail of A\r\n[C]\r\n");
 }
 
 TEST_F(CliTest, ConvertThatCannotWriteFailsAndLeavesWhatWasThere) {
@@ -412,10 +393,10 @@ TEST_F(CliTest, PrintIniUsesTheIniPrintout) {
 
 TEST_F(CliTest, OptionsBuildsTheDialogFromTheFileAndLeavesItAlone) {
     fs::copy_file(kFixtures + "options.ini", dir / "o.ini");
-    const std::string before = slurp(dir / "o.ini");
+    const std::string before = readBytes(dir / "o.ini");
     const CliRun r = cli({"options", path("o.ini")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(dir / "o.ini"), before);
+    EXPECT_EQ(readBytes(dir / "o.ini"), before);
     std::istringstream lines(r.out);
     std::vector<std::string> got;
     for (std::string l; std::getline(lines, l);) got.push_back(l);
@@ -462,7 +443,7 @@ TEST_F(CliTest, OptionsShowRunsTheDialogOnTheDesktopAndOkWritesTheFile) {
     EXPECT_EQ(runCli({"options", path("o.ini"), "--show"}, out, err, hooks), 0) << err.str();
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(shown, std::vector<std::string>{"frmOptions"});
-    EXPECT_NE(slurp(dir / "o.ini").find("NAME=Nome|10|Luigi\r\n"), std::string::npos) << slurp(dir / "o.ini");
+    EXPECT_NE(readBytes(dir / "o.ini").find("NAME=Nome|10|Luigi\r\n"), std::string::npos) << readBytes(dir / "o.ini");
 }
 
 // Lines of the output, and the fields of the line that starts with a name.
@@ -544,11 +525,11 @@ const char* kSavableModel =
     "TYPE{LABELCR|lbl3|Ultima}\r\n";
 
 TEST_F(CliTest, FormSaveWritesModelLinesThatBuildTheSameControls) {
-    spit(dir / "m.frm", kSavableModel);
+    writeBytes(dir / "m.frm", kSavableModel);
     const CliRun first = cli({"form", path("m.frm"), "--save", path("saved.frm")});
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err, "");
-    const std::string saved = slurp(dir / "saved.frm");
+    const std::string saved = readBytes(dir / "saved.frm");
     EXPECT_EQ(saved.rfind("VERSION{1}\r\nPROJECT{saved form}\r\n#\r\n#-----\r\nTYPE{TAB|TAB1|Generale}\r\n  ATTR{NEWPAGE}\r\n"
                           "TYPE{LABEL|lbl1|Nome:}\r\n",
                           0),
@@ -560,18 +541,18 @@ TEST_F(CliTest, FormSaveWritesModelLinesThatBuildTheSameControls) {
     const CliRun second = cli({"form", path("saved.frm"), "--save", path("again.frm")});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, first.out);
-    EXPECT_EQ(slurp(dir / "again.frm"), saved);
+    EXPECT_EQ(readBytes(dir / "again.frm"), saved);
     for (const char* name : {"lbl1", "lbl2", "chk1", "chk2", "cmb1", "cmd1", "lbl3"})
         EXPECT_FALSE(fieldsOf(linesOf(second.out), name).empty()) << name;
 }
 
 TEST_F(CliTest, FormXmlWritesTheControlsElementsPageByPage) {
-    spit(dir / "m.frm",
+    writeBytes(dir / "m.frm",
          "TYPE{TAB|TAB1|Città e paese}\r\nTYPE{LABELCR|l1|Qualità}\r\nTYPE{CHECKCR|c1|_}\r\n  OPT{OUT|A|B|0|0}\r\n"
          "TYPE{TAB|TAB2|Due}\r\nTYPE{TITLE|t1|Fine}\r\n");
     const CliRun r = cli({"form", path("m.frm"), "--xml", path("m.xml")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string xml = slurp(dir / "m.xml");
+    const std::string xml = readBytes(dir / "m.xml");
     const std::string body = xml.substr(xml.find('\n') + 1);  // after the declaration
     EXPECT_EQ(body,
               "<form>\r\n"
@@ -586,7 +567,7 @@ TEST_F(CliTest, FormXmlWritesTheControlsElementsPageByPage) {
 }
 
 TEST_F(CliTest, FormOutputThatCannotBeWrittenFailsAndLeavesNoFile) {
-    spit(dir / "m.frm", kSavableModel);
+    writeBytes(dir / "m.frm", kSavableModel);
     for (const char* option : {"--save", "--xml"}) {
         const std::string out = path("missing/out.txt");
         const CliRun r = cli({"form", path("m.frm"), option, out});
@@ -597,7 +578,7 @@ TEST_F(CliTest, FormOutputThatCannotBeWrittenFailsAndLeavesNoFile) {
 }
 
 TEST_F(CliTest, FormWithAFailingLineReportsItsBoxAndKeepsWhatWasBuilt) {
-    spit(dir / "bad.frm", "TYPE{TAB|T|Page}\r\nPOS{x|1|2|3}\r\nTYPE{LABEL|a|b}\r\n");
+    writeBytes(dir / "bad.frm", "TYPE{TAB|T|Page}\r\nPOS{x|1|2|3}\r\nTYPE{LABEL|a|b}\r\n");
     const CliRun r = cli({"form", path("bad.frm")});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("box: [0] Errore leggendo file(2) " + path("bad.frm") + " alla linea 2-"),

@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/filebytes.h"
+#include "common/tempfolder.h"
 #include "dynform/cframe.h"
 #include "dynform/cobjcoll.h"
 #include "support/headless.h"
@@ -26,9 +27,6 @@ namespace fs = std::filesystem;
 class DynformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("frondel_dynform_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir);
         hp.setProgramFolder(dir.string());
         setPlatform(&hp);
         form = std::make_unique<Form>("frmOptions");
@@ -44,8 +42,6 @@ protected:
         coll.Clear();
         form.reset();
         setPlatform(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // A frame made as the options dialog makes them.
@@ -68,20 +64,11 @@ protected:
     std::vector<std::string> boxes() const { return hp.boxTexts(); }
     // The text of a box shown by writeLog.
     static std::string logBox(const std::string& text) { return "[0] " + text + "\r\n"; }
-    std::string logText() const {
-        std::string all;
-        for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().extension() == ".log") {
-                std::ifstream f(e.path(), std::ios::binary);
-                std::stringstream ss;
-                ss << f.rdbuf();
-                all += ss.str();
-            }
-        return all;
-    }
+    std::string logText() const { return testing_util::logText(dir); }
     void italianSeparators() { hp.setSeparators(LocaleSeparators{U',', U'.', U'/'}); }
 
-    fs::path dir;
+    testing_util::TempFolder tmp{"frondel_dynform_"};
+    fs::path dir = tmp.path();
     HeadlessPlatform hp;
     std::unique_ptr<Form> form;
     Control* fraRight = nullptr;

@@ -175,15 +175,21 @@ TEST_F(RoundTripTest, DumpFormLinesAndEscapes) {
     EXPECT_EQ(dumpNumber(0.1f), "0.1");
 }
 
-TEST_F(RoundTripTest, DumpModelBuildsTheFormFromAFile) {
+TEST_F(RoundTripTest, AModelFormIsBuiltFromAFile) {
+    // As the command-line tool reads a form model: a model window, readModel, the dump.
+    auto readAndDump = [](const std::string& path, bool& ok) {
+        ModelForm form("frmModel");
+        ok = form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
+        return dumpForm(form);
+    };
     const std::string p = write("m.frm", "TYPE{TAB|T|Pagina}\nTYPE{LABELCR|lbl|Testo}\n");
     bool ok = false;
-    const std::string text = dumpModel(p, ok);
+    const std::string text = readAndDump(p, ok);
     EXPECT_TRUE(ok);
     EXPECT_NE(text.find("tab\tTAB1\tPagina\n"), std::string::npos) << text;
     EXPECT_NE(text.find("lbl\tlabel\tFRA1\t0\t370\t2900\t350\t1\tTesto\n"), std::string::npos) << text;
     // A folder where the file should be: the open fails (step 1, line 0).
-    EXPECT_EQ(dumpModel(dir.string(), ok).substr(0, 8), "fraRight");
+    EXPECT_EQ(readAndDump(dir.string(), ok).substr(0, 8), "fraRight");
     EXPECT_FALSE(ok);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].rfind("[0] Errore leggendo file(1) " + dir.string() + " alla linea 0-", 0), 0u) << boxes()[0];

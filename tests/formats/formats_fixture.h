@@ -4,21 +4,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <filesystem>
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <initializer_list>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/read_note.h"
+#include "common/filebytes.h"
+#include "common/smallstack.h"
+#include "common/tempfolder.h"
 #include "document/document.h"
 #include "support/errors.h"
 #include "support/headless.h"
@@ -30,31 +28,8 @@ namespace frondel::fmttest {
 
 namespace fs = std::filesystem;
 
-// The lines, each ended by CR LF.
-inline std::string crlf(std::initializer_list<std::string_view> lines) {
-    std::string r;
-    for (auto l : lines) {
-        r.append(l);
-        r.append("\r\n");
-    }
-    return r;
-}
-
-// Runs f on a thread with a small stack (256 KiB) and waits for it: code that recursed
-// once per tree level would overflow it on the deep trees the tests build.
-inline void onSmallStack(std::function<void()> f) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t t;
-    auto body = [](void* arg) -> void* {
-        (*static_cast<std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&t, &attr, body, &f), 0);
-    pthread_join(t, nullptr);
-    pthread_attr_destroy(&attr);
-}
+using testing_util::crlf;
+using testing_util::onSmallStack;
 
 class FormatsTest : public ::testing::Test {
 protected:
@@ -63,28 +38,18 @@ protected:
         tv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
         doc = std::make_unique<TreeDocument>(*tv);
         doc->resetToRoot();
-        std::random_device rd;
-        dir = fs::temp_directory_path() /
-              ("frondel-fmt-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir);
     }
     void TearDown() override {
         TextFileFaults::reset();
         setPlatform(nullptr);
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
     }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string path(const std::string& name) const { return tmp.file(name); }
     void put(const std::string& name, const std::string& bytes) const {
         fs::create_directories((dir / name).parent_path());
-        std::ofstream(path(name), std::ios::binary) << bytes;
+        testing_util::writeBytes(path(name), bytes);
     }
-    std::string get(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string get(const std::string& name) const { return testing_util::readBytes(path(name)); }
     static std::string fixture(const std::string& rel) {
         return std::string(FRONDEL_FIXTURES) + "/" + rel;
     }
@@ -130,11 +95,12 @@ protected:
     std::vector<std::string> readerBoxes() const { return testing_util::withoutReadNotes(hp.boxTexts()); }
     HeadlessPrinter& printer() { return hp.headlessPrinter(); }
 
+    testing_util::TempFolder tmp{"frondel-fmt-"};
     HeadlessPlatform hp;
     Form form{"Tree"};
     TreeView* tv = nullptr;
     std::unique_ptr<TreeDocument> doc;
-    fs::path dir;
+    fs::path dir = tmp.path();
 };
 
 }  // namespace frondel::fmttest

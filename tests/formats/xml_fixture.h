@@ -5,17 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/read_note.h"
+#include "common/filebytes.h"
+#include "common/tempfolder.h"
 #include "document/document.h"
 #include "formats/cxml.h"
 #include "support/headless.h"
@@ -29,15 +27,7 @@ namespace fs = std::filesystem;
 
 inline const std::string kDecl = "<?xml version=\"1.0\" standalone=\"yes\"?>";
 
-// The lines, each ended by CR LF.
-inline std::string crlf(std::initializer_list<std::string_view> lines) {
-    std::string r;
-    for (auto l : lines) {
-        r.append(l);
-        r.append("\r\n");
-    }
-    return r;
-}
+using testing_util::crlf;
 
 class XmlTest : public ::testing::Test {
 protected:
@@ -46,27 +36,15 @@ protected:
         tv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
         doc = std::make_unique<TreeDocument>(*tv);
         doc->resetToRoot();
-        std::random_device rd;
-        dir = fs::temp_directory_path() /
-              ("frondel-xml-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir);
     }
     void TearDown() override {
         TextFileFaults::reset();
         setPlatform(nullptr);
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
     }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    void put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string path(const std::string& name) const { return tmp.file(name); }
+    void put(const std::string& name, const std::string& bytes) const { testing_util::writeBytes(path(name), bytes); }
+    std::string get(const std::string& name) const { return testing_util::readBytes(path(name)); }
 
     TreeNode* root() const { return doc->root(); }
 
@@ -121,11 +99,12 @@ protected:
     // The same without the sentence on how far a read got (tested on its own).
     std::vector<std::string> readerBoxes() const { return testing_util::withoutReadNotes(hp.boxTexts()); }
 
+    testing_util::TempFolder tmp{"frondel-xml-"};
     HeadlessPlatform hp;
     Form form{"Tree"};
     TreeView* tv = nullptr;
     std::unique_ptr<TreeDocument> doc;
-    fs::path dir;
+    fs::path dir = tmp.path();
 };
 
 }  // namespace frondel::xmltest

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/tempfolder.h"
 #include "document/document.h"
 #include "formats/cprint.h"
 #include "qt/qtprinter.h"
@@ -74,15 +74,8 @@ protected:
         tv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
         doc = std::make_unique<TreeDocument>(*tv);
         doc->resetToRoot();
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("frondel-pdf-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(dir);
     }
-    void TearDown() override {
-        setPlatform(saved_ == &hp ? nullptr : saved_);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    void TearDown() override { setPlatform(saved_ == &hp ? nullptr : saved_); }
     TreeNode* node(TreeNode* parent, const std::string& text, const std::string& tag = "") {
         const std::string key = doc->newKey(TreeDocument::childLevel(parent));
         doc->nodeData.add(key);
@@ -100,12 +93,13 @@ protected:
         return pdf;
     }
 
+    testing_util::TempFolder tmp{"frondel-pdf-"};
     Platform* saved_ = nullptr;
     HeadlessPlatform hp;
     Form form{"Tree"};
     TreeView* tv = nullptr;
     std::unique_ptr<TreeDocument> doc;
-    fs::path dir;
+    fs::path dir = tmp.path();
 };
 
 TEST_F(PrintPdfTest, TreeComesOutIndentedInOrderWithTheRootInBold) {

@@ -4,18 +4,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/filebytes.h"
+#include "common/smallstack.h"
+#include "common/tempfolder.h"
 #include "document/document.h"
 #include "settings/coption.h"
 #include "support/headless.h"
@@ -32,31 +31,9 @@ inline std::string fixturePath(const std::string& name) {
     return std::string(FRONDEL_FIXTURES) + "/hostile/" + name;
 }
 
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Runs f on a thread with a 256 KiB stack and waits for it: a reader that recursed once
-// per level of its input would overflow it on the deep inputs used here.
-inline void onSmallStack(const std::function<void()>& f) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t t;
-    auto body = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&t, &attr, body, const_cast<std::function<void()>*>(&f)), 0);
-    pthread_join(t, nullptr);
-    pthread_attr_destroy(&attr);
-}
+using testing_util::onSmallStack;
+using testing_util::readBytes;
+using testing_util::writeBytes;
 
 // The count equals the number of nodes below the root, every node has its record and no
 // record is left over.
@@ -74,9 +51,6 @@ inline void expectConsistent(const TreeDocument& doc) {
 class RobustTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("frondel_robust_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir);
         hp.setProgramFolder(dir.string());
         // Hostile input shows boxes; they are recorded and checked by each test.
         hp.onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r.buttons); };
@@ -90,19 +64,18 @@ protected:
         TextFileFaults::reset();
         globalOptions() = cOption{};
         setPlatform(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string path(const std::string& name) const { return tmp.file(name); }
     std::string put(const std::string& name, std::string_view bytes) const {
         writeBytes(path(name), bytes);
         return path(name);
     }
     std::vector<std::string> boxes() const { return hp.boxTexts(); }
 
+    testing_util::TempFolder tmp{"frondel_robust_"};
     HeadlessPlatform hp;
-    fs::path dir;
+    fs::path dir = tmp.path();
     Form form{"Tree"};
     TreeView* tv = nullptr;
     std::unique_ptr<TreeDocument> doc;

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,8 +156,6 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << commandName(c.comman
 class SaveFaults : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("frondel_faults_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         target = dir / "data";
         prog = dir / "prog";
         fs::create_directories(target);
@@ -191,9 +188,6 @@ protected:
         tree.reset();
         globalOptions() = cOption{};
         setPlatform(nullptr);
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
     }
 
     // Runs the command under the fault and gathers the outcome where it ran.
@@ -259,8 +253,9 @@ protected:
 
     static constexpr const char* kIni = "[Main]\r\nH=Titolo\r\nNAME=Nome|10|Mario\r\nFLAG=Bandiera|-1|1\r\n";
 
+    testing_util::TempFolder tmp{"frondel_faults_"};
     DialogHookPlatform hp;
-    fs::path dir, target, prog;
+    fs::path dir = tmp.path(), target, prog;
     std::unique_ptr<Tree> tree;
     std::vector<Tuple> before;
 };

@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/filebytes.h"
+#include "common/tempfolder.h"
 #include "settings/coption.h"
 #include "support/headless.h"
 #include "support/platform.h"
@@ -34,10 +33,6 @@ public:
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("frondel_settings_" + std::to_string(rd()) + "_" +
-                                           std::to_string(rd()));
-        fs::create_directories(dir);
         hp.setProgramFolder(dir.string());
         hp.onUnexpectedBox = [this](const MessageBoxRequest& r) {
             if (!allowBoxes) ADD_FAILURE() << "unexpected message box: " << r.text;
@@ -50,23 +45,12 @@ protected:
         TextFileFaults::reset();
         globalOptions() = cOption{};
         setPlatform(nullptr);
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
     }
 
-    std::string path(const std::string& name = "FRONDEL.ini") const { return (dir / name).string(); }
+    std::string path(const std::string& name = "FRONDEL.ini") const { return tmp.file(name); }
 
-    void writeBytes(const std::string& p, const std::string& bytes) {
-        std::ofstream f(p, std::ios::binary);
-        f << bytes;
-    }
-    std::string readBytes(const std::string& p) const {
-        std::ifstream f(p, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    void writeBytes(const std::string& p, const std::string& bytes) const { testing_util::writeBytes(p, bytes); }
+    std::string readBytes(const std::string& p) const { return testing_util::readBytes(p); }
     // Writes an INI file with CR LF line ends from lines given with "\n".
     std::string writeIni(const std::string& textWithLf, const std::string& name = "FRONDEL.ini") {
         std::string crlf;
@@ -78,14 +62,10 @@ protected:
         return path(name);
     }
     // Everything written to this month's log so far ("" when there is none).
-    std::string logText() const {
-        std::string all;
-        for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().extension() == ".log") all += readBytes(e.path().string());
-        return all;
-    }
+    std::string logText() const { return testing_util::logText(dir); }
 
-    fs::path dir;
+    testing_util::TempFolder tmp{"frondel_settings_"};
+    fs::path dir = tmp.path();
     OwnerRecordingPlatform hp;
     bool allowBoxes = false;
 };

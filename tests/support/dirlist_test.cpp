@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tempfolder.h"
 #include "common/unprivileged.h"
 
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,20 +24,11 @@ using Names = std::vector<std::string>;
 
 class DirListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("frondel-dirlist-" + std::to_string(rd()) + "-" +
-                                            std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     void file(const std::string& name) const { std::ofstream(dir_ / name) << "x"; }
     void folder(const std::string& name) const { fs::create_directories(dir_ / name); }
     std::string root() const { return dir_.string(); }
-    fs::path dir_;
+    testing_util::TempFolder tmp_{"frondel-dirlist-"};
+    fs::path dir_ = tmp_.path();
 };
 
 TEST(DirListPattern, ClassicWildcards) {
@@ -128,29 +119,34 @@ TEST_F(DirListTest, UnreadableFolderThrows) {
     fs::permissions(dir_ / "locked", fs::perms::owner_all);
 }
 
-TEST_F(DirListTest, FileAttributes) {
+TEST_F(DirListTest, WhatIsAtAPath) {
     file("f.txt");
     file(".dot");
     folder("d");
-    file("ro.txt");
-    fs::permissions(dir_ / "ro.txt", fs::perms::owner_read);
     fs::create_symlink(dir_ / "d", dir_ / "ld");
+    fs::create_symlink(dir_ / "f.txt", dir_ / "lf");
     fs::create_symlink(dir_ / "gone", dir_ / "dangling");
-
-    EXPECT_EQ(getFileAttributes((dir_ / "missing").string()), fileattr::Invalid);
-    EXPECT_EQ(getFileAttributes((dir_ / "dangling").string()), fileattr::Invalid);
-    EXPECT_EQ(getFileAttributes((dir_ / "f.txt").string()), fileattr::Archive);
-    EXPECT_EQ(getFileAttributes((dir_ / "ro.txt").string()), fileattr::Archive | fileattr::ReadOnly);
-    EXPECT_EQ(getFileAttributes((dir_ / ".dot").string()), fileattr::Archive | fileattr::Hidden);
-    EXPECT_EQ(getFileAttributes((dir_ / "d").string() + "/"), fileattr::Directory);
-    EXPECT_EQ(getFileAttributes((dir_ / "ld").string()), fileattr::Directory | fileattr::ReparsePoint);
-
-    EXPECT_TRUE(pathExists((dir_ / "d").string()));
-    EXPECT_TRUE(isDirectory(root() + "\\d"));
-    EXPECT_FALSE(isDirectory((dir_ / "f.txt").string()));
-    EXPECT_TRUE(isRegularFile((dir_ / "f.txt").string()));
-    EXPECT_FALSE(isRegularFile((dir_ / "d").string()));
-    EXPECT_FALSE(pathExists(""));
+    struct Case {
+        std::string path;
+        bool exists, directory, regularFile;
+    };
+    const Case cases[] = {
+        {"", false, false, false},
+        {root() + "/missing", false, false, false},
+        {root() + "/dangling", false, false, false},
+        {root() + "/f.txt", true, false, true},
+        {root() + "/.dot", true, false, true},
+        {root() + "/lf", true, false, true},
+        {root() + "/d", true, true, false},
+        {root() + "/d/", true, true, false},
+        {root() + "\\d", true, true, false},
+        {root() + "/ld", true, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pathExists(c.path), c.exists) << c.path;
+        EXPECT_EQ(isDirectory(c.path), c.directory) << c.path;
+        EXPECT_EQ(isRegularFile(c.path), c.regularFile) << c.path;
+    }
 }
 
 TEST(DirListCase, FoldingCoversAsciiAndLatin1Letters) {

@@ -6,21 +6,14 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/apperror.h"
 #include "support/errors.h"
 #include "support/int16.h"
 
 namespace frondel {
 namespace {
 
-template <class F>
-int32_t errorOf(F f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing_util::errorOf;
 
 TEST(ErrorCatalogue, DescriptionsAndUnknownNumbers) {
     EXPECT_EQ(errorDescription(err::Overflow), "Overflow");

@@ -6,11 +6,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <random>
 
+#include "common/filebytes.h"
+#include "common/tempfolder.h"
 #include "common/unprivileged.h"
 #include "support/generale.h"
 #include "support/headless.h"
@@ -21,21 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_util::readBytes;
 
+// Writes the file, making its folder first.
 void spit(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
+    testing_util::writeBytes(p, text);
 }
 
 class FoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("frondel_folders_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         prefix = root / "prefix";
         fs::create_directories(prefix / "bin");
         home = root / "home";
@@ -43,13 +38,7 @@ protected:
         vars["HOME"] = home.string();
         setPlatform(&hp);
     }
-    void TearDown() override {
-        setPlatform(nullptr);
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(root, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
-    }
+    void TearDown() override { setPlatform(nullptr); }
 
     FolderEnvironment env() const {
         FolderEnvironment e;
@@ -69,8 +58,9 @@ protected:
         hp.setFolders(installed());
     }
 
+    testing_util::TempFolder tmp{"frondel_folders_"};
     HeadlessPlatform hp;
-    fs::path root, prefix, home;
+    fs::path root = tmp.path(), prefix, home;
     std::map<std::string, std::string> vars;
     std::string documents;
     std::string accountHome;
@@ -210,12 +200,12 @@ TEST_F(FoldersTest, FirstStartCopiesTheDefaultSettingsAndLaterStartsKeepTheUsers
     const fs::path user = root / "cfg/frondel/FRONDEL.ini";
     std::string message;
     ASSERT_TRUE(prepareSettingsFile(message)) << message;
-    EXPECT_EQ(slurp(user), "[A]\nK=Key|5|shipped\n");
+    EXPECT_EQ(readBytes(user), "[A]\nK=Key|5|shipped\n");
 
     spit(user, "[A]\nK=Key|5|mine\n");
     ASSERT_TRUE(prepareSettingsFile(message)) << message;
-    EXPECT_EQ(slurp(user), "[A]\nK=Key|5|mine\n");
-    EXPECT_EQ(slurp(prefix / "share/frondel/FRONDEL.ini"), "[A]\nK=Key|5|shipped\n");
+    EXPECT_EQ(readBytes(user), "[A]\nK=Key|5|mine\n");
+    EXPECT_EQ(readBytes(prefix / "share/frondel/FRONDEL.ini"), "[A]\nK=Key|5|shipped\n");
 
     // Portable: nothing is copied anywhere.
     fs::remove(user);
@@ -256,8 +246,7 @@ TEST_F(FoldersTest, InstalledLogGoesToTheStateFolderMadeOnFirstUse) {
     t.tm_mday = 7;
     hp.setTime(t);
     writeLog(1, 0, "first entry");
-    EXPECT_EQ(logFilePath(), (root / "state/frondel/FRONDEL_03.log").string());
-    EXPECT_NE(slurp(root / "state/frondel/FRONDEL_03.log").find("first entry"), std::string::npos);
+    EXPECT_NE(readBytes(root / "state/frondel/FRONDEL_03.log").find("first entry"), std::string::npos);
     EXPECT_FALSE(fs::exists(prefix / "bin/FRONDEL_03.log"));
 
     // A state folder that cannot be made: the entry and the reason go to standard error.

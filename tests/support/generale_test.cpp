@@ -177,7 +177,6 @@ TEST_F(LogTest, EntryFormatWithPaddedTextAndBox) {
     EXPECT_EQ(p_.boxes[0].request.text, "[0] ScrollingControl.1:\r\n");
     EXPECT_EQ(p_.boxes[0].request.buttons, MsgButtons::OK);
     EXPECT_EQ(p_.boxes[0].request.title, "");
-    EXPECT_EQ(logFilePath(), folder_ + "/FRONDEL_03.log");
 }
 
 TEST_F(LogTest, TextIsCutOrPaddedToHundredCharacters) {

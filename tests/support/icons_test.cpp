@@ -3,9 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "common/tempfolder.h"
 #include "support/icons.h"
 
 namespace fs = std::filesystem;
@@ -16,8 +16,6 @@ namespace {
 class IconPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device rd;
-        top = fs::temp_directory_path() / ("frondel_icons_" + std::to_string(rd()) + std::to_string(rd()));
         prog = top / "prog";
         fs::create_directories(prog / "icons" / "misc" / "sub.ico");
         fs::create_directories(prog / "icons" / "Office");
@@ -30,14 +28,11 @@ protected:
         fs::create_symlink(prog / "icons" / "misc" / "nothing.ico", prog / "icons" / "misc" / "dangling.ico");
         fs::create_directory_symlink(top, prog / "icons" / "up");
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(top, ec);
-    }
     static void touch(const fs::path& p) { std::ofstream(p) << "ico"; }
     std::string canon(const fs::path& p) const { return fs::canonical(p).string(); }
 
-    fs::path top, prog;
+    testing_util::TempFolder tmp{"frondel_icons_"};
+    fs::path top = tmp.path(), prog;
 };
 
 TEST_F(IconPathTest, OnlyRegularFilesInsideTheIconsFolderResolve) {

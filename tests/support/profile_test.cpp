@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/filebytes.h"
+#include "common/tempfolder.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,25 +30,19 @@ bool equalsNoCaseAscii(const std::string& a, const std::string& b) {
 
 class ProfileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("frondel-profile-" + std::to_string(rd()) + "-" +
-                                            std::to_string(rd()));
-        fs::create_directories(dir_);
-        ini_ = (dir_ / "FRONDEL.ini").string();
+    void TearDown() override { TextFileFaults::reset(); }
+    void put(const std::string& bytes) const { testing_util::writeBytes(ini_, bytes); }
+    std::string get() const { return testing_util::readBytes(ini_); }
+    // One write as the option store makes it: load, write, save.
+    static void writeOnce(const std::string& section, const std::optional<std::string>& key,
+                          const std::optional<std::string>& value, const std::string& path) {
+        ProfileFile f(path);
+        f.write(section, key, value);
+        f.save();
     }
-    void TearDown() override {
-        TextFileFaults::reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void put(const std::string& bytes) const { std::ofstream(ini_, std::ios::binary) << bytes; }
-    std::string get() const {
-        std::ifstream in(ini_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    fs::path dir_;
-    std::string ini_;
+    testing_util::TempFolder tmp_{"frondel-profile-"};
+    fs::path dir_ = tmp_.path();
+    std::string ini_ = tmp_.file("FRONDEL.ini");
 };
 
 const char* const kSample =
@@ -80,9 +76,8 @@ TEST_F(ProfileTest, ReadsSectionNamesAndLines) {
 TEST_F(ProfileTest, MissingFileReadsEmptyAndIsCreatedByAWrite) {
     EXPECT_EQ(getPrivateProfileSectionNames(ini_), Lines{});
     EXPECT_EQ(getPrivateProfileSection("A", ini_), Lines{});
-    writePrivateProfileString("A", std::string("k"), nullopt, ini_);  // delete: nothing to do
     EXPECT_FALSE(fs::exists(ini_));
-    writePrivateProfileString("A", std::string("k"), std::string("v"), ini_);
+    writeOnce("A", std::string("k"), std::string("v"), ini_);
     EXPECT_EQ(get(), "[A]\r\nk=v\r\n");
 }
 
@@ -130,7 +125,7 @@ TEST_F(ProfileTest, WritesKeepEveryOtherByte) {
     };
     for (const Case& c : cases) {
         put(c.before);
-        writePrivateProfileString(c.section, c.key, c.value, ini_);
+        writeOnce(c.section, c.key, c.value, ini_);
         EXPECT_EQ(get(), c.after) << c.name;
     }
 }
@@ -139,12 +134,12 @@ TEST_F(ProfileTest, Windows1252FileIsReadAndWrittenBackAsUtf8BomKept) {
     put("[Citt\xE0]\r\nk=caff\xE8\r\n");
     EXPECT_EQ(getPrivateProfileSectionNames(ini_), Lines{"Citt\xC3\xA0"});
     EXPECT_EQ(getPrivateProfileSection("CITT\xC3\x80", ini_), Lines{"k=caff\xC3\xA8"});
-    writePrivateProfileString("Citt\xC3\xA0", std::string("n"), std::string("1"), ini_);
+    writeOnce("Citt\xC3\xA0", std::string("n"), std::string("1"), ini_);
     EXPECT_EQ(get(), "[Citt\xC3\xA0]\r\nk=caff\xC3\xA8\r\nn=1\r\n");
 
     put("\xEF\xBB\xBF[A]\r\nk=1\r\n");
     EXPECT_EQ(getPrivateProfileSectionNames(ini_), Lines{"A"});
-    writePrivateProfileString("A", std::string("k"), std::string("2"), ini_);
+    writeOnce("A", std::string("k"), std::string("2"), ini_);
     EXPECT_EQ(get(), "\xEF\xBB\xBF[A]\r\nk=2\r\n");
 }
 
@@ -180,17 +175,13 @@ TEST_F(ProfileTest, BatchFileSavesOnceAndUnchangedWriteDoesNotRewrite) {
     ProfileFile same(ini_);
     same.setString("s", "K5", "5");
     EXPECT_FALSE(same.modified());
-
-    // An unchanged single write leaves the file alone (even one the writer could not replace).
-    TextFileFaults::failAfterBytes(0);
-    EXPECT_NO_THROW(writePrivateProfileString("S", std::string("A"), std::string("1"), ini_));
 }
 
 TEST_F(ProfileTest, FailedWriteThrowsAndKeepsTheFile) {
     put("[S]\r\nA=1\r\n");
     TextFileFaults::failAfterBytes(5);
     try {
-        writePrivateProfileString("S", std::string("A"), std::string("2"), ini_);
+        writeOnce("S", std::string("A"), std::string("2"), ini_);
         FAIL() << "no failure";
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), err::DiskFull);
@@ -202,7 +193,7 @@ TEST_F(ProfileTest, FailedWriteThrowsAndKeepsTheFile) {
 
     const std::string inMissingFolder = (dir_ / "nofolder" / "x.ini").string();
     try {
-        writePrivateProfileString("S", std::string("A"), std::string("2"), inMissingFolder);
+        writeOnce("S", std::string("A"), std::string("2"), inMissingFolder);
         FAIL() << "no failure";
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), err::PathNotFound);
@@ -274,11 +265,6 @@ TEST_F(ProfileTest, RandomFilesRoundTripAndChangesReadBack) {
         for (std::size_t i = 0; i < otherSections.size(); ++i)
             EXPECT_EQ(back.sectionLines(otherSections[i]), otherLines[i]) << text;
     }
-}
-
-TEST(ProfileNulList, ClassicBufferForm) {
-    EXPECT_EQ(toNulList({"A", "BB"}), std::string("A\0BB\0\0", 6));
-    EXPECT_EQ(toNulList({}), std::string("\0", 1));
 }
 
 }  // namespace

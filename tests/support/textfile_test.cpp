@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "common/apperror.h"
+#include "common/filebytes.h"
+#include "common/tempfolder.h"
 #include "common/unprivileged.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,29 +23,14 @@ namespace frondel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_util::errorOf;
 
 class TextFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("frondel-textfile-" + std::to_string(rd()) + "-" +
-                                            std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        TextFileFaults::reset();
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    void put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void TearDown() override { TextFileFaults::reset(); }
+    std::string path(const std::string& name) const { return tmp_.file(name); }
+    void put(const std::string& name, const std::string& bytes) const { testing_util::writeBytes(path(name), bytes); }
+    std::string get(const std::string& name) const { return testing_util::readBytes(path(name)); }
     // Names in the folder, to prove no temporary file is left behind.
     std::vector<std::string> entries() const {
         std::vector<std::string> out;
@@ -56,15 +43,8 @@ protected:
         while (!r.eof()) out.push_back(r.readLine());
         return out;
     }
-    static int32_t errorOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const AppError& e) {
-            return e.number();
-        }
-        return 0;
-    }
-    fs::path dir_;
+    testing_util::TempFolder tmp_{"frondel-textfile-"};
+    fs::path dir_ = tmp_.path();
 };
 
 TEST_F(TextFileTest, LineEndsOfEveryKindEndALine) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/apperror.h"
 #include "support/errors.h"
 #include "support/vbstring.h"
 
@@ -12,15 +13,7 @@ const LocaleSeparators kUs{U'.', U',', U'/'};
 const LocaleSeparators kIt{U',', U'.', U'/'};
 const LocaleSeparators kFr{U',', U'\u202F', U'/'};
 
-template <class F>
-int32_t errorOf(F f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing_util::errorOf;
 
 TEST(Characters, CountsCodePointsNotBytes) {
     const std::string s = "àbç€𝄞z";  // 2, 1, 2, 3, 4, 1 bytes

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/apperror.h"
 #include "support/errors.h"
 #include "support/winsys/form.h"
 #include "support/winsys/treeview.h"
@@ -12,14 +13,7 @@
 namespace frondel {
 namespace {
 
-int errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing_util::errorOf;
 
 TEST(FormModel, NamesAreUniqueWithoutRegardToCaseAndArraysKeepTheirElementsApart) {
     Form f("frm");

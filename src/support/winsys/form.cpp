@@ -319,12 +319,6 @@ MenuItem& Form::addMenu(const std::string& name, const std::string& caption) {
     return *menus_.back();
 }
 
-MenuItem* Form::findMenu(const std::string& name) const {
-    for (const auto& m : menus_)
-        if (MenuItem* f = m->find(name)) return f;
-    return nullptr;
-}
-
 void Form::popupMenu(MenuItem& item) { platform().popupMenu(*this, item); }
 
 void Form::load() {

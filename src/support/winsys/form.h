@@ -121,7 +121,6 @@ public:
     // ---- menus ----
     MenuItem& addMenu(const std::string& name, const std::string& caption);
     const std::vector<std::unique_ptr<MenuItem>>& menus() const { return menus_; }
-    MenuItem* findMenu(const std::string& name) const;
     // Asks the platform to show item's sub-menu as a pop-up (raises onAboutToShow).
     void popupMenu(MenuItem& item);
 
