@@ -3,9 +3,9 @@
 //
 // Checked: nothing escapes iniread (it never throws for a file problem); every listed key
 // answers getStrVal, getLen, getText and getSection, and getIntVal never fails; nopt is
-// the number of keys; iniwrite succeeds on a healthy disk; reading the written file gives
-// the same sections, keys (in order) and fields; a second write changes nothing; lines
-// that are not options stay in the file.
+// the number of keys; the buffer forms list the same names; iniwrite succeeds on a
+// healthy disk; reading the written file gives the same sections, keys (in order) and
+// fields; a second write changes nothing; lines that are not options stay in the file.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +44,13 @@ Snapshot snapshot(const cOption& o) {
     }
     FUZZ_CHECK(static_cast<size_t>(o.nopt()) == total,
                "nopt " + std::to_string(o.nopt()) + " but " + std::to_string(total) + " keys listed");
+    // The buffer form lists the same names.
+    std::string buf(1000, '\0');
+    const int16_t n = o.getSections(buf);
+    FUZZ_CHECK(static_cast<size_t>(n) == s.sections.size(), "getSections count");
+    std::string joined;
+    for (const auto& sec : s.sections) joined += sec + '\0';
+    FUZZ_CHECK(buf.compare(0, joined.size(), joined) == 0, "getSections buffer");
     return s;
 }
 

@@ -32,6 +32,11 @@ bool SearchQuery::matches(const TreeNode& node) const {
     return allFields_ && contains(node.tag());
 }
 
+bool nodeMatches(const TreeNode* node, const std::string& str, bool ignoreCase, bool allFields) {
+    if (!node) return false;
+    return SearchQuery(str, ignoreCase, allFields).matches(*node);
+}
+
 // ---------------------------------------------------------------- walking and selecting
 
 TreeNode* nextInSearchOrder(const TreeNode* node, const TreeNode* root) {

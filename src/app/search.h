@@ -40,6 +40,8 @@ private:
     bool needleValidUtf8_;
 };
 
+bool nodeMatches(const TreeNode* node, const std::string& str, bool ignoreCase, bool allFields);
+
 // Makes a found node visible: expands it and every collapsed ancestor (each raises the
 // tree view's expand event), then selects it.
 void selectFoundNode(TreeNode* node);

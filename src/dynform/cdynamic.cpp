@@ -388,4 +388,10 @@ void cDynamic::vreposition(cDynObj& obj, int16_t /*y*/, int16_t h) {
 
 std::string cDynamic::getVar(cObjColl* /*fields*/, const std::string& /*name*/) { return ""; }
 
+std::string cDynamic::SplitModelName(const std::string& model) {
+    const int32_t pos = str::instr(model, "_");
+    if (pos == 0) throw AppError(err::InvalidCall);
+    return str::left(model, pos - 1) + "\\" + str::mid(model, pos + 1);
+}
+
 }  // namespace frondel

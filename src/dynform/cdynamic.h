@@ -75,6 +75,8 @@ public:
     // Variable look-up: always "".
     std::string getVar(cObjColl* fields, const std::string& name);
     void seterror(std::shared_ptr<cObject> e) { errdest = std::move(e); }
+    // model with its first "_" replaced by "\"; AppError(err::InvalidCall) without "_".
+    static std::string SplitModelName(const std::string& model);
 
     // ---- read-only views for callers and tests ----
     const std::array<int16_t, 21>& columnXs() const { return columnX_; }

@@ -37,6 +37,11 @@ public:
     Control* obj = nullptr;       // the wrapped control (owned by the form)
 
     // ---- cDynObj: the shared forms ----
+    void doPrint(const std::string&) override {}
+    void doFile(const std::string&) override {}
+    int16_t doFile2(const std::string&) override { return 0; }
+    void inFile(const std::string&) override {}
+    void inFile2(const std::string&) override {}
     // left(l - Width()), 16-bit.
     void alignLeft(int16_t l) override;
     void bLast(int16_t l) override { m_bLast = l; }
@@ -65,8 +70,10 @@ public:
     // goes to attrCode.
     void attr(const std::string& v) override;
     void msg(const std::string& v) override { sMsg = v; }
+    void filepath(const std::string&) override {}
     void opt(int16_t n, const std::string& v) override;
     std::string opt(int16_t n) const override;
+    void setValuesFromFile(const std::string&) override {}
     void setValues(const std::string&) override {}
     void seterror(std::shared_ptr<cObject>) override {}
     // Runs obj_Validate and ignores its verdict.

@@ -48,6 +48,11 @@ public:
     virtual void Initialize(cObjColl* c, std::shared_ptr<cFrame> f, const std::string& cname, int16_t ind) = 0;
     // Appends the control's form-model lines to an open text file.
     virtual void doSave(TextWriter& idfile) = 0;
+    virtual void doPrint(const std::string& out) = 0;         // reserved
+    virtual void doFile(const std::string& outrec) = 0;       // reserved
+    virtual int16_t doFile2(const std::string& outrec) = 0;   // reserved, 0
+    virtual void inFile(const std::string& outrec) = 0;       // reserved
+    virtual void inFile2(const std::string& outrec) = 0;      // reserved
     // Emits the control's XML element as one line through the writer's out.
     virtual void doXml(cXml& xml) = 0;
     // Places the control so that its right edge is at l: left(l - Width()), 16-bit.
@@ -86,10 +91,12 @@ public:
     virtual void attr(const std::string& v) = 0;
     // Custom error message that replaces generated ones.
     virtual void msg(const std::string& v) = 0;
+    virtual void filepath(const std::string& v) = 0;  // reserved
     // Option texts 0..10; another index throws AppError(err::SubscriptOutOfRange) where a
     // class keeps them.
     virtual void opt(int16_t n, const std::string& v) = 0;
     virtual std::string opt(int16_t n) const = 0;
+    virtual void setValuesFromFile(const std::string& path) = 0;  // reserved
     virtual void setValues(const std::string& v) = 0;             // reserved
     // The object that receives validation messages (any object answering "msg").
     virtual void seterror(std::shared_ptr<cObject> errdest) = 0;

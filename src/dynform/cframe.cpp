@@ -63,6 +63,10 @@ void cFrame::doSave(TextWriter& idfile) {
     if (bNewPage) idfile.writeLine("  ATTR{NEWPAGE}");
 }
 
+void cFrame::doPrintDebug() {}
+void cFrame::doPrint(const std::string&) {}
+void cFrame::doPrintProspect(const std::string&) {}
+
 std::string cFrame::doXml(cXml& xml) {
     if (!isTabPage(loadName)) return "";
     std::string n = sName;

@@ -46,6 +46,9 @@ public:
     // Tab page: "#", "#-----", "TYPE{TAB|" loadName "|" sName "}"; any frame with
     // bNewPage: "  ATTR{NEWPAGE}". Failures reach the caller.
     void doSave(TextWriter& idfile);
+    void doPrintDebug();
+    void doPrint(const std::string& out);
+    void doPrintProspect(const std::string& out);
     // Tab page: writes "<frame name=\"" cleaned name "\">" and returns the cleaned name
     // (à -> a, è -> e, blank -> _); another frame writes nothing and returns "".
     std::string doXml(cXml& xml);

@@ -89,6 +89,40 @@ std::string cObjColl::getObjValue(const std::string& s) {
     return "";
 }
 
+void cObjColl::setObjValue(const std::string& s, const std::string& v) {
+    int step = 0;
+    try {
+        writeLog(1, 0, "setObjvalue.s=" + s + " v=" + v);
+        const std::string want = str::ucase(s);
+        step = 1;
+        const int32_t n = Count();
+        for (int32_t i = 1; i <= n; ++i) {
+            step = 2;
+            std::shared_ptr<cObject> o = item(i);
+            step = 3;
+            if (!o) throw AppError(err::ObjectNotSet);
+            if (o->typeName() != "cTextBox") continue;
+            step = 4;
+            auto& tb = static_cast<cTextBox&>(*o);
+            step = 5;
+            if (str::ucase(tb.sName) != want) continue;
+            step = 7;
+            dyn::need(tb.obj).setText(v);
+            return;
+        }
+        writeLog(1, 0, "setObjvalue.end");
+    } catch (...) {
+        const int32_t number = currentErrorNumber();
+        const std::string description = currentErrorDescription();
+        writeLog(0, 0, "setObjvalue.error(" + std::to_string(step) + ")." + std::to_string(number) + "-" + description);
+    }
+}
+
+int16_t cObjColl::CalcAll() { return 0; }
+void cObjColl::CalcCell(const std::string&) {}
+std::string cObjColl::CalcVar(const std::string&) { return ""; }
 void cObjColl::Calc(const std::string&) {}
+int16_t cObjColl::CheckAllForErrors() { return 0; }
+int16_t cObjColl::getNumberOfErrors() { return 0; }
 
 }  // namespace frondel

@@ -5,8 +5,9 @@
 // compare without regard to letter case and may be held once. The collection holds
 // shared references: an item lives at least as long as it is in the collection.
 //
-// Besides the collection operations it reads a control's value by the control's name,
-// counts accepted edits in `modified`, and carries a calculation hook that does nothing.
+// Besides the collection operations it reads or sets a control's value by the control's
+// name, counts accepted edits in `modified`, and carries calculation and error-check hooks
+// that do nothing.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +55,18 @@ public:
     // match. A key that is not held shows "getObjValue.Campo " + s + " non esistente "
     // in a message box and answers "0".
     std::string getObjValue(const std::string& s);
+    // Sets the text of the first text box whose name is s (check boxes are never set).
+    // Traces to the log; reports its failures through writeLog and returns.
+    void setObjValue(const std::string& s, const std::string& v);
 
-    // Called by a check box and a command button with their own name (a hook that does
-    // nothing).
+    // Hooks that do nothing.
+    int16_t CalcAll();
+    void CalcCell(const std::string& name);
+    std::string CalcVar(const std::string& name);
+    // Called by a check box with its own name after every validation.
     void Calc(const std::string& name);
+    int16_t CheckAllForErrors();
+    int16_t getNumberOfErrors();
 
 private:
     struct Entry {

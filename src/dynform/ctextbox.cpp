@@ -230,6 +230,13 @@ void cTextBox::WrError(const std::string& message) {
     }
 }
 
+void cTextBox::ClearError() {
+    if (!errdest) throw AppError(err::ObjectNotSet);
+    errdest->callByName("msg", {""});
+}
+
 void cTextBox::setColor(const std::string& /*colorName*/) {}
+void cTextBox::setNormalColor() { setColor(bOut != 0 ? "GRAY" : "BLACK"); }
+void cTextBox::setErrorColor() { setColor("RED"); }
 
 }  // namespace frondel

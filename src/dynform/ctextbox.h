@@ -80,8 +80,11 @@ public:
     // Beep, "msg" on errdest (a message box when that fails), and a second message box
     // when alsoErrorBox answers true. Never throws.
     void WrError(const std::string& message);
-    // A colour hook; it leaves the appearance unchanged.
+    void ClearError();
+    // Colour hooks; they leave the appearance unchanged.
     void setColor(const std::string& colorName);
+    void setNormalColor();
+    void setErrorColor();
     void setFormat(const std::string& f) { sFormat = f; }
 
 protected:

@@ -136,6 +136,18 @@ void logLine(const std::string& text) {
     }
 }
 
+void writeNulList(const std::vector<std::string>& names, std::string& buffer) {
+    std::size_t needed = 0;
+    for (const auto& n : names) needed += n.size() + 1;
+    if (buffer.size() < needed) buffer.resize(needed, '\0');
+    std::size_t pos = 0;
+    for (const auto& n : names) {
+        buffer.replace(pos, n.size(), n);
+        pos += n.size();
+        buffer[pos++] = '\0';
+    }
+}
+
 }  // namespace
 
 // ---- lookups ---------------------------------------------------------------------------

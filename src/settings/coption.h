@@ -116,6 +116,13 @@ public:
     // the store (a file of many sections is listed in time linear in its keys).
     std::vector<std::vector<std::string>> keysBySection() const;
 
+    // The classic buffer forms of the two lists: writes each name followed by one NUL
+    // into buffer, starting at its first character, and leaves the characters after the
+    // last NUL as they were. The buffer grows when the names do not fit (nothing is cut).
+    // Returns the number of names written. AppError(err::Overflow) above 32767.
+    int16_t getSections(std::string& buffer) const;
+    int16_t getKeyForSection(const std::string& section, std::string& buffer) const;
+
     // Empties the store (inipath and readError stay).
     void clear();
 

@@ -278,6 +278,11 @@ void ProfileFile::save() {
     isNew_ = false;
 }
 
+void ProfileFile::saveAs(const std::string& path) {
+    path_ = path;
+    save();
+}
+
 std::vector<std::string> getPrivateProfileSectionNames(const std::string& path) {
     return ProfileFile(path).sectionNames();
 }
@@ -285,6 +290,27 @@ std::vector<std::string> getPrivateProfileSectionNames(const std::string& path) 
 std::vector<std::string> getPrivateProfileSection(const std::string& section,
                                                   const std::string& path) {
     return ProfileFile(path).sectionLines(section);
+}
+
+void writePrivateProfileString(const std::string& section,
+                               const std::optional<std::string>& key,
+                               const std::optional<std::string>& value,
+                               const std::string& path) {
+    ProfileFile file(path);
+    const bool deleting = !key || !value;
+    if (deleting && file.isNew()) return;
+    file.write(section, key, value);
+    if (file.modified() || file.isNew()) file.save();
+}
+
+std::string toNulList(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) {
+        out += item;
+        out += '\0';
+    }
+    out += '\0';
+    return out;
 }
 
 }  // namespace frondel

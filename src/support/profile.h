@@ -1,5 +1,4 @@
-// INI files: a settings file held in memory (ProfileFile) and the two classic read
-// services, working on UTF-8 files of any length.
+// The three classic INI-file services, working on UTF-8 files of any length.
 //
 // File layout, as these services read it:
 // - Lines end at CR LF, a lone CR or a lone LF. The file is decoded by the rules of
@@ -87,6 +86,8 @@ public:
     // clears modified(). Throws AppError as TextWriter (textfile.h); err::BadFileName
     // when there is no path.
     void save();
+    // The same to another path, which becomes path().
+    void saveAs(const std::string& path);
 
 private:
     struct Line {
@@ -122,5 +123,19 @@ std::vector<std::string> getPrivateProfileSectionNames(const std::string& path);
 // A missing file or section gives an empty list; other read failures throw AppError.
 std::vector<std::string> getPrivateProfileSection(const std::string& section,
                                                   const std::string& path);
+
+// WritePrivateProfileString: key nullopt deletes the section, value nullopt deletes the
+// key, else the key gets the value (ProfileFile::write). The file is created when it is
+// missing (except for a delete, which then does nothing); it is not rewritten when the
+// write changes nothing. Every failure throws AppError with a description that names the
+// file and the reason.
+void writePrivateProfileString(const std::string& section,
+                               const std::optional<std::string>& key,
+                               const std::optional<std::string>& value,
+                               const std::string& path);
+
+// The classic buffer form of a list: every item followed by one NUL, and one more NUL at
+// the end ("A\0BB\0\0"; an empty list gives "\0").
+std::string toNulList(const std::vector<std::string>& items);
 
 }  // namespace frondel

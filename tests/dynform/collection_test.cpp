@@ -83,6 +83,17 @@ TEST_F(CollectionTest, ClearEmptiesAndDropsTheItems) {
     EXPECT_TRUE(w.expired());
 }
 
+TEST_F(CollectionTest, HooksDoNothing) {
+    cObjColl c;
+    EXPECT_EQ(c.CalcAll(), 0);
+    EXPECT_EQ(c.CalcVar("x"), "");
+    EXPECT_EQ(c.CheckAllForErrors(), 0);
+    EXPECT_EQ(c.getNumberOfErrors(), 0);
+    c.Calc("x");
+    c.CalcCell("x");
+    EXPECT_EQ(c.modified, 0);
+}
+
 TEST_F(CollectionTest, GetObjValueByControlName) {
     auto fra = makePage();
     auto tb = std::make_shared<cTextBox>();
@@ -109,6 +120,34 @@ TEST_F(CollectionTest, GetObjValueByControlName) {
     EXPECT_EQ(coll.getObjValue("missing"), "0");
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0], "getObjValue.Campo missing non esistente ");
+}
+
+TEST_F(CollectionTest, SetObjValueSetsOnlyTextBoxesAndTraces) {
+    auto fra = makePage();
+    auto tb = std::make_shared<cTextBox>();
+    tb->Initialize(&coll, fra, "TBA", 1);
+    coll.Add(tb, "k1");
+    auto ck = std::make_shared<cCheckBox>();
+    ck->Initialize(&coll, fra, "CKB", 2);
+    coll.Add(ck, "k2");
+
+    coll.setObjValue("tba", "hello");
+    EXPECT_EQ(tb->obj->text(), "hello");
+    EXPECT_EQ(tb->sText, "") << "the accepted text is not touched";
+    EXPECT_NE(logText().find("setObjvalue.s=tba v=hello"), std::string::npos);
+    EXPECT_EQ(logText().find("setObjvalue.end"), std::string::npos);
+
+    coll.setObjValue("CKB", "1");
+    EXPECT_EQ(ck->obj->value(), 0);
+    EXPECT_NE(logText().find("setObjvalue.end"), std::string::npos);
+    EXPECT_TRUE(boxes().empty()) << "traces are logged only";
+}
+
+TEST_F(CollectionTest, SetObjValueReportsTheFailingStep) {
+    coll.Add(nullptr, "empty");
+    coll.setObjValue("x", "y");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].rfind("[0] setObjvalue.error(3).91-", 0), 0u) << boxes()[0];
 }
 
 }  // namespace

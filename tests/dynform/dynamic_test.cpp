@@ -396,6 +396,13 @@ TEST_F(DynamicTest, TooManyLinesEndTheRead) {
     EXPECT_EQ(boxes().back(), readError(2, 32767, err::Overflow));
 }
 
+TEST_F(DynamicTest, SplitModelName) {
+    EXPECT_EQ(cDynamic::SplitModelName("forms_main_v2.frm"), "forms\\main_v2.frm");
+    EXPECT_EQ(cDynamic::SplitModelName("_x"), "\\x");
+    EXPECT_THROW(cDynamic::SplitModelName("plain.frm"), AppError);
+    EXPECT_EQ(dyn.getVar(&coll, "anything"), "");
+}
+
 TEST_F(DynamicTest, ErrorDestinationGoesToEveryTextBox) {
     auto dest = std::make_shared<cDispatchObject>();
     std::vector<std::string> got;

@@ -349,9 +349,16 @@ TEST_F(GridTest, ReservedAndIgnoredOperations) {
     auto ck = std::make_shared<cCheckBox>();
     ck->Initialize(&coll, fra, "C1", 1);
     for (cDynObj* o : std::initializer_list<cDynObj*>{lb.get(), tb.get(), ck.get()}) {
+        o->doPrint("x");
+        o->doFile("x");
+        o->inFile("x");
+        o->inFile2("x");
         o->format("x");
+        o->filepath("x");
+        o->setValuesFromFile("x");
         o->setValues("x");
         o->objtype("x");
+        EXPECT_EQ(o->doFile2("x"), 0) << o->typeName();
         EXPECT_EQ(o->Height(), 0) << o->typeName();
     }
     EXPECT_EQ(lb->name(), "");

@@ -223,6 +223,8 @@ TEST_F(TextBoxTest, WhereMessagesGo) {
     tb->seterror(next);
     EXPECT_TRUE(enterAndLeave("x6").empty());
     EXPECT_EQ(next->sMsg, "TBX(x6):Errore sono consentiti solo numeri");
+    tb->ClearError();
+    EXPECT_EQ(next->sMsg, "");
 }
 
 TEST_F(TextBoxTest, ACustomMessageReplacesEveryGeneratedOne) {

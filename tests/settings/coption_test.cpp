@@ -208,6 +208,25 @@ TEST_F(Store, ChgStrValReplacesOnlyADifferentValue) {
     }
 }
 
+TEST_F(Store, BufferFormsWriteNulSeparatedNames) {
+    cOption o;
+    ASSERT_TRUE(o.iniread(writeIni("[A]\nK1=x|1|1\n[BB]\n[C]\nK2=y|1|1\nK3=z|1|1\n")));
+    std::string buf(12, '#');
+    EXPECT_EQ(o.getSections(buf), 3);
+    EXPECT_EQ(buf, std::string("A\0BB\0C\0#####", 12));
+
+    std::string keys(10, '\0');
+    EXPECT_EQ(o.getKeyForSection("BB", keys), 0);
+    EXPECT_EQ(keys, std::string(10, '\0'));
+    EXPECT_EQ(o.getKeyForSection("C", keys), 2);
+    EXPECT_EQ(keys, std::string("K2\0K3\0\0\0\0\0", 10));
+
+    // A buffer that is too small grows instead of cutting names off.
+    std::string small;
+    EXPECT_EQ(o.getKeyForSection("C", small), 2);
+    EXPECT_EQ(small, std::string("K2\0K3\0", 6));
+}
+
 TEST_F(Store, LongSectionsAndListsAreReadCompletely) {
     // Far beyond 1000 characters per section, per key list and for the section names.
     std::string ini;
@@ -227,6 +246,8 @@ TEST_F(Store, LongSectionsAndListsAreReadCompletely) {
     ASSERT_EQ(keys.size(), 60u);
     EXPECT_EQ(keys.back(), "KEY_119_59_LONG_NAME");
     EXPECT_EQ(o.getText(keys.back()), "Label 59");
+    std::string buf;
+    EXPECT_EQ(o.getSections(buf), 120);
 }
 
 TEST_F(Store, IniwriteRewritesOptionsAndKeepsEveryOtherLine) {
