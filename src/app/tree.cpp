@@ -5,6 +5,7 @@
 
 #include "formats/cprint.h"
 #include "formats/cxml.h"
+#include "formats/formatloss.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
@@ -20,8 +21,10 @@ namespace {
 
 constexpr const char* kSavePrompt =
     "I dati della struttura sono stati modificati.\r\n\r\nSalvare le modifiche apportate?";
-constexpr const char* kXmlFilter =
-    "XML Files (*.xml)|*.xml|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+constexpr const char* kFileFilter =
+    "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+constexpr int kXmlFilterIndex = 1;
+constexpr int kTextTreeFilterIndex = 2;
 constexpr const char* kSaveFailed = "Errore.xmlsave: ";
 
 // The part of a path after its last separator. Stored names use backslashes; paths that
@@ -472,25 +475,54 @@ void Tree::askSave(int16_t& cancel) {
 
 namespace {
 
-FileDialogRequest xmlDialog(bool save, const std::string& currentFile) {
+// The Open and Save dialog. The proposed name and the selected filter follow the format
+// of the current file: a text tree (a tree never saved is one, "newtree.tre") or XML.
+FileDialogRequest fileDialogFor(bool save, const std::string& currentFile) {
+    const bool textTree = hasTextTreeExtension(currentFile);
     FileDialogRequest rq;
     rq.save = save;
     rq.initialDir = dialogStartFolder(currentFile);
     rq.overwritePrompt = true;
-    rq.fileName = getFileTitle(baseName(currentFile)) + ".xml";
-    rq.defaultExt = ".xml";
-    rq.filter = kXmlFilter;
-    rq.filterIndex = 1;
+    rq.defaultExt = textTree ? ".tre" : ".xml";
+    rq.fileName = getFileTitle(baseName(currentFile)) + rq.defaultExt;
+    rq.filter = kFileFilter;
+    rq.filterIndex = textTree ? kTextTreeFilterIndex : kXmlFilterIndex;
     return rq;
+}
+
+// Asks before a save that would lose part of the tree; true when the user chose to save.
+bool confirmLossySave(const FormatLoss& loss, bool textTree) {
+    if (loss.lossless()) return true;
+    std::string text = textTree ? "A text tree file cannot hold this tree exactly:"
+                                : "An XML file cannot hold this tree exactly:";
+    text += "\r\n";
+    for (const std::string& line : loss.lines()) text += "\r\n" + line;
+    text += "\r\n\r\nThis is lost when the file is read again. Save anyway?";
+    MessageBoxRequest rq;
+    rq.text = text;
+    rq.buttons = MsgButtons::OKCancel;
+    rq.icon = MsgIcon::Exclamation;
+    rq.buttonTexts = {"Save anyway", "Cancel"};
+    return platform().messageBox(rq) == MsgResult::OK;
 }
 
 }  // namespace
 
 bool Tree::saveXml() {
     msgBox("This option save the tree as XML file...");
-    const auto path = platform().fileDialog(xmlDialog(true, doc.currentFile));
+    const auto path = platform().fileDialog(fileDialogFor(true, doc.currentFile));
     if (!path) return false;
+    // The extension decides the format, as it does when the file is opened again.
+    const bool textTree = hasTextTreeExtension(*path);
+    if (!confirmLossySave(textTree ? textTreeLoss(doc) : xmlLoss(doc), textTree)) return false;
     doc.currentFile = *path;
+    if (textTree) {
+        // The writer reports its own failures and leaves the old file as it was.
+        if (!writeTextTree(doc, doc.currentFile, kTextTreeVersion)) return false;
+        doc.treeModified = false;
+        setCaption();
+        return true;
+    }
     cXml x(&doc);
     bool reported = false;
     try {
@@ -517,9 +549,9 @@ bool Tree::openXml() {
         if (cancel != 0) return false;
     }
     msgBox("This option load the tree from a XML file...");
-    const auto path = platform().fileDialog(xmlDialog(false, doc.currentFile));
+    const auto path = platform().fileDialog(fileDialogFor(false, doc.currentFile));
     if (!path) return false;
-    return loadFile(*path, false);
+    return loadFile(*path, hasTextTreeExtension(*path));
 }
 
 bool Tree::openAtStart(const std::string& path) {

@@ -115,6 +115,9 @@ MsgResult QtPlatform::messageBox(const MessageBoxRequest& request) {
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices) buttons |= c.button;
     box.setStandardButtons(buttons);
+    for (size_t i = 0; i < choices.size() && i < request.buttonTexts.size(); ++i)
+        if (!request.buttonTexts[i].empty())
+            if (QAbstractButton* b = box.button(choices[i].button)) b->setText(toQ(request.buttonTexts[i]));
     box.setDefaultButton(choices.front().button);  // Enter answers with the first button
     box.exec();
     const QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
@@ -144,6 +147,15 @@ std::optional<std::string> QtPlatform::fileDialog(const FileDialogRequest& reque
     QString ext = toQ(request.defaultExt);
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     if (!ext.isEmpty()) dlg.setDefaultSuffix(ext);
+    // A name typed without an extension gets the one of the filter the user picked
+    // ("Text tree (*.tre)" saves name.tre); a filter of every file keeps the default.
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, ext](const QString& filter) {
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        const QString pattern = filter.mid(open + 1).chopped(filter.endsWith(QLatin1Char(')')) ? 1 : 0).trimmed();
+        const bool single = pattern.startsWith(QLatin1String("*.")) && pattern.count(QLatin1Char('*')) == 1 &&
+                            !pattern.contains(QLatin1Char(' '));
+        dlg.setDefaultSuffix(single ? pattern.mid(2) : ext);
+    });
     if (!request.fileName.empty()) dlg.selectFile(toQ(request.fileName));
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dlg.selectedFiles();

@@ -27,6 +27,9 @@ struct MessageBoxRequest {
     MsgButtons buttons = MsgButtons::OK;
     MsgIcon icon = MsgIcon::None;
     std::string title;  // "" means the program's own title
+    // Captions for the buttons, in the order of the button set ("Save anyway", "Cancel"
+    // for OKCancel); a missing or empty one keeps the standard caption.
+    std::vector<std::string> buttonTexts;
 };
 
 // A common file dialog. The filter is "Description|pattern|Description|pattern...".
