@@ -308,6 +308,14 @@ Tree::Tree()
     TreeView1.onExpand = [this](TreeNode* n) { TreeView1_Expand(n); };
     TreeView1.onCollapse = [this](TreeNode* n) { TreeView1_Collapse(n); };
     TreeView1.onAfterLabelEdit = [this](bool& cancel, std::string& text) { TreeView1_AfterLabelEdit(cancel, text); };
+    TreeView1.onDblClick = [this] { TreeView1_DblClick(); };
+    TreeView1.onKeyPress = [this](int16_t& k) { TreeView1_KeyPress(k); };
+    TreeView1.onMenuKey = [this] { TreeView1_MenuKey(); };
+    // The status bar and the detail panel show the selected node however the selection
+    // moves: mouse, keys, search or code.
+    TreeView1.onSelectionChanged = [this](TreeNode* n) {
+        if (n) showNode(n);
+    };
 }
 
 Tree::~Tree() = default;
@@ -840,10 +848,33 @@ void Tree::TreeView1_Collapse(TreeNode* node) {
 // ---------------------------------------------------------------- mouse, drag and drop
 
 void Tree::TreeView1_MouseDown(int16_t button, int16_t shift, float x, float y) {
-    (void)button;
     (void)shift;
     dragNode = TreeView1.hitTest(x, y);
-    if (dragNode) showNode(dragNode);
+    if (!dragNode) return;
+    // The right button selects the node it points at, so that the pop-up menu released
+    // over it acts on that node (a drag starting here moves the same node).
+    if (button & 2) dragNode->setSelected(true);
+    showNode(dragNode);
+}
+
+void Tree::TreeView1_DblClick() {
+    // The press before it found the node under the pointer.
+    TreeNode* n = dragNode;
+    if (!n || TreeView1.dragging()) return;
+    n->setSelected(true);
+    cmdEdit_Click();
+}
+
+void Tree::TreeView1_KeyPress(int16_t& keyAscii) {
+    if (keyAscii != 13) return;
+    keyAscii = 0;
+    cmdEdit_Click();
+}
+
+void Tree::TreeView1_MenuKey() {
+    if (!TreeView1.selectedItem()) return;
+    enableEditMenu();
+    popupMenu(mnuEdit);
 }
 
 void Tree::TreeView1_MouseMove(int16_t button, int16_t shift, float x, float y) {

@@ -238,7 +238,9 @@ void QtPlatform::popupMenu(Form& form, MenuItem& menu) {
     menu.userOpen();
     QMenu popup(dialogParent(&form));
     FormWindow::fillMenu(&popup, menu, nullptr, [](MenuItem* mi) { guarded([&] { mi->userOpen(); }); }, nullptr);
-    QAction* chosen = popup.exec(QCursor::pos());
+    const QPoint at = popupAt_.value_or(QCursor::pos());
+    popupAt_.reset();
+    QAction* chosen = popup.exec(at);
     if (!chosen) return;
     auto* item = reinterpret_cast<MenuItem*>(chosen->data().value<quintptr>());
     if (item) item->userClick();

@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, RightButtonDragMovesANodeUnderTheHighlightedTarget) {
     const QPoint pb = rowCentre(b), pa = rowCentre(a);
 
     sendMouse(vp, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, pb);
-    EXPECT_EQ(tree->TreeView1.selectedItem(), a);  // a right press does not select
+    EXPECT_EQ(tree->TreeView1.selectedItem(), b);  // a right press selects the node it hits
     sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, pb + QPoint(12, 0));
     ASSERT_TRUE(tree->TreeView1.dragging());
     EXPECT_NE(QApplication::overrideCursor(), nullptr);  // the drag icon
