@@ -3,16 +3,18 @@
 //   frondel [FILE]
 //   frondel --help | --version
 //
-// FILE, when given, is open when the window first shows, as Open leaves it after FILE was
+// FILE, when given, is read right after the window first shows, as Open reads a file
 // chosen in its dialog (a ".tre" file is read as a text tree). Qt's own options (such as
 // -platform) are taken by QApplication; arguments after FILE are ignored with a usage
 // line on standard error. --help and --version print and end the program before any
 // window system is contacted.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/tree.h"
 #include "qt/qtplatform.h"
@@ -79,9 +81,13 @@ int main(int argc, char** argv) {
     {
         frondel::Tree tree;
         tree.load();
-        // Read before the window is first shown, so that it appears with the tree.
-        if (!args.isEmpty()) tree.openAtStart(args.first().toStdString());
         qtPlatform.show(tree);
+        // The window is on screen first, showing the root node; the file is read once the
+        // event loop runs, so that a message about it has the window as its owner.
+        if (!args.isEmpty()) {
+            const std::string file = args.first().toStdString();
+            QTimer::singleShot(0, &app, [&tree, file] { tree.openAtStart(file); });
+        }
         rc = QApplication::exec();
         // The windows go before the forms they show.
         qtPlatform.releaseWindows();

@@ -78,7 +78,16 @@ QWidget* QtPlatform::dialogParent(Form* form) const {
     if (form)
         if (FormWindow* w = windowFor(*form)) return w;
     if (QWidget* m = QApplication::activeModalWidget()) return m;
-    return QApplication::activeWindow();
+    if (QWidget* a = QApplication::activeWindow()) return a;
+    // The window manager may not have activated a window that was just shown: a box
+    // then still belongs to the program's visible window (a modal one first).
+    QWidget* visible = nullptr;
+    for (const auto& [f, w] : windows_) {
+        if (!w || !w->isVisible()) continue;
+        if (w->isModal()) return w;
+        visible = w;
+    }
+    return visible;
 }
 
 // ---------------------------------------------------------------- boxes and dialogs

@@ -49,27 +49,25 @@ void spit(const fs::path& p, const std::string& text) {
     o << text;
 }
 
-// A headless platform installed for one test, for code run outside runCli.
-struct ScopedHeadless {
-    ScopedHeadless() { setPlatform(&p); }
-    ~ScopedHeadless() { setPlatform(nullptr); }
-    HeadlessPlatform p;
-};
-
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
         dir = fs::temp_directory_path() / ("frondel-cli-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(dir);
+        // The tool's log goes to the program folder: the scratch folder here.
+        host.setProgramFolder(dir.string());
+        setPlatform(&host);
     }
     void TearDown() override {
+        setPlatform(nullptr);
         std::error_code ec;
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir, ec);
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     fs::path dir;
+    HeadlessPlatform host;
 };
 
 TEST(CliText, EscapesBackslashAndControlCharacters) {
@@ -550,7 +548,6 @@ TEST_F(CliTest, FormWithAFailingLineReportsItsBoxAndKeepsWhatWasBuilt) {
 }
 
 TEST_F(CliTest, ChoosingATabOfAModelFormShowsOnlyThatPage) {
-    const ScopedHeadless headless;
     CliModelForm f("sample");
     ASSERT_TRUE(f.model.readModel(kFixtures + "sample.frm", 0, &f.fields, &f.TabStrip1, &f.fraRight));
     auto shown = [&](const char* name) { return f.control(name).visible(); };
