@@ -78,7 +78,7 @@ NodeTreeView::NodeTreeView(TreeView& core, QWidget* parent)
     // A double click on a node opens its edit dialog; the branch sign still expands.
     setExpandsOnDoubleClick(false);
     header()->setStretchLastSection(true);
-    dragScroll_.setInterval(60);
+    dragScroll_.setInterval(50);
     connect(&dragScroll_, &QTimer::timeout, this, &NodeTreeView::dragScrollStep);
     setModel(model_);
 
@@ -291,6 +291,7 @@ void NodeTreeView::dragMove(const QPoint& pos, Qt::KeyboardModifiers mods) {
         return;
     }
     const float x = static_cast<float>(t.x()), y = static_cast<float>(t.y());
+    lastDragPos_ = pos;
     updateDragScroll(pos);
     if (inside) {
         const int16_t state = dragInside_ ? 2 : 0;
@@ -327,7 +328,7 @@ void NodeTreeView::dragScrollStep() {
     const int before = bar->value();
     bar->setValue(before + dragScrollBy_ * std::max(1, bar->singleStep()));
     // The node under the still pointer changed: the core hears a drag-over there.
-    if (bar->value() != before) dragMove(viewport()->mapFromGlobal(QCursor::pos()), QApplication::keyboardModifiers());
+    if (bar->value() != before) dragMove(lastDragPos_, QApplication::keyboardModifiers());
 }
 
 void NodeTreeView::mouseMoveEvent(QMouseEvent* e) {

@@ -83,6 +83,7 @@ private:
     int savedScroll_ = 0;
     QTimer dragScroll_;
     int dragScrollBy_ = 0;  // rows per step: negative up, positive down
+    QPoint lastDragPos_;    // where the pointer was at the last drag move (viewport)
 };
 
 }  // namespace frondel

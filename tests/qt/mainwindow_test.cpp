@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeView>
+#include <QElapsedTimer>
+#include <QScrollBar>
 
 #include "app/tree.h"
 #include "qt/treemodel.h"
@@ -224,6 +226,35 @@ TEST_F(MainWindowTest, RightButtonDragMovesANodeUnderTheHighlightedTarget) {
     const QModelIndex ai = view->itemModel()->indexOf(a);
     EXPECT_EQ(view->model()->rowCount(ai), 1);
     EXPECT_TRUE(boxes.texts.isEmpty());  // no pop-up menu after a drop
+}
+
+TEST_F(MainWindowTest, ADragHeldAtTheBottomEdgeScrollsToTheRowsBelow) {
+    tree->options().putIntVal("DRAGDROP", 1);
+    tree->options().putIntVal("DRAGALL", 1);
+    std::vector<TreeNode*> nodes;
+    for (int i = 0; i < 40; ++i) nodes.push_back(tree->AddNode(root, "", "n" + std::to_string(i), "", ""));
+    root->setExpanded(true);
+    QWidget* vp = view->viewport();
+    QScrollBar* bar = view->verticalScrollBar();
+    const QPoint from = rowCentre(nodes[0]);
+    ASSERT_GT(bar->maximum(), 0) << "the rows must not all fit";
+    sendMouse(vp, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, from);
+    sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, from + QPoint(12, 0));
+    ASSERT_TRUE(tree->TreeView1.dragging());
+    // Held still in the last visible row: the view scrolls on by itself.
+    const QPoint edge(from.x(), vp->height() - 3);
+    sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, edge);
+    const int start = bar->value();
+    QElapsedTimer t;
+    t.start();
+    while (bar->value() < bar->maximum() && t.elapsed() < 5000) QTest::qWait(20);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "from " << start;
+    // The last node, out of sight when the drag began, is now a drop target.
+    const QPoint last = rowCentre(nodes.back());
+    sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, last);
+    EXPECT_EQ(tree->TreeView1.dropHighlight(), nodes.back());
+    sendMouse(vp, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, last);
+    EXPECT_EQ(nodes[0]->parent(), nodes.back());
 }
 
 TEST_F(MainWindowTest, RightClickOnANodeShowsTheEditMenuAsAPopUp) {
