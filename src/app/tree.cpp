@@ -527,23 +527,21 @@ bool Tree::saveXml() {
     if (textTree) {
         // The writer reports its own failures and leaves the old file as it was.
         if (!writeTextTree(doc, doc.currentFile, kTextTreeVersion)) return false;
-        doc.treeModified = false;
-        setCaption();
-        return true;
+    } else {
+        cXml x(&doc);
+        bool reported = false;
+        try {
+            x.Newfile(doc.currentFile);
+            x.Save1(doc.root());
+            // The writer shows its own failures; closing then refuses to replace the file.
+            reported = x.failed();
+            x.closefile();
+        } catch (...) {
+            if (!reported) msgBox(kSaveFailed + currentErrorDescription());
+            return false;
+        }
+        if (x.failed()) return false;
     }
-    cXml x(&doc);
-    bool reported = false;
-    try {
-        x.Newfile(doc.currentFile);
-        x.Save1(doc.root());
-        // The writer shows its own failures; closing then refuses to replace the file.
-        reported = x.failed();
-        x.closefile();
-    } catch (...) {
-        if (!reported) msgBox(kSaveFailed + currentErrorDescription());
-        return false;
-    }
-    if (x.failed()) return false;
     doc.treeModified = false;
     setCaption();
     rememberRecent(doc.currentFile);

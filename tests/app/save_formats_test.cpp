@@ -109,6 +109,8 @@ TEST_F(SaveFormatsTest, TextTreeSaveKeepsEveryFieldAndReopensAsATextTree) {
     EXPECT_EQ(boxTexts(), std::vector<std::string>{kSaveNotice});  // nothing lost: no question
     EXPECT_FALSE(tree->doc.treeModified);
     EXPECT_EQ(tree->caption(), "FRONDEL (rich.tre)");
+    ASSERT_FALSE(tree->recentFiles.paths().empty());
+    EXPECT_EQ(tree->recentFiles.paths().front(), target);
     std::ifstream in(target, std::ios::binary);
     std::string first;
     std::getline(in, first);

@@ -171,7 +171,7 @@ active_is '^FRONDEL \(again\.xml\)' "a tree read from XML saves as XML without a
 options() {
   xdotool windowactivate --sync "$MAIN" 2>/dev/null
   keys alt+f
-  keys Down Down Down Down Down Return
+  keys Up Up Return    # from the first item round to the last but one: Configure
   OPT="$(xsession_wait_window '^Opzioni del programma$' 10)" || { fail "no options dialog"; return 1; }
   sleep 0.3
   xdotool mousemove --window "$OPT" 98 12 click 1
