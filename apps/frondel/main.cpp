@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kHelp =
     "Usage: frondel [OPTIONS] [FILE]\n"
     "\n"
-    "Frondel edits trees of named nodes and saves them as XML.\n"
+    "Frondel edits trees of named nodes and saves them as text trees (.tre) or XML.\n"
     "FILE, when given, is opened at start: a name ending in .tre is read as a text tree,\n"
     "any other as XML.\n"
     "\n"
