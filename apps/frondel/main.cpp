@@ -3,7 +3,7 @@
 //   frondel [FILE]
 //   frondel --help | --version
 //
-// FILE, when given, is open when the window first shows, as Open leaves it after FILE was
+// FILE, when given, is read right after the window first shows, as Open reads a file
 // chosen in its dialog (a ".tre" file is read as a text tree). Qt's own options (such as
 // -platform) are taken by QApplication; arguments after FILE are ignored with a usage
 // line on standard error. --help and --version print and end the program before any
@@ -16,11 +16,13 @@
 // address space: only the part a deep tree really touches takes memory.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <pthread.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/tree.h"
 #include "qt/qtplatform.h"
@@ -31,7 +33,7 @@ namespace {
 constexpr const char* kHelp =
     "Usage: frondel [OPTIONS] [FILE]\n"
     "\n"
-    "Frondel edits trees of named nodes and saves them as XML.\n"
+    "Frondel edits trees of named nodes and saves them as text trees (.tre) or XML.\n"
     "FILE, when given, is opened at start: a name ending in .tre is read as a text tree,\n"
     "any other as XML.\n"
     "\n"
@@ -84,9 +86,13 @@ int runEditor(int argc, char** argv) {
     {
         frondel::Tree tree;
         tree.load();
-        // Read before the window is first shown, so that it appears with the tree.
-        if (!args.isEmpty()) tree.openAtStart(args.first().toStdString());
         qtPlatform.show(tree);
+        // The window is on screen first, showing the root node; the file is read once the
+        // event loop runs, so that a message about it has the window as its owner.
+        if (!args.isEmpty()) {
+            const std::string file = args.first().toStdString();
+            QTimer::singleShot(0, &app, [&tree, file] { tree.openAtStart(file); });
+        }
         rc = QApplication::exec();
         // The windows go before the forms they show.
         qtPlatform.releaseWindows();

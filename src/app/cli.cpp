@@ -193,6 +193,8 @@ public:
     explicit PlatformScope(std::ostream& err) : previous_(&platform()) {
         if (runFolders()) p.setFolders(*runFolders());
         p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << cliEscape(r.text) << '\n'; };
+        // The program folder (settings, log) stays the one of the platform in place.
+        p.setProgramFolder(previous_->programFolder());
         setPlatform(&p);
     }
     ~PlatformScope() { setPlatform(previous_); }

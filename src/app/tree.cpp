@@ -5,6 +5,7 @@
 
 #include "formats/cprint.h"
 #include "formats/cxml.h"
+#include "formats/formatloss.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
@@ -21,8 +22,10 @@ namespace {
 
 constexpr const char* kSavePrompt =
     "I dati della struttura sono stati modificati.\r\n\r\nSalvare le modifiche apportate?";
-constexpr const char* kXmlFilter =
-    "XML Files (*.xml)|*.xml|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+constexpr const char* kFileFilter =
+    "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+constexpr int kXmlFilterIndex = 1;
+constexpr int kTextTreeFilterIndex = 2;
 constexpr const char* kSaveFailed = "Errore.xmlsave: ";
 
 // The part of a path after its last separator. Stored names use backslashes; paths that
@@ -318,6 +321,14 @@ Tree::Tree()
     TreeView1.onExpand = [this](TreeNode* n) { TreeView1_Expand(n); };
     TreeView1.onCollapse = [this](TreeNode* n) { TreeView1_Collapse(n); };
     TreeView1.onAfterLabelEdit = [this](bool& cancel, std::string& text) { TreeView1_AfterLabelEdit(cancel, text); };
+    TreeView1.onDblClick = [this] { TreeView1_DblClick(); };
+    TreeView1.onKeyPress = [this](int16_t& k) { TreeView1_KeyPress(k); };
+    TreeView1.onMenuKey = [this] { TreeView1_MenuKey(); };
+    // The status bar and the detail panel show the selected node however the selection
+    // moves: mouse, keys, search or code.
+    TreeView1.onSelectionChanged = [this](TreeNode* n) {
+        if (n) showNode(n);
+    };
 }
 
 Tree::~Tree() = default;
@@ -493,39 +504,66 @@ bool holdsData(const std::string& path) {
     return !ec && size > 0;
 }
 
-FileDialogRequest xmlDialog(bool save, const std::string& currentFile) {
+// The Open and Save dialog. The proposed name and the selected filter follow the format
+// of the current file: a text tree (a tree never saved is one, "newtree.tre") or XML.
+FileDialogRequest fileDialogFor(bool save, const std::string& currentFile) {
+    const bool textTree = hasTextTreeExtension(currentFile);
     FileDialogRequest rq;
     rq.save = save;
     rq.initialDir = dialogStartFolder(currentFile);
     rq.overwritePrompt = true;
-    rq.fileName = getFileTitle(baseName(currentFile)) + ".xml";
-    rq.defaultExt = ".xml";
-    rq.filter = kXmlFilter;
-    rq.filterIndex = 1;
+    rq.defaultExt = textTree ? ".tre" : ".xml";
+    rq.fileName = getFileTitle(baseName(currentFile)) + rq.defaultExt;
+    rq.filter = kFileFilter;
+    rq.filterIndex = textTree ? kTextTreeFilterIndex : kXmlFilterIndex;
     return rq;
+}
+
+// Asks before a save that would lose part of the tree; true when the user chose to save.
+bool confirmLossySave(const FormatLoss& loss, bool textTree) {
+    if (loss.lossless()) return true;
+    std::string text = textTree ? "A text tree file cannot hold this tree exactly:"
+                                : "An XML file cannot hold this tree exactly:";
+    text += "\r\n";
+    for (const std::string& line : loss.lines()) text += "\r\n" + line;
+    text += "\r\n\r\nThis is lost when the file is read again. Save anyway?";
+    MessageBoxRequest rq;
+    rq.text = text;
+    rq.buttons = MsgButtons::OKCancel;
+    rq.icon = MsgIcon::Exclamation;
+    rq.buttonTexts = {"Save anyway", "Cancel"};
+    return platform().messageBox(rq) == MsgResult::OK;
 }
 
 }  // namespace
 
 bool Tree::saveXml() {
     msgBox("This option save the tree as XML file...");
-    const auto path = platform().fileDialog(xmlDialog(true, doc.currentFile));
+    const auto path = platform().fileDialog(fileDialogFor(true, doc.currentFile));
     if (!path) return false;
     if (!confirmReplacingPartialSource(*path)) return false;
+    // The extension decides the format, as it does when the file is opened again.
+    const bool textTree = hasTextTreeExtension(*path);
+    if (!confirmLossySave(textTree ? textTreeLoss(doc) : xmlLoss(doc), textTree)) return false;
     doc.currentFile = *path;
-    cXml x(&doc);
-    bool reported = false;
-    try {
-        x.Newfile(doc.currentFile);
-        x.Save1(doc.root());
-        // The writer shows its own failures; closing then refuses to replace the file.
-        reported = x.failed();
-        x.closefile();
-    } catch (...) {
-        if (!reported) msgBox(kSaveFailed + currentErrorDescription());
-        return false;
+    if (textTree) {
+        // The writer reports its own failures and leaves the old file as it was.
+        if (!writeTextTree(doc, doc.currentFile, kTextTreeVersion)) return false;
+    } else {
+        cXml x(&doc);
+        bool reported = false;
+        try {
+            x.Newfile(doc.currentFile);
+            x.Save1(doc.root());
+            // The writer shows its own failures; closing then refuses to replace the file.
+            reported = x.failed();
+            x.closefile();
+        } catch (...) {
+            if (!reported) msgBox(kSaveFailed + currentErrorDescription());
+            return false;
+        }
+        if (x.failed()) return false;
     }
-    if (x.failed()) return false;
     doc.treeModified = false;
     // The file read only partly now holds the tree: nothing more of it can be lost.
     if (sameFile(doc.currentFile, doc.partialSource)) doc.partialSource.clear();
@@ -553,9 +591,9 @@ bool Tree::openXml() {
         if (cancel != 0) return false;
     }
     msgBox("This option load the tree from a XML file...");
-    const auto path = platform().fileDialog(xmlDialog(false, doc.currentFile));
+    const auto path = platform().fileDialog(fileDialogFor(false, doc.currentFile));
     if (!path) return false;
-    return loadFile(*path, false);
+    return loadFile(*path, hasTextTreeExtension(*path));
 }
 
 bool Tree::openAtStart(const std::string& path) {
@@ -863,10 +901,33 @@ void Tree::TreeView1_Collapse(TreeNode* node) {
 // ---------------------------------------------------------------- mouse, drag and drop
 
 void Tree::TreeView1_MouseDown(int16_t button, int16_t shift, float x, float y) {
-    (void)button;
     (void)shift;
     dragNode = TreeView1.hitTest(x, y);
-    if (dragNode) showNode(dragNode);
+    if (!dragNode) return;
+    // The right button selects the node it points at, so that the pop-up menu released
+    // over it acts on that node (a drag starting here moves the same node).
+    if (button & 2) dragNode->setSelected(true);
+    showNode(dragNode);
+}
+
+void Tree::TreeView1_DblClick() {
+    // The press before it found the node under the pointer.
+    TreeNode* n = dragNode;
+    if (!n || TreeView1.dragging()) return;
+    n->setSelected(true);
+    cmdEdit_Click();
+}
+
+void Tree::TreeView1_KeyPress(int16_t& keyAscii) {
+    if (keyAscii != 13) return;
+    keyAscii = 0;
+    cmdEdit_Click();
+}
+
+void Tree::TreeView1_MenuKey() {
+    if (!TreeView1.selectedItem()) return;
+    enableEditMenu();
+    popupMenu(mnuEdit);
 }
 
 void Tree::TreeView1_MouseMove(int16_t button, int16_t shift, float x, float y) {

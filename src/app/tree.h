@@ -187,6 +187,12 @@ public:
     void TreeView1_Expand(TreeNode* node);
     void TreeView1_Collapse(TreeNode* node);
     void TreeView1_AfterLabelEdit(bool& cancel, std::string& newText);
+    // A double click on a node opens the node edit dialog for it.
+    void TreeView1_DblClick();
+    // Enter opens the node edit dialog for the selected node.
+    void TreeView1_KeyPress(int16_t& keyAscii);
+    // Shift+F10 or the Menu key: the Edit menu as a pop-up for the selected node.
+    void TreeView1_MenuKey();
 
     // ---- drag state (nodes not owned) ----
     TreeNode* dragNode = nullptr;

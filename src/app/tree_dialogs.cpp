@@ -60,6 +60,8 @@ void Tree::cmdEdit_Click() {
     if (!dlg.simage.empty() && dlg.simage != "_") node->setImage(dlg.simage);
     if (cData* rec = doc.nodeData.find(key)) rec->setObjtype(dlg.iType);
     doc.treeModified = true;
+    // The status bar and the detail panel show the node as it now is.
+    showNode(node);
 }
 
 // ---------------------------------------------------------------- Search

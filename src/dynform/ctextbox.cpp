@@ -167,11 +167,16 @@ void cTextBox::obj_Validate(bool& Cancel) {
             if (count > iLength) report("max lunghezza " + str::decimal(iLength) + " caratteri");
         }
         if (!sFormat.empty()) c.setText(str::formatPattern(c.text(), sFormat, sep));
+        // A rejected entry is never accepted: it keeps the focus at every attempt to
+        // leave it, until it is corrected or emptied.
+        if (error) {
+            Cancel = true;
+            return;
+        }
         if (c.text() == sText) return;
         if (!objColl) throw AppError(err::ObjectNotSet);
         objColl->modified = add16(objColl->modified, 1);
         sText = c.text();
-        if (error) Cancel = true;
     } catch (...) {
         writeLog(0, 0, "ERRORE cTextBox.validate:(" + sName + "):" + currentErrorDescription());
     }
@@ -196,11 +201,9 @@ void cTextBox::obj_KeyPress(int16_t& KeyAscii) {
     if (KeyAscii != 0 && !sIgnoreChar.empty() &&
         str::instr(sIgnoreChar, str::chr(static_cast<char32_t>(static_cast<uint16_t>(KeyAscii)))) > 0)
         KeyAscii = 0;
+    // Enter moves on to the next field; every other character, the apostrophe and "("
+    // included, is typed.
     if (KeyAscii == 13) {
-        c.form().queueTab();
-        KeyAscii = 0;
-    }
-    if (KeyAscii == 39 || KeyAscii == 40) {
         c.form().queueTab();
         KeyAscii = 0;
     }

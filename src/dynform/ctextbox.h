@@ -70,12 +70,13 @@ public:
 
     // ---- the class's own operations ----
     // The validate handler: checks the text by the attribute codes, reformats it,
-    // reports failures through WrError, counts an accepted change; Cancel keeps the focus
-    // when a changed text failed a check.
+    // reports failures through WrError, counts and stores (sText) an accepted change;
+    // Cancel keeps the focus whenever the text fails a check, and a failed text is never
+    // stored.
     void obj_Validate(bool& Cancel) override;
     // Focus gained: an output-only field passes the focus on, another selects its text.
     void obj_GotFocus();
-    // Key filtering: output-only swallows all; sIgnoreChar; Enter, "'" and "(" move on.
+    // Key filtering: output-only swallows all; sIgnoreChar; Enter moves on.
     void obj_KeyPress(int16_t& KeyAscii);
     // Beep, "msg" on errdest (a message box when that fails), and a second message box
     // when alsoErrorBox answers true. Never throws.

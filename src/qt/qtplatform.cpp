@@ -78,7 +78,16 @@ QWidget* QtPlatform::dialogParent(Form* form) const {
     if (form)
         if (FormWindow* w = windowFor(*form)) return w;
     if (QWidget* m = QApplication::activeModalWidget()) return m;
-    return QApplication::activeWindow();
+    if (QWidget* a = QApplication::activeWindow()) return a;
+    // The window manager may not have activated a window that was just shown: a box
+    // then still belongs to the program's visible window (a modal one first).
+    QWidget* visible = nullptr;
+    for (const auto& [f, w] : windows_) {
+        if (!w || !w->isVisible()) continue;
+        if (w->isModal()) return w;
+        visible = w;
+    }
+    return visible;
 }
 
 // ---------------------------------------------------------------- boxes and dialogs
@@ -115,6 +124,9 @@ MsgResult QtPlatform::messageBox(const MessageBoxRequest& request) {
     QMessageBox::StandardButtons buttons;
     for (const Choice& c : choices) buttons |= c.button;
     box.setStandardButtons(buttons);
+    for (size_t i = 0; i < choices.size() && i < request.buttonTexts.size(); ++i)
+        if (!request.buttonTexts[i].empty())
+            if (QAbstractButton* b = box.button(choices[i].button)) b->setText(toQ(request.buttonTexts[i]));
     // Enter answers with the request's default button, else with the first one.
     QMessageBox::StandardButton enter = choices.front().button;
     for (const Choice& c : choices)
@@ -148,6 +160,15 @@ std::optional<std::string> QtPlatform::fileDialog(const FileDialogRequest& reque
     QString ext = toQ(request.defaultExt);
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     if (!ext.isEmpty()) dlg.setDefaultSuffix(ext);
+    // A name typed without an extension gets the one of the filter the user picked
+    // ("Text tree (*.tre)" saves name.tre); a filter of every file keeps the default.
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, ext](const QString& filter) {
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        const QString pattern = filter.mid(open + 1).chopped(filter.endsWith(QLatin1Char(')')) ? 1 : 0).trimmed();
+        const bool single = pattern.startsWith(QLatin1String("*.")) && pattern.count(QLatin1Char('*')) == 1 &&
+                            !pattern.contains(QLatin1Char(' '));
+        dlg.setDefaultSuffix(single ? pattern.mid(2) : ext);
+    });
     if (!request.fileName.empty()) dlg.selectFile(toQ(request.fileName));
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dlg.selectedFiles();
@@ -230,7 +251,9 @@ void QtPlatform::popupMenu(Form& form, MenuItem& menu) {
     menu.userOpen();
     QMenu popup(dialogParent(&form));
     FormWindow::fillMenu(&popup, menu, nullptr, [](MenuItem* mi) { guarded([&] { mi->userOpen(); }); }, nullptr);
-    QAction* chosen = popup.exec(QCursor::pos());
+    const QPoint at = popupAt_.value_or(QCursor::pos());
+    popupAt_.reset();
+    QAction* chosen = popup.exec(at);
     if (!chosen) return;
     auto* item = reinterpret_cast<MenuItem*>(chosen->data().value<quintptr>());
     if (item) item->userClick();

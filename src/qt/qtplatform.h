@@ -3,6 +3,7 @@
 // modal or not, with pop-up menus and in-place label editing on the rendered tree views.
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -50,11 +51,15 @@ public:
     // they show are destroyed.
     void releaseWindow(const Form& form);
     void releaseWindows();
+    // The next pop-up menu opens at this global point instead of the pointer (a menu
+    // asked for by the keyboard); nullopt forgets a point no menu used.
+    void popupNextAt(std::optional<QPoint> global) { popupAt_ = global; }
 
 private:
     QWidget* dialogParent(Form* form) const;
     QtPrinter printer_;
     std::optional<AppFolders> folders_;
+    std::optional<QPoint> popupAt_;
     std::unordered_map<const Form*, QPointer<FormWindow>> windows_;
 };
 

@@ -1,15 +1,21 @@
 #include "qt/treewidget.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPointer>
 #include <QScrollBar>
 
 #include "qt/convert.h"
 #include "qt/pictures.h"
+#include "qt/qtplatform.h"
 #include "qt/treemodel.h"
 #include "support/winsys/form.h"
 
@@ -69,7 +75,11 @@ NodeTreeView::NodeTreeView(TreeView& core, QWidget* parent)
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setMouseTracking(true);
     setAnimated(false);
+    // A double click on a node opens its edit dialog; the branch sign still expands.
+    setExpandsOnDoubleClick(false);
     header()->setStretchLastSection(true);
+    dragScroll_.setInterval(50);
+    connect(&dragScroll_, &QTimer::timeout, this, &NodeTreeView::dragScrollStep);
     setModel(model_);
 
     connect(model_, &TreeItemModel::nodeExpandedChanged, this, &NodeTreeView::applyExpanded);
@@ -149,6 +159,10 @@ void NodeTreeView::applySelection(const QModelIndex& index) {
 }
 
 void NodeTreeView::applyDrag(bool dragging) {
+    if (!dragging) {
+        dragScroll_.stop();
+        dragScrollBy_ = 0;
+    }
     if (dragging && attached_ && !overrideCursor_) {
         QApplication::setOverrideCursor(dragCursor(core_.dragIcon()));
         overrideCursor_ = true;
@@ -196,7 +210,7 @@ void NodeTreeView::mousePressEvent(QMouseEvent* e) {
     if (attached_ && core_.onMouseDown)
         fire([&] { core_.onMouseDown(button, shiftOf(e->modifiers()), static_cast<float>(t.x()), static_cast<float>(t.y())); });
     if (e->button() == Qt::RightButton) {
-        // The right button never changes the selection: it starts drags and menus.
+        // The right button starts drags and menus; the core selects the node it hits.
         rightDown_ = true;
         rightMoved_ = false;
         pressPos_ = pos;
@@ -211,11 +225,61 @@ void NodeTreeView::mouseDoubleClickEvent(QMouseEvent* e) {
         mousePressEvent(e);
         return;
     }
-    const QPointF t = twipsAt(e->position().toPoint());
+    const QPoint pos = e->position().toPoint();
+    const QPointF t = twipsAt(pos);
     if (attached_ && core_.onMouseDown)
         fire([&] { core_.onMouseDown(buttonOf(e->button()), shiftOf(e->modifiers()), static_cast<float>(t.x()), static_cast<float>(t.y())); });
-    if (attached_ && core_.onDblClick) fire([&] { core_.onDblClick(); });
+    // Only a double click on a node's own row part counts: one on the branch sign left of
+    // it is the expand click of the sign.
+    const QModelIndex at = indexAt(pos);
+    const bool onNode = at.isValid() && pos.x() >= visualRect(at).left();
     QTreeView::mouseDoubleClickEvent(e);
+    if (onNode && e->button() == Qt::LeftButton && attached_ && core_.onDblClick) fire([&] { core_.onDblClick(); });
+}
+
+void NodeTreeView::keyPressEvent(QKeyEvent* e) {
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (attached_ && state() != EditingState && plain) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & Qt::ShiftModifier)) {
+            int16_t left = 13;
+            Control& c = core_;
+            guarded([&] { left = c.userKeyPress(13); });
+            if (left == 0) {
+                e->accept();
+                return;
+            }
+        } else if (e->key() == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier)) {
+            menuFromKeyboard();
+            e->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(e);
+}
+
+void NodeTreeView::contextMenuEvent(QContextMenuEvent* e) {
+    // The Menu key; a right click is handled by the mouse events above.
+    if (e->reason() == QContextMenuEvent::Keyboard && state() != EditingState) {
+        menuFromKeyboard();
+        e->accept();
+        return;
+    }
+    e->ignore();
+}
+
+void NodeTreeView::menuFromKeyboard() {
+    if (!attached_ || !core_.onMenuKey) return;
+    // The menu opens at the selected node when it is on screen, else at the view's corner.
+    QPoint at = viewport()->mapToGlobal(QPoint(0, 0));
+    const QModelIndex idx = model_->indexOf(core_.selectedItem());
+    if (idx.isValid() && shown(core_.selectedItem())) {
+        const QRect r = visualRect(idx);
+        if (viewport()->rect().intersects(r)) at = viewport()->mapToGlobal(QPoint(r.left() + 8, r.bottom()));
+    }
+    auto* qp = dynamic_cast<QtPlatform*>(&platform());
+    if (qp) qp->popupNextAt(at);
+    fire([&] { core_.onMenuKey(); });
+    if (qp) qp->popupNextAt(std::nullopt);
 }
 
 void NodeTreeView::dragMove(const QPoint& pos, Qt::KeyboardModifiers mods) {
@@ -227,6 +291,8 @@ void NodeTreeView::dragMove(const QPoint& pos, Qt::KeyboardModifiers mods) {
         return;
     }
     const float x = static_cast<float>(t.x()), y = static_cast<float>(t.y());
+    lastDragPos_ = pos;
+    updateDragScroll(pos);
     if (inside) {
         const int16_t state = dragInside_ ? 2 : 0;
         dragInside_ = true;
@@ -235,6 +301,34 @@ void NodeTreeView::dragMove(const QPoint& pos, Qt::KeyboardModifiers mods) {
         dragInside_ = false;
         fire([&] { core_.onDragOver(x, y, 1); });
     }
+}
+
+void NodeTreeView::updateDragScroll(const QPoint& pos) {
+    // The edge zones: a row high at the top and at the bottom of the visible rows, inside
+    // the view or just outside it.
+    const int zone = std::max(8, sizeHintForRow(0) > 0 ? sizeHintForRow(0) : fontMetrics().height());
+    const QRect vp = viewport()->rect();
+    const bool across = pos.x() >= vp.left() - zone && pos.x() <= vp.right() + zone;
+    int by = 0;
+    if (across && pos.y() < vp.top() + zone && pos.y() >= vp.top() - 2 * zone) by = -1;
+    else if (across && pos.y() > vp.bottom() - zone && pos.y() <= vp.bottom() + 2 * zone) by = 1;
+    dragScrollBy_ = by;
+    if (by == 0)
+        dragScroll_.stop();
+    else if (!dragScroll_.isActive())
+        dragScroll_.start();
+}
+
+void NodeTreeView::dragScrollStep() {
+    if (!attached_ || !core_.dragging() || dragScrollBy_ == 0) {
+        dragScroll_.stop();
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + dragScrollBy_ * std::max(1, bar->singleStep()));
+    // The node under the still pointer changed: the core hears a drag-over there.
+    if (bar->value() != before) dragMove(lastDragPos_, QApplication::keyboardModifiers());
 }
 
 void NodeTreeView::mouseMoveEvent(QMouseEvent* e) {
@@ -336,14 +430,21 @@ bool NodeTreeView::startEdit(TreeNode* node) {
 // ---------------------------------------------------------------- drawing
 
 void NodeTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (attached_ && core_.dropHighlight() && TreeItemModel::nodeOf(index) == core_.dropHighlight()) {
-        QStyleOptionViewItem opt = option;
-        opt.state |= QStyle::State_Selected;
-        painter->fillRect(option.rect, palette().brush(QPalette::Highlight));
-        QTreeView::drawRow(painter, opt, index);
-        return;
-    }
     QTreeView::drawRow(painter, option, index);
+    if (attached_ && core_.dropHighlight() && TreeItemModel::nodeOf(index) == core_.dropHighlight()) {
+        // The drop target: a tinted row inside a frame, never the filled row of the
+        // selection, so that the node dragged and the node it would go to stay apart.
+        QColor frame = palette().color(QPalette::Highlight);
+        QColor tint = frame;
+        tint.setAlpha(48);
+        const QRect r = option.rect.adjusted(1, 0, -2, -1);
+        painter->save();
+        painter->fillRect(r, tint);
+        painter->setPen(QPen(frame, 2, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(r);
+        painter->restore();
+    }
 }
 
 }  // namespace frondel

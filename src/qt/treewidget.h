@@ -1,11 +1,14 @@
 // The tree view widget of a core TreeView: a QTreeView over TreeItemModel. Expanded
 // state and selection follow the core both ways; mouse input goes to the core's mouse
 // events in twips; the right-button drag is done by hand (drag icon as cursor, drag-over
-// and drop events, the drop highlight drawn as a highlighted row); label edits start and
-// end through the core.
+// and drop events, the drop highlight drawn as an outlined row unlike the selection, the
+// view scrolling while the pointer is held near its top or bottom edge); double click,
+// Enter and the menu keys go to the core's events; label edits start and end through the
+// core.
 #pragma once
 
 #include <QPoint>
+#include <QTimer>
 
 #include <functional>
 #include <QTreeView>
@@ -43,6 +46,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -56,6 +61,11 @@ private:
     // Runs a core event handler the way a user event does (queued Tabs afterwards).
     void fire(const std::function<void()>& fn);
     void dragMove(const QPoint& pos, Qt::KeyboardModifiers mods);
+    // While a drag holds the pointer near the top or bottom edge, the view scrolls.
+    void updateDragScroll(const QPoint& pos);
+    void dragScrollStep();
+    // The pop-up menu asked for by the keyboard, opened at the selected node.
+    void menuFromKeyboard();
 
     TreeView* coreOrNull() const { return attached_ ? &core_ : nullptr; }
 
@@ -71,6 +81,9 @@ private:
     QPoint pressPos_;
     bool dragInside_ = false;
     int savedScroll_ = 0;
+    QTimer dragScroll_;
+    int dragScrollBy_ = 0;  // rows per step: negative up, positive down
+    QPoint lastDragPos_;    // where the pointer was at the last drag move (viewport)
 };
 
 }  // namespace frondel

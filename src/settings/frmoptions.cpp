@@ -74,6 +74,8 @@ frmOptions::frmOptions(cOption& opts)
     cmdCancel.setCaption("Annulla");
     cmdCancel.move(1320, 4920, 1095, 375);
     cmdCancel.setCancelButton(true);
+    // Leaving the dialog never asks for a correct entry first.
+    cmdCancel.setCausesValidation(false);
 
     onLoad = [this] { Form_Load(); };
     onUnload = [this] { Form_Unload(); };
@@ -293,6 +295,9 @@ void frmOptions::TabStrip1_Click() {
 }
 
 void frmOptions::cmdOK_Click() {
+    // The entry being edited is checked as when the focus leaves it (Enter can press OK
+    // without moving the focus); a rejected one keeps the dialog open and is not stored.
+    if (focused() && focused() != &cmdOK && !setFocus(&cmdOK)) return;
     cObjColl& coll = collection();
     const int32_t count = coll.Count();
     for (int32_t i = 1; i <= count; ++i) {
@@ -333,6 +338,9 @@ void frmOptions::cmdCancel_Click() {
 void frmOptions::Form_Unload() { releaseControls(); }
 
 void frmOptions::releaseControls() {
+    // The dialog is going: no entry is checked any more, whatever takes the focus while
+    // its pages are taken down.
+    for (Control* c : controls()) c->onValidate = nullptr;
     if (!coll_) return;
     cObjColl& coll = *coll_;
     const int32_t c = coll.Count();

@@ -33,6 +33,9 @@ struct MessageBoxRequest {
     // The button that Enter presses and that the headless platform answers with; unset:
     // the first button.
     std::optional<MsgResult> defaultButton;
+    // Captions for the buttons, in the order of the button set ("Save anyway", "Cancel"
+    // for OKCancel); a missing or empty one keeps the standard caption.
+    std::vector<std::string> buttonTexts;
 };
 
 // A common file dialog. The filter is "Description|pattern|Description|pattern...".

@@ -222,17 +222,24 @@ TEST_F(DocumentTest, ShowNodeFillsPanelsAndParentBoxes) {
         for (int i : {0, 1, 2, 4}) EXPECT_EQ(t.txtData(i).text(), "");
     }
 
-    // Only a mouse press shows a node; moving the selection does not.
+    // A mouse press shows the node under the pointer, and so does every move of the
+    // selection (keys, search, code); a press on empty space shows nothing new.
     TreeNode* pointed = a;
     t.TreeView1.hitTester = [&](float, float) { return pointed; };
     t.TreeView1.onMouseDown(1, 0, 5, 5);
     EXPECT_EQ(t.sb.panel(3).text, "alpha");
     a1->setSelected(true);
-    EXPECT_EQ(t.sb.panel(3).text, "alpha");
+    EXPECT_EQ(t.sb.panel(3).text, "beta");
+    EXPECT_EQ(t.txtData(5).text(), "alpha");
     pointed = nullptr;
     t.TreeView1.onMouseDown(1, 0, 5, 500);
-    EXPECT_EQ(t.sb.panel(3).text, "alpha");
+    EXPECT_EQ(t.sb.panel(3).text, "beta");
     EXPECT_EQ(t.dragNode, nullptr);
+    root()->setSelected(true);
+    EXPECT_EQ(t.sb.panel(3).text, "Root");
+    // No selection leaves the last node shown.
+    t.TreeView1.setSelectedItem(nullptr);
+    EXPECT_EQ(t.sb.panel(3).text, "Root");
 }
 
 TEST_F(DocumentTest, OpenFileButtonOpensAnExistingFileNamedInTheTag) {

@@ -12,10 +12,10 @@ const char* kOpenNotice = "This option load the tree from a XML file...";
 
 class FilesTest : public AppTest {
 protected:
-    // A changed tree: root > top > (x, y).
+    // A changed tree that XML holds exactly: root > ROOT > top > (x, y).
     void changedTree() {
         open();
-        TreeNode* top = add(root(), "top");
+        TreeNode* top = add(add(root(), "ROOT"), "top");
         add(top, "x");
         add(top, "y");
         ASSERT_TRUE(tree->doc.treeModified);
@@ -30,7 +30,6 @@ protected:
 TEST_F(FilesTest, DialogsProposeTheFileTitleAsXml) {
     open();
     const std::pair<std::string, std::string> cases[] = {
-        {"newtree.tre", "newtree.xml"},
         {"C:\\data\\my.tree.xml", "my.xml"},
         {(folder / "deep.name.xml").string(), "deep.xml"},
     };
@@ -50,7 +49,8 @@ TEST_F(FilesTest, DialogsProposeTheFileTitleAsXml) {
             EXPECT_EQ(rq.fileName, proposed);
             EXPECT_EQ(rq.initialDir, folder.string());
             EXPECT_EQ(rq.defaultExt, ".xml");
-            EXPECT_EQ(rq.filter, "XML Files (*.xml)|*.xml|All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
+            EXPECT_EQ(rq.filter,
+                      "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
             EXPECT_EQ(rq.filterIndex, 1);
             EXPECT_TRUE(rq.overwritePrompt);
             // A cancelled dialog changes nothing.
@@ -73,7 +73,7 @@ TEST_F(FilesTest, SaveWritesTheFileClearsTheFlagAndShowsTheNewName) {
     EXPECT_EQ(tree->caption(), "FRONDEL (saved.tree.xml)");
 
     // Save as runs the same flow.
-    add(root(), "more");
+    add(root()->firstChild(), "more");
     const std::string other = path("other.xml");
     answer({MsgResult::OK});
     chooseFile(other);

@@ -329,5 +329,103 @@ TEST_F(WindowTest, ContextMenuOnRightReleaseOverANode) {
     EXPECT_NE(t.TreeView1.find(a->key()), nullptr);
 }
 
+TEST_F(WindowTest, RightClickSelectsThePointedNodeSoThePopUpActsOnIt) {
+    Tree& t = open();
+    TreeNode* a = add(root(), "a");
+    TreeNode* b = add(root(), "b");
+    t.TreeView1.hitTester = [&](float, float) { return b; };
+    a->setSelected(true);
+    hp.popupUser = [&](Form&, MenuItem& m) {
+        EXPECT_EQ(m.name(), "mnuEdit");
+        EXPECT_TRUE(t.mnuRemove.enabled());
+        EXPECT_TRUE(t.mnuRemove.userClick());
+    };
+    t.TreeView1.onMouseDown(2, 0, 10, 10);
+    EXPECT_EQ(t.TreeView1.selectedItem(), b);
+    EXPECT_EQ(t.sb.panel(3).text, "b");
+    t.TreeView1.onMouseUp(2, 0, 10, 10);
+    ASSERT_EQ(hp.popupsShown, std::vector<std::string>{"&Edit"});
+    EXPECT_EQ(t.TreeView1.find(b->key()), nullptr) << "Remove took the node under the pointer";
+    EXPECT_NE(t.TreeView1.find(a->key()), nullptr);
+}
+
+TEST_F(WindowTest, DoubleClickAndEnterOpenTheEditDialogForTheNode) {
+    Tree& t = open();
+    TreeNode* a = add(root(), "a");
+    TreeNode* b = add(root(), "b");
+    TreeNode* pointed = nullptr;
+    t.TreeView1.hitTester = [&](float, float) { return pointed; };
+    std::vector<std::string> edited;  // the name the dialog opened with
+    hp.modalUser = [&](Form& f) {
+        edited.push_back(f.control("txtText").text());
+        f.control("cmdCancel").userClick();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"double click on b",
+         [&] {
+             a->setSelected(true);
+             pointed = b;
+             t.TreeView1.onMouseDown(1, 0, 10, 10);
+             t.TreeView1.onDblClick();
+         },
+         {"b"}},
+        {"double click on empty space",
+         [&] {
+             a->setSelected(true);
+             pointed = nullptr;
+             t.TreeView1.onMouseDown(1, 0, 10, 900);
+             t.TreeView1.onDblClick();
+         },
+         {}},
+        {"double click on the root",
+         [&] {
+             pointed = root();
+             t.TreeView1.onMouseDown(1, 0, 10, 10);
+             t.TreeView1.onDblClick();
+         },
+         {}},
+        {"Enter on a", [&] {
+             a->setSelected(true);
+             EXPECT_EQ(t.TreeView1.userKeyPress(13), 0);
+         },
+         {"a"}},
+        {"another key", [&] {
+             a->setSelected(true);
+             EXPECT_EQ(t.TreeView1.userKeyPress('x'), 'x');
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edited.clear();
+        c.act();
+        EXPECT_EQ(edited, c.opened);
+    }
+}
+
+TEST_F(WindowTest, MenuKeyOpensThePopUpForTheSelectedNode) {
+    Tree& t = open();
+    TreeNode* a = add(root(), "a");
+    a->setSelected(true);
+    bool removeEnabled = false;
+    hp.popupUser = [&](Form&, MenuItem& m) {
+        EXPECT_EQ(m.name(), "mnuEdit");
+        removeEnabled = t.mnuRemove.enabled();
+    };
+    t.TreeView1.onMenuKey();
+    EXPECT_EQ(hp.popupsShown, std::vector<std::string>{"&Edit"});
+    EXPECT_TRUE(removeEnabled);
+    // Nothing selected: no menu.
+    hp.popupsShown.clear();
+    t.TreeView1.setSelectedItem(nullptr);
+    t.TreeView1.onMenuKey();
+    EXPECT_TRUE(hp.popupsShown.empty());
+}
+
 }  // namespace
 }  // namespace frondel::testing

@@ -41,18 +41,18 @@ CliRun cli(std::vector<std::string> args) {
 using testing_util::readBytes;
 using testing_util::writeBytes;
 
-// A headless platform installed for one test, for code run outside runCli.
-struct ScopedHeadless {
-    ScopedHeadless() { setPlatform(&p); }
-    ~ScopedHeadless() { setPlatform(nullptr); }
-    HeadlessPlatform p;
-};
-
 class CliTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        // The tool's log goes to the program folder: the scratch folder here.
+        host.setProgramFolder(dir.string());
+        setPlatform(&host);
+    }
+    void TearDown() override { setPlatform(nullptr); }
     std::string path(const std::string& name) const { return tmp.file(name); }
     testing_util::TempFolder tmp{"frondel-cli-"};
     fs::path dir = tmp.path();
+    HeadlessPlatform host;
 };
 
 TEST(CliText, EscapesBackslashAndControlCharacters) {
@@ -590,7 +590,6 @@ TEST_F(CliTest, FormWithAFailingLineReportsItsBoxAndKeepsWhatWasBuilt) {
 }
 
 TEST_F(CliTest, ChoosingATabOfAModelFormShowsOnlyThatPage) {
-    const ScopedHeadless headless;
     CliModelForm f("sample");
     ASSERT_TRUE(f.model.readModel(kFixtures + "sample.frm", 0, &f.fields, &f.TabStrip1, &f.fraRight));
     auto shown = [&](const char* name) { return f.control(name).visible(); };

@@ -164,21 +164,33 @@ TEST_F(TextBoxTest, LengthLeavesDotsOut) {
     EXPECT_EQ(enterAndLeave("123456789"), std::vector<std::string>{"TBX(123456789):Errore sono consentite solo lettere"});
 }
 
-TEST_F(TextBoxTest, AWrongEntryHoldsTheFocusOnceThenLetsItGo) {
+TEST_F(TextBoxTest, AWrongEntryHoldsTheFocusUntilCorrectedAndIsNeverStored) {
     tb->attr("N");
+    tb->text("5");
     bool moved = true;
     EXPECT_EQ(enterAndLeave("abc", &moved).size(), 1u);
     EXPECT_FALSE(moved);
     EXPECT_EQ(form->focused(), tb->obj);
-    EXPECT_EQ(tb->sText, "abc");
-    EXPECT_EQ(coll.modified, 1);
+    EXPECT_EQ(tb->sText, "5");
+    EXPECT_EQ(coll.modified, 0);
 
+    // Every further attempt is refused with the message again.
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        hp.boxes.clear();
+        EXPECT_FALSE(leave()) << "attempt " << attempt;
+        EXPECT_EQ(boxes(), std::vector<std::string>{"TBX(abc):Errore sono consentiti solo numeri"});
+        EXPECT_EQ(form->focused(), tb->obj);
+        EXPECT_EQ(tb->sText, "5");
+    }
+    EXPECT_EQ(hp.beeps, 3);
+
+    // Corrected, it is accepted and counted once.
     hp.boxes.clear();
-    EXPECT_TRUE(leave()) << "the text is now the accepted one";
-    EXPECT_EQ(boxes(), std::vector<std::string>{"TBX(abc):Errore sono consentiti solo numeri"});
-    EXPECT_EQ(form->focused(), next->obj);
+    tb->obj->userSetText("42");
+    EXPECT_TRUE(leave());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(tb->sText, "42");
     EXPECT_EQ(coll.modified, 1);
-    EXPECT_EQ(hp.beeps, 2);
 }
 
 TEST_F(TextBoxTest, AnEmptiedTextIsNeitherCheckedNorCountedNorAccepted) {
@@ -233,19 +245,23 @@ TEST_F(TextBoxTest, ACustomMessageReplacesEveryGeneratedOne) {
     EXPECT_EQ(enterAndLeave("abc"), (std::vector<std::string>{"Valore non valido", "Valore non valido"}));
 }
 
-TEST_F(TextBoxTest, EnterApostropheAndParenthesisMoveTheFocusOn) {
-    for (char key : {'\r', '\'', '('}) {
-        SCOPED_TRACE(static_cast<int>(key));
-        backTo();
-        tb->obj->userSetText("ab");
-        const int16_t k = tb->obj->userKeyPress(static_cast<int16_t>(key));
-        EXPECT_EQ(k, 0);
-        EXPECT_EQ(tb->obj->text(), "ab");
-        EXPECT_EQ(form->focused(), next->obj);
-        EXPECT_EQ(form->pendingTabs(), 0);
-    }
-    // Other keys reach the text; ignored characters do not.
+TEST_F(TextBoxTest, EnterMovesTheFocusOnAndEveryOtherCharacterIsTyped) {
     backTo();
+    tb->obj->userSetText("ab");
+    EXPECT_EQ(tb->obj->userKeyPress(13), 0);
+    EXPECT_EQ(tb->obj->text(), "ab");
+    EXPECT_EQ(form->focused(), next->obj);
+    EXPECT_EQ(form->pendingTabs(), 0);
+
+    // The apostrophe and "(" are characters like any other.
+    backTo();
+    tb->obj->userSetText("");
+    type(*tb->obj, "D'Angelo (jr)");
+    EXPECT_EQ(tb->obj->text(), "D'Angelo (jr)");
+    EXPECT_EQ(form->focused(), tb->obj);
+    EXPECT_EQ(form->pendingTabs(), 0);
+
+    // Ignored characters do not reach the text.
     tb->obj->userSetText("");
     tb->sIgnoreChar = "x;";
     type(*tb->obj, "axb;c");
@@ -302,11 +318,11 @@ TEST_F(TextBoxTest, FailureTexts) {
     coll.modified = 32767;
     tb->attr("N");
     bool moved = false;
-    enterAndLeave("abc", &moved);
-    ASSERT_EQ(boxes().size(), 2u);
-    EXPECT_EQ(boxes()[1], logBox("ERRORE cTextBox.validate:(TBX):" + errorDescription(err::Overflow)));
+    enterAndLeave("123", &moved);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0], logBox("ERRORE cTextBox.validate:(TBX):" + errorDescription(err::Overflow)));
     EXPECT_TRUE(moved);
-    EXPECT_NE(tb->sText, "abc");
+    EXPECT_NE(tb->sText, "123");
 
     // attr on a text box whose creation failed: the first code fails, the rest is not done.
     hp.boxes.clear();

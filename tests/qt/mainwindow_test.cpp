@@ -5,6 +5,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTreeView>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QScrollBar>
 
 #include "app/tree.h"
 #include "qt/treemodel.h"
@@ -206,7 +209,7 @@ TEST_F(MainWindowTest, RightButtonDragMovesANodeUnderTheHighlightedTarget) {
     const QPoint pb = rowCentre(b), pa = rowCentre(a);
 
     sendMouse(vp, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, pb);
-    EXPECT_EQ(tree->TreeView1.selectedItem(), a);  // a right press does not select
+    EXPECT_EQ(tree->TreeView1.selectedItem(), b);  // a right press selects the node it hits
     sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, pb + QPoint(12, 0));
     ASSERT_TRUE(tree->TreeView1.dragging());
     EXPECT_NE(QApplication::overrideCursor(), nullptr);  // the drag icon
@@ -224,6 +227,35 @@ TEST_F(MainWindowTest, RightButtonDragMovesANodeUnderTheHighlightedTarget) {
     const QModelIndex ai = view->itemModel()->indexOf(a);
     EXPECT_EQ(view->model()->rowCount(ai), 1);
     EXPECT_TRUE(boxes.texts.isEmpty());  // no pop-up menu after a drop
+}
+
+TEST_F(MainWindowTest, ADragHeldAtTheBottomEdgeScrollsToTheRowsBelow) {
+    tree->options().putIntVal("DRAGDROP", 1);
+    tree->options().putIntVal("DRAGALL", 1);
+    std::vector<TreeNode*> nodes;
+    for (int i = 0; i < 40; ++i) nodes.push_back(tree->AddNode(root, "", std::to_string(i), "", ""));
+    root->setExpanded(true);
+    QWidget* vp = view->viewport();
+    QScrollBar* bar = view->verticalScrollBar();
+    const QPoint from = rowCentre(nodes[0]);
+    ASSERT_GT(bar->maximum(), 0) << "the rows must not all fit";
+    sendMouse(vp, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, from);
+    sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, from + QPoint(12, 0));
+    ASSERT_TRUE(tree->TreeView1.dragging());
+    // Held still in the last visible row: the view scrolls on by itself.
+    const QPoint edge(from.x(), vp->height() - 3);
+    sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, edge);
+    const int start = bar->value();
+    QElapsedTimer t;
+    t.start();
+    while (bar->value() < bar->maximum() && t.elapsed() < 5000) QTest::qWait(20);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "from " << start;
+    // The last node, out of sight when the drag began, is now a drop target.
+    const QPoint last = rowCentre(nodes.back());
+    sendMouse(vp, QEvent::MouseMove, Qt::NoButton, Qt::RightButton, last);
+    EXPECT_EQ(tree->TreeView1.dropHighlight(), nodes.back());
+    sendMouse(vp, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, last);
+    EXPECT_EQ(nodes[0]->parent(), nodes.back());
 }
 
 TEST_F(MainWindowTest, RightClickOnANodeShowsTheEditMenuAsAPopUp) {
@@ -244,6 +276,72 @@ TEST_F(MainWindowTest, RightClickOnANodeShowsTheEditMenuAsAPopUp) {
     EXPECT_TRUE(sawMenu);
     EXPECT_FALSE(removeEnabled);
     EXPECT_EQ(root->childCount(), 1);
+}
+
+TEST_F(MainWindowTest, DoubleClickAndEnterOpenTheEditDialogAndKeysMoveTheStatusBar) {
+    TreeNode* a = tree->AddNode(root, "", "A", "tag of A", "");
+    TreeNode* b = tree->AddNode(root, "", "B", "", "");
+    root->setExpanded(true);
+    tree->TreeView1.setSelectedItem(root);
+    view->setFocus();
+    // Arrow keys move the selection, and the status bar follows it.
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(tree->TreeView1.selectedItem(), a);
+    EXPECT_EQ(tree->sb.panel(3).text, "A");
+    EXPECT_EQ(tree->sb.panel(5).text, "tag of A");
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(tree->sb.panel(3).text, "B");
+
+    // Enter, then a double click on A: the edit dialog each time, for that node.
+    QStringList opened;
+    auto closeEditLater = [&] {
+        later([&] {
+            auto* w = qobject_cast<FormWindow*>(QApplication::activeModalWidget());
+            if (!w) return;
+            opened << w->windowTitle();
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+        }, 50);
+    };
+    closeEditLater();
+    QTest::keyClick(view, Qt::Key_Return);
+    closeEditLater();
+    const QPoint pa = rowCentre(a);
+    sendMouse(view->viewport(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, pa);
+    sendMouse(view->viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, pa);
+    sendMouse(view->viewport(), QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, pa);
+    sendMouse(view->viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, pa);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("Edit Node..."), QStringLiteral("Edit Node...")}));
+    EXPECT_EQ(tree->TreeView1.selectedItem(), a);
+    EXPECT_FALSE(b->expanded());
+}
+
+TEST_F(MainWindowTest, ShiftF10AndTheMenuKeyOpenThePopUpForTheSelectedNode) {
+    TreeNode* a = tree->AddNode(root, "", "A", "", "");
+    root->setExpanded(true);
+    tree->TreeView1.setSelectedItem(a);
+    view->setFocus();
+    for (const QKeySequence& key : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        SCOPED_TRACE(key.toString().toStdString());
+        bool sawMenu = false, removeEnabled = false;
+        later([&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            sawMenu = true;
+            removeEnabled = actionNamed(menu, QStringLiteral("Remove"))->isEnabled();
+            // The menu opens at the selected node.
+            const QRect row = view->visualRect(view->itemModel()->indexOf(a));
+            EXPECT_LE(std::abs(menu->pos().y() - view->viewport()->mapToGlobal(row.bottomLeft()).y()), 2);
+            menu->close();
+        }, 50);
+        if (key[0].key() == Qt::Key_Menu) {
+            QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint(0, 0)));
+            QApplication::sendEvent(view, &e);
+        } else {
+            QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        EXPECT_TRUE(sawMenu);
+        EXPECT_TRUE(removeEnabled);
+    }
 }
 
 TEST_F(MainWindowTest, AboutOpensModallyAndEnterClosesIt) {

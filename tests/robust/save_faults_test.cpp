@@ -294,8 +294,11 @@ TEST_P(SaveFaults, MessageShownAndNothingLost) {
 
     // A clear message: the command's own failure text with the system's reason in it.
     std::vector<std::string> errors;
+    // The notice and the question about what XML cannot keep (answered Save anyway) are
+    // no failures.
     for (const auto& b : o.boxes)
-        if (b != "This option save the tree as XML file...") errors.push_back(b);
+        if (b != "This option save the tree as XML file..." && b.rfind("An XML file cannot hold", 0) != 0)
+            errors.push_back(b);
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(o.boxes);
     const std::string& msg = errors.front();
     std::string prefix, reason;
@@ -358,6 +361,7 @@ TEST_F(QuitFaults, FailedSaveFromThePromptKeepsTheTree) {
         hp.boxes.clear();
         hp.answers.push_back(MsgResult::Yes);  // save the changes?
         hp.answers.push_back(MsgResult::OK);   // "This option save the tree as XML file..."
+        hp.answers.push_back(MsgResult::OK);   // Save anyway, without the tags
         hp.dialogAnswers.push_back(file);
         TextFileFaults::failAfterBytes(100);
         if (round == 0) {
@@ -369,8 +373,8 @@ TEST_F(QuitFaults, FailedSaveFromThePromptKeepsTheTree) {
         }
         TextFileFaults::reset();
         const auto texts = hp.boxTexts();
-        ASSERT_EQ(texts.size(), 3u) << ::testing::PrintToString(texts);
-        EXPECT_NE(texts[2].find("No space left on device"), std::string::npos) << texts[2];
+        ASSERT_EQ(texts.size(), 4u) << ::testing::PrintToString(texts);
+        EXPECT_NE(texts[3].find("No space left on device"), std::string::npos) << texts[3];
         EXPECT_EQ(readBytes(file), "old");
         EXPECT_TRUE(tree->doc.treeModified);
         EXPECT_TRUE(snapshot(tree->TreeView1) == before);

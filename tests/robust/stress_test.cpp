@@ -103,6 +103,7 @@ TEST_F(Stress, LargestDocumentSurvivesSaveLoadExpandAndSearch) {
     // ---- save both forms ----
     const std::string xml = path("big.xml"), tre = path("big.tre");
     hp.answers.push_back(MsgResult::OK);  // "This option save the tree as XML file..."
+    hp.answers.push_back(MsgResult::OK);  // Save anyway: XML keeps neither tags nor types
     hp.dialogAnswers.push_back(xml);
     tree->mnuSave.userClick();
     EXPECT_FALSE(tree->doc.treeModified);

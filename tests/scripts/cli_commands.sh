@@ -14,6 +14,13 @@ fi
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+# The tool writes its log beside itself: it runs from a copy in the scratch folder, so
+# that nothing lands in the build.
+mkdir "$WORK/prog"
+cp "$CLI" "$WORK/prog/"
+[ -f "$BUILD/bin/FRONDEL.ini" ] && cp "$BUILD/bin/FRONDEL.ini" "$WORK/prog/"
+[ -d "$BUILD/bin/icons" ] && cp -r "$BUILD/bin/icons" "$WORK/prog/"
+CLI="$WORK/prog/frondel-cli"
 FAILS=0
 fail() {
   echo "FAIL: $*" >&2

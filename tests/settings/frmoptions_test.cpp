@@ -210,6 +210,72 @@ TEST_F(OptionsDialog, OkWithoutEditsAndCancelAfterEdits) {
     EXPECT_NE(readBytes(path()).find("H=Titolo||\r\n"), std::string::npos);
 }
 
+// A name longer than the 10 characters NAME allows, with the characters that used to
+// move the focus on.
+const char* kTooLong = "Giovanni D'Angelo (jr)";
+const char* kTooLongMessage = "TBNAME(Giovanni D'Angelo (jr)):max lunghezza 10 caratteri";
+
+TEST_F(OptionsDialog, LeavingTheDialogNeverChecksAnEntryAndChangesNothing) {
+    enum class Leave { CancelClicked, Escape, CloseBox };
+    for (Leave how : {Leave::CancelClicked, Leave::Escape, Leave::CloseBox}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        writeIni(kSmall);
+        ASSERT_TRUE(opts.iniread(path()));
+        before = readBytes(path());
+        hp.boxes.clear();
+        EXPECT_FALSE(runModal([&](frmOptions& d) {
+            Control& name = d.control("TBNAME");
+            ASSERT_TRUE(d.setFocus(&name));
+            name.userSetText(kTooLong);
+            switch (how) {
+            case Leave::CancelClicked:
+                // A click gives the button the focus first: that is no check of the entry.
+                EXPECT_TRUE(d.setFocus(&d.cmdCancel));
+                d.cmdCancel.userClick();
+                break;
+            case Leave::Escape: d.cmdCancel.userClick(); break;
+            case Leave::CloseBox: d.close(0); break;
+            }
+            EXPECT_TRUE(d.closed());
+        }));
+        EXPECT_TRUE(hp.boxes.empty()) << hp.boxTexts().front();
+        EXPECT_EQ(readBytes(path()), before);
+        EXPECT_EQ(opts.getStrVal("NAME"), "Mario");
+    }
+}
+
+TEST_F(OptionsDialog, ARejectedEntryHoldsTheDialogAndIsNeverWritten) {
+    writeIni(kSmall);
+    ASSERT_TRUE(opts.iniread(path()));
+    before = readBytes(path());
+    EXPECT_TRUE(runModal([&](frmOptions& d) {
+        Control& name = d.control("TBNAME");
+        ASSERT_TRUE(d.setFocus(&name));
+        name.userSetText(kTooLong);
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            SCOPED_TRACE(attempt);
+            hp.boxes.clear();
+            hp.answers.push_back(MsgResult::OK);
+            if (attempt == 1)
+                d.cmdOK.userClick();  // Enter: OK pressed without moving the focus
+            else
+                EXPECT_FALSE(d.setFocus(&d.cmdOK));  // a click on OK
+            EXPECT_EQ(hp.boxTexts(), std::vector<std::string>{kTooLongMessage});
+            EXPECT_FALSE(d.closed());
+            EXPECT_EQ(d.focused(), &name);
+            EXPECT_EQ(readBytes(path()), before);
+        }
+        // Corrected, the entry goes through.
+        hp.boxes.clear();
+        name.userSetText("D'Angelo");
+        d.cmdOK.userClick();
+        EXPECT_TRUE(d.closed());
+        EXPECT_TRUE(hp.boxes.empty());
+    }));
+    EXPECT_EQ(opts.getStrVal("NAME"), "D'Angelo");
+    EXPECT_NE(readBytes(path()).find("NAME=Nome|10|D'Angelo\r\n"), std::string::npos);
+}
+
 TEST_F(OptionsDialog, OkThatCannotWriteTellsTheUserAndKeepsTheValues) {
     writeIni(kSmall);
     ASSERT_TRUE(opts.iniread(path()));

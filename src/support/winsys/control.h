@@ -133,6 +133,10 @@ public:
     void setEnabled(bool v);
     bool tabStop() const { return tabStop_; }
     void setTabStop(bool v);
+    // False for a control that takes the focus without checking the one that had it (a
+    // Cancel button: leaving a dialog never asks for a correct entry first).
+    bool causesValidation() const { return causesValidation_; }
+    void setCausesValidation(bool v) { causesValidation_ = v; }
     const std::string& toolTip() const { return toolTip_; }
     void setToolTip(const std::string& v);
     // Selection of a text box, in characters from 0.
@@ -224,6 +228,7 @@ private:
     uint32_t backColor_ = 0x8000000F;  // the system's button face
     int16_t borderStyle_ = 1;
     bool enabled_ = true, tabStop_ = true, locked_ = false;
+    bool causesValidation_ = true;
     int32_t selStart_ = 0, selLength_ = 0, maxLength_ = 0;
     int32_t min_ = 0, max_ = 32767, smallChange_ = 1, largeChange_ = 1;
     bool default_ = false, cancel_ = false;

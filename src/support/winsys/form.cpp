@@ -242,7 +242,7 @@ std::vector<Control*> Form::childrenOf(const Control* container) const {
 bool Form::setFocus(Control* target) {
     if (target == focused_) return true;
     if (target && (&target->form() != this || !target->canFocus())) return false;
-    if (focused_ && focused_->onValidate) {
+    if (focused_ && focused_->onValidate && (!target || target->causesValidation())) {
         bool cancel = false;
         focused_->onValidate(cancel);
         if (cancel) {

@@ -108,7 +108,8 @@ public:
     // ---- focus ----
     Control* focused() const { return focused_; }
     // Moves the focus to target: the validate event of the control that has the focus
-    // runs first; a set cancel flag keeps the focus where it is (returns false).
+    // runs first (unless target does not cause validation); a set cancel flag keeps the
+    // focus where it is (returns false).
     bool setFocus(Control* target);
     // Moves the focus to the next (or previous) control in tab order that can take it.
     bool focusNext(bool backwards = false);

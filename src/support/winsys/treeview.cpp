@@ -329,6 +329,7 @@ void TreeView::setSelectedItem(TreeNode* node) {
     if (selected_ == node) return;
     selected_ = node;
     for (auto* o : observers_) o->selectionChanged(node);
+    if (onSelectionChanged) onSelectionChanged(node);
 }
 
 void TreeView::setDropHighlight(TreeNode* node) {

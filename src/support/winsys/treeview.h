@@ -217,6 +217,10 @@ public:
     std::function<void(TreeNode* node)> onExpand;
     std::function<void(TreeNode* node)> onCollapse;
     std::function<void(TreeNode* node)> onNodeClick;
+    // The selected node changed (to node, nullptr for none), by the user or by code.
+    std::function<void(TreeNode* node)> onSelectionChanged;
+    // The keyboard asks for the pop-up menu of the selected node (Shift+F10, the Menu key).
+    std::function<void()> onMenuKey;
     std::function<void(bool& cancel)> onBeforeLabelEdit;
     std::function<void(bool& cancel, std::string& newText)> onAfterLabelEdit;
     // While dragging: the pointer is over the control at x, y (twips). state 0 enter,
