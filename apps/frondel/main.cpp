@@ -4,8 +4,9 @@
 //   frondel --help | --version
 //
 // FILE, when given, is open when the window first shows, as Open leaves it after FILE was
-// chosen in its dialog (a ".tre" file is read as a text tree). Qt's own options (such as
-// -platform) are taken by QApplication; arguments after FILE are ignored with a usage
+// chosen in its dialog (a ".tre" file is read as a text tree); before that, unsaved
+// changes kept by an editor that stopped without saving are offered for recovery. Qt's
+// own options (such as -platform) are taken by QApplication; arguments after FILE are ignored with a usage
 // line on standard error. --help and --version print and end the program before any
 // window system is contacted.
 #include <QApplication>
@@ -79,8 +80,9 @@ int main(int argc, char** argv) {
     {
         frondel::Tree tree;
         tree.load();
-        // Read before the window is first shown, so that it appears with the tree.
-        if (!args.isEmpty()) tree.openAtStart(args.first().toStdString());
+        // Before the window is first shown, so that it appears with the tree: unsaved work
+        // left by an editor that stopped is offered first, then FILE is read.
+        tree.startUp(args.isEmpty() ? std::string() : args.first().toStdString());
         qtPlatform.show(tree);
         rc = QApplication::exec();
         // The windows go before the forms they show.

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/recoveryfile.h"
+#include "document/subtree.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
 #include "formats/texttree.h"
@@ -151,7 +153,9 @@ Tree::Tree()
       mnuConfigure((mnuFile.addSeparator("mnuSep2"), mnuFile.add("mnuConfigure", "Configure"))),
       mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
       mnuEdit(addMenu("mnuEdit", "&Edit")),
-      mnuAdd(mnuEdit.add("mnuAdd", "Add")),
+      mnuUndo(mnuEdit.add("mnuUndo", "Undo")),
+      mnuRedo(mnuEdit.add("mnuRedo", "Redo")),
+      mnuAdd((mnuEdit.addSeparator("mnuSepUndo"), mnuEdit.add("mnuAdd", "Add"))),
       mnuRemove(mnuEdit.add("mnuRemove", "Remove")),
       mnuEditNode(mnuEdit.add("mnuEditNode", "Edit")),
       mnuSearchMenu(addMenu("mnuSearchMenu", "Search")),
@@ -265,6 +269,9 @@ Tree::Tree()
     mnuSave.setShortcut("Ctrl+S");
     mnuPrint.setShortcut("Ctrl+P");
     mnuQuit.setShortcut("Ctrl+Q");
+    mnuUndo.setShortcut("Ctrl+Z");
+    mnuRedo.setShortcut("Ctrl+Shift+Z");
+    mnuRedo.setOtherShortcuts({"Ctrl+Y"});
     mnuAdd.setShortcut("Ins");
     mnuRemove.setShortcut("Del");
     mnuSearch.setShortcut("Ctrl+F");
@@ -284,6 +291,8 @@ Tree::Tree()
     mnuConfigure.onClick = [this] { mnuConfigure_Click(); };
     mnuQuit.onClick = [this] { mnuQuit_Click(); };
     mnuEdit.onAboutToShow = [this] { enableEditMenu(); };
+    mnuUndo.onClick = [this] { mnuUndo_Click(); };
+    mnuRedo.onClick = [this] { mnuRedo_Click(); };
     mnuAdd.onClick = [this] { mnuAdd_Click(); };
     mnuRemove.onClick = [this] { mnuRemove_Click(); };
     mnuEditNode.onClick = [this] { mnuEditNode_Click(); };
@@ -305,6 +314,11 @@ Tree::Tree()
     TreeView1.onExpand = [this](TreeNode* n) { TreeView1_Expand(n); };
     TreeView1.onCollapse = [this](TreeNode* n) { TreeView1_Collapse(n); };
     TreeView1.onAfterLabelEdit = [this](bool& cancel, std::string& text) { TreeView1_AfterLabelEdit(cancel, text); };
+    TreeView1.onLabelChanged = [this](TreeNode* n, const std::string& oldText) {
+        NodeFields before = fieldsOf(doc, n);
+        before.text = oldText;
+        recordChange("Rename", HistoryStep::fieldsChanged(n, before, fieldsOf(doc, n)));
+    };
 }
 
 Tree::~Tree() = default;
@@ -408,9 +422,25 @@ void Tree::newTree() {
     overNode = nullptr;
     dragLevel = -1;
     doc.resetToRoot();
+    history.clear();
+    recovery.discard();
     showNode(doc.root());
     setCaption();
     doc.treeModified = false;
+}
+
+void Tree::recordChange(std::string name, std::unique_ptr<HistoryStep> step) {
+    std::vector<std::unique_ptr<HistoryStep>> steps;
+    steps.push_back(std::move(step));
+    recordChange(std::move(name), std::move(steps));
+}
+
+void Tree::recordChange(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps) {
+    std::erase(steps, nullptr);
+    if (steps.empty()) return;
+    history.record(std::move(name), std::move(steps));
+    doc.treeModified = true;
+    recovery.changed();
 }
 
 void Tree::showNode(TreeNode* node) {
@@ -505,6 +535,8 @@ bool Tree::saveXml() {
     }
     if (x.failed()) return false;
     doc.treeModified = false;
+    history.markSaved();
+    recovery.discard();
     setCaption();
     rememberRecent(doc.currentFile);
     return true;
@@ -522,14 +554,73 @@ bool Tree::openXml() {
     return loadFile(*path, false);
 }
 
+namespace {
+
+// A start-up path as the file dialog would give it: absolute, from the current folder.
+std::string startPath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+}  // namespace
+
 bool Tree::openAtStart(const std::string& path) {
-    std::string full = path;
-    if (!path.empty()) {
-        std::error_code ec;
-        const std::filesystem::path p = std::filesystem::absolute(path, ec);
-        if (!ec) full = p.lexically_normal().string();
-    }
+    const std::string full = startPath(path);
     return loadFile(full, hasTextTreeExtension(full));
+}
+
+void Tree::startUp(const std::string& path) {
+    const std::string full = startPath(path);
+    for (const FoundCopy& c : Recovery::leftBehind()) {
+        if (c.unreadable) {
+            const std::string aside = Recovery::setAside(c);
+            msgBox("A recovery copy of unsaved changes cannot be read: its description is damaged. It has been "
+                   "set aside as " + aside + ".",
+                   MsgButtons::OK, MsgIcon::Exclamation);
+            continue;
+        }
+        if (!full.empty() && c.file != full) continue;
+        const MsgResult r = msgBox("Frondel stopped without saving the changes to " + c.file + ". A copy of them "
+                                   "was kept at " + c.time + ".\r\n\r\nRecover the changes?",
+                                   MsgButtons::YesNo, MsgIcon::Question);
+        if (r != MsgResult::Yes) {
+            Recovery::remove(c);
+            continue;
+        }
+        if (takeRecoveryCopy(c)) return;
+    }
+    if (!full.empty()) openAtStart(full);
+}
+
+bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
+    doc.currentFile = copy.file;
+    newTree();
+    try {
+        readRecoveryFile(doc, copy.copyPath);
+    } catch (...) {
+        const std::string why = currentErrorDescription();
+        doc.currentFile = kNewFile;
+        newTree();
+        const std::string aside = Recovery::setAside(copy);
+        msgBox("The recovery copy of the changes to " + copy.file + " cannot be read (" + why +
+                   "). It has been set aside as " + aside + ".",
+               MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
+    // The tree differs from its file: no state reached by undo is the saved one.
+    doc.treeModified = true;
+    history.forgetSavedPoint();
+    setCaption();
+    if (TreeNode* root = doc.root()) {
+        root->setSelected(true);
+        showNode(root);
+    }
+    // This editor's own copy is in place before the old one goes.
+    recovery.update();
+    Recovery::remove(copy);
+    return true;
 }
 
 bool Tree::loadFile(const std::string& path, bool textTree) {
@@ -639,15 +730,25 @@ void Tree::mnuQuit_Click() { close(0); }
 
 void Tree::Form_QueryUnload(int16_t& cancel, int16_t unloadMode) {
     (void)unloadMode;
-    if (!doc.treeModified) return;
-    int16_t c = 0;
-    askSave(c);
-    if (c != 0) cancel = 1;
+    if (doc.treeModified) {
+        int16_t c = 0;
+        askSave(c);
+        if (c != 0) {
+            cancel = 1;
+            return;
+        }
+    }
+    // The user chose: the window closes, with or without saving.
+    recovery.discard();
 }
 
 // ---------------------------------------------------------------- edit commands
 
 void Tree::enableEditMenu() {
+    mnuUndo.setEnabled(history.canUndo());
+    mnuUndo.setCaption(history.canUndo() ? "Undo " + history.undoName() : "Undo");
+    mnuRedo.setEnabled(history.canRedo());
+    mnuRedo.setCaption(history.canRedo() ? "Redo " + history.redoName() : "Redo");
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel) {
         mnuAdd.setEnabled(false);
@@ -664,7 +765,7 @@ void Tree::mnuAdd_Click() {
     // Shortcuts can reach the command without the menu's enabling rule having run.
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel) return;
-    AddNode(sel, "", "newNode", "", "");
+    if (TreeNode* n = AddNode(sel, "", "newNode", "", "")) recordChange("Add", HistoryStep::added(n));
     doc.treeModified = true;
 }
 
@@ -672,7 +773,41 @@ void Tree::mnuRemove_Click() {
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel || sel->key() == "Root") return;
     forgetNodesIn(sel);
-    doc.removeNode(sel);
+    recordChange("Remove", HistoryStep::removed(takeSubtree(doc, sel)));
+}
+
+void Tree::mnuUndo_Click() {
+    if (!history.canUndo()) return;
+    const std::string name = history.undoName();
+    // A drag never spans a menu command; its nodes may be about to go.
+    dragNode = nullptr;
+    overNode = nullptr;
+    try {
+        showAffected(history.undo(doc));
+    } catch (...) {
+        msgBox("Undo " + name + " error:" + std::to_string(currentErrorNumber()) + "-" + currentErrorDescription());
+    }
+    recovery.changed();
+}
+
+void Tree::mnuRedo_Click() {
+    if (!history.canRedo()) return;
+    const std::string name = history.redoName();
+    dragNode = nullptr;
+    overNode = nullptr;
+    try {
+        showAffected(history.redo(doc));
+    } catch (...) {
+        msgBox("Redo " + name + " error:" + std::to_string(currentErrorNumber()) + "-" + currentErrorDescription());
+    }
+    recovery.changed();
+}
+
+void Tree::showAffected(TreeNode* node) {
+    if (!node) return;
+    revealNode(node);
+    node->setSelected(true);
+    showNode(node);
 }
 
 void Tree::mnuEditNode_Click() { cmdEdit_Click(); }
@@ -856,8 +991,10 @@ void Tree::TreeView1_DragDrop(float x, float y) {
     (void)y;
     TreeNode* target = TreeView1.dropHighlight();
     if (target && dragNode && !dragNode->isSelfOrAncestorOf(target)) {
+        const NodePlace before = placeOf(dragNode);
         dragNode->setParent(target);
         doc.treeModified = true;
+        recordChange("Move", HistoryStep::moved(dragNode, before));
         // The moved node stays selected; a selected node is shown, so a collapsed target
         // opens (raising its expand event) instead of hiding the selection inside it.
         revealNode(dragNode);

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "app/recentfiles.h"
+#include "app/recovery.h"
 #include "document/document.h"
+#include "document/history.h"
 #include "support/winsys/control.h"
 #include "support/winsys/form.h"
 #include "support/winsys/menu.h"
@@ -76,6 +78,8 @@ public:
     MenuItem& mnuConfigure;
     MenuItem& mnuQuit;
     MenuItem& mnuEdit;
+    MenuItem& mnuUndo;
+    MenuItem& mnuRedo;
     MenuItem& mnuAdd;
     MenuItem& mnuRemove;
     MenuItem& mnuEditNode;
@@ -88,6 +92,10 @@ public:
 
     // ---- the document ----
     TreeDocument doc;
+    // The changes that Undo and Redo walk; emptied by New, Open and a start-up file.
+    History history;
+    // The copy of unsaved work kept for a crash.
+    Recovery recovery{doc};
 
     // The files last opened or saved, read at load from the state folder's "recent".
     RecentFiles recentFiles;
@@ -107,8 +115,19 @@ public:
     // which is reported in a message box ("AddNode:" name " error:" number "-" text).
     TreeNode* AddNode(TreeNode* nd, const std::string& key, const std::string& name,
                       const std::string& tag, const std::string& image);
-    // Discards the document and starts one holding only the root node.
+    // Discards the document and starts one holding only the root node, with an empty
+    // history and no recovery copy.
     void newTree();
+    // Every command that changes the tree ends here once its edit is done: the change is
+    // recorded under its name (the Edit menu shows "Undo " + name), the tree counts as
+    // changed and the recovery copy is brought up to date soon. No steps (a change that
+    // did nothing) records nothing.
+    void recordChange(std::string name, std::unique_ptr<HistoryStep> step);
+    void recordChange(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps);
+    // The start of the editor, before the window shows: recovery copies left by editors
+    // that stopped without saving are offered first (only those of path when a start-up
+    // file is given); when none is taken, path (if any) is opened as openAtStart does.
+    void startUp(const std::string& path);
     // Shows a node's data in the status bar and the detail panel.
     void showNode(TreeNode* node);
     // "FRONDEL (" + the file name of currentFile + ")".
@@ -132,7 +151,8 @@ public:
     void SBinit();
     // The layout rule, run whenever the window's size changes.
     void onResizeLayout();
-    // Enables "Add", "Remove" and "Edit" of the Edit menu for the selected node.
+    // Enables "Undo" and "Redo" (captions naming the change) by the history, and "Add",
+    // "Remove" and "Edit" of the Edit menu for the selected node.
     void enableEditMenu();
     // Starts the in-place rename of the selected node (bound to F2 by the renderer).
     void startRename();
@@ -153,6 +173,8 @@ public:
     // Shows the options dialog modally, owned by this window.
     void mnuConfigure_Click();
     void mnuQuit_Click();
+    void mnuUndo_Click();
+    void mnuRedo_Click();
     void mnuAdd_Click();
     void mnuRemove_Click();
     void mnuEditNode_Click();
@@ -197,6 +219,11 @@ private:
     // What Open does once a path is chosen: currentFile, a new tree under the new
     // caption, the read (as a text tree or as XML) and the tree counted as unchanged.
     bool loadFile(const std::string& path, bool textTree);
+    // After an undo or redo: the node selected, made visible and shown.
+    void showAffected(TreeNode* node);
+    // Loads a found recovery copy: true when it was read (a damaged one is reported and
+    // set aside).
+    bool takeRecoveryCopy(const FoundCopy& copy);
     // Forgets drag nodes that lie in node's subtree (before it is removed).
     void forgetNodesIn(const TreeNode* node);
     // Whether node may receive dragNode now.

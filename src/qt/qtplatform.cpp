@@ -54,6 +54,25 @@ QtPlatform::QtPlatform() = default;
 
 QtPlatform::~QtPlatform() { releaseWindows(); }
 
+int64_t QtPlatform::startTimer(int32_t ms, std::function<void()> f) {
+    const int64_t id = ++lastTimerId_;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [this, id, f = std::move(f)] {
+        // The timer goes once it has fired; it is deleted when its signal is over.
+        auto it = timers_.find(id);
+        if (it == timers_.end()) return;
+        it->second.release()->deleteLater();
+        timers_.erase(it);
+        guarded(f);
+    });
+    timer->start(std::max<int32_t>(ms, 0));
+    timers_.emplace(id, std::move(timer));
+    return id;
+}
+
+void QtPlatform::cancelTimer(int64_t id) { timers_.erase(id); }
+
 FormWindow* QtPlatform::windowFor(const Form& form) const {
     auto it = windows_.find(&form);
     return it == windows_.end() ? nullptr : it->second.data();

@@ -5,8 +5,11 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -43,6 +46,8 @@ public:
     void popupMenu(Form& form, MenuItem& menu) override;
     bool openWithDefaultApp(const std::string& path, std::string& reason) override;
     void startLabelEdit(Form& form, const std::string& treeViewName, const std::string& nodeKey) override;
+    int64_t startTimer(int32_t ms, std::function<void()> f) override;
+    void cancelTimer(int64_t id) override;
 
     // The window showing a form, or nullptr.
     FormWindow* windowFor(const Form& form) const;
@@ -56,6 +61,8 @@ private:
     QtPrinter printer_;
     std::optional<AppFolders> folders_;
     std::unordered_map<const Form*, QPointer<FormWindow>> windows_;
+    std::unordered_map<int64_t, std::unique_ptr<QTimer>> timers_;
+    int64_t lastTimerId_ = 0;
 };
 
 }  // namespace frondel

@@ -69,6 +69,8 @@ public:
     void show(Form& form) override;
     void popupMenu(Form& form, MenuItem& menu) override;
     bool openWithDefaultApp(const std::string& path, std::string& reason) override;
+    int64_t startTimer(int32_t ms, std::function<void()> f) override;
+    void cancelTimer(int64_t id) override;
 
     // --- scripting and records ---
     std::vector<RecordedBox> boxes;
@@ -113,6 +115,15 @@ public:
 
     HeadlessPrinter& headlessPrinter() { return printer_; }
 
+    // Timers: the headless clock stands still until a test moves it on; then every timer
+    // that has come due runs, earliest first (a timer started by one that runs counts
+    // from the moment it was started).
+    void advanceTimers(int32_t ms);
+    // Timers started and not yet run or cancelled.
+    size_t pendingTimers() const { return timers_.size(); }
+    // Milliseconds until the next timer is due; -1 when none is pending.
+    int64_t nextTimerIn() const;
+
     // Texts of every box shown so far.
     std::vector<std::string> boxTexts() const;
 
@@ -122,6 +133,14 @@ private:
     AppFolders folders_;
     std::optional<std::tm> fixedTime_;
     LocaleSeparators separators_;
+    struct Timer {
+        int64_t id;
+        int64_t due;  // on the headless clock, in milliseconds
+        std::function<void()> f;
+    };
+    std::vector<Timer> timers_;
+    int64_t clockMs_ = 0;
+    int64_t lastTimerId_ = 0;
 };
 
 // The folder of the running executable.

@@ -143,6 +143,11 @@ public:
     virtual bool openWithDefaultApp(const std::string& path, std::string& reason) = 0;
     // Starts an in-place edit of a tree node's label (no-op where nothing is shown).
     virtual void startLabelEdit(Form& form, const std::string& treeViewName, const std::string& nodeKey) { (void)form; (void)treeViewName; (void)nodeKey; }
+    // A single-shot timer: f runs once from the event loop, about ms milliseconds from
+    // now, unless cancelTimer is given the returned number first (an unknown or spent
+    // number is ignored). The headless platform runs its timers only when told to.
+    virtual int64_t startTimer(int32_t ms, std::function<void()> f) = 0;
+    virtual void cancelTimer(int64_t id) = 0;
 };
 
 // The one platform of the process; a headless one until another is installed.

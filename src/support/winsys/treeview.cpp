@@ -383,7 +383,10 @@ void TreeView::userEndLabelEdit(TreeNode* node, const std::string& newText) {
         bool cancel = false;
         std::string text = newText;
         if (onAfterLabelEdit) onAfterLabelEdit(cancel, text);
-        if (!cancel) node->setText(text);
+        if (cancel) return;
+        const std::string before(node->text());
+        node->setText(text);
+        if (onLabelChanged && node->text() != before) onLabelChanged(node, before);
     });
 }
 

@@ -219,6 +219,8 @@ public:
     std::function<void(TreeNode* node)> onNodeClick;
     std::function<void(bool& cancel)> onBeforeLabelEdit;
     std::function<void(bool& cancel, std::string& newText)> onAfterLabelEdit;
+    // After an in-place edit changed a node's text: the node and the text it had before.
+    std::function<void(TreeNode* node, const std::string& oldText)> onLabelChanged;
     // While dragging: the pointer is over the control at x, y (twips). state 0 enter,
     // 1 leave, 2 over.
     std::function<void(float x, float y, int16_t state)> onDragOver;
