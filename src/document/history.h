@@ -71,6 +71,8 @@ public:
     void forgetSavedPoint() { saved_.reset(); }
 
     size_t size() const { return changes_.size(); }
+    // How many changes are done (the current point).
+    size_t done() const { return current_; }
 
 private:
     struct Change {
