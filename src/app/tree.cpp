@@ -619,7 +619,7 @@ bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
     }
     // This editor's own copy is in place before the old one goes.
     recovery.update();
-    Recovery::remove(copy);
+    if (recovery.copyPath() != copy.copyPath) Recovery::remove(copy);
     return true;
 }
 
