@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -49,6 +50,18 @@ std::string timeText(const std::tm& t) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec);
     return buf;
+}
+
+// The local time a file was last written, "" when it cannot be read.
+std::string fileTimeText(const std::string& path) {
+    std::error_code ec;
+    const auto t = fs::last_write_time(path, ec);
+    if (ec) return "";
+    const std::time_t when =
+        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(t));
+    std::tm local{};
+    if (!::localtime_r(&when, &local)) return "";
+    return timeText(local);
 }
 
 // The start time of a process in clock ticks since boot (field 22 of /proc/PID/stat);
@@ -202,14 +215,17 @@ void Recovery::update() {
                                  hex64(fnv64(doc_.currentFile));
         const std::string copy = (fs::path(dir) / (name + kCopyExt)).string();
         const std::string info = (fs::path(dir) / (name + kInfoExt)).string();
-        // The copy first, then its side file: a side file always has a complete copy.
+        // The copy first, then its side file: a side file always has a complete copy. The
+        // side file says the same for every copy under one name, so it is written once.
         writeRecoveryFile(doc_, copy);
-        TextWriter out(info);
-        out.writeLine("file=" + escapeRecoveryField(doc_.currentFile));
-        out.writeLine("time=" + escapeRecoveryField(timeText(platform().localTime())));
-        out.writeLine("pid=" + std::to_string(self_.pid));
-        out.writeLine("start=" + escapeRecoveryField(self_.start));
-        out.commit();
+        if (info != infoPath_ || !fs::exists(info, ec)) {
+            TextWriter out(info);
+            out.writeLine("file=" + escapeRecoveryField(doc_.currentFile));
+            out.writeLine("time=" + escapeRecoveryField(timeText(platform().localTime())));
+            out.writeLine("pid=" + std::to_string(self_.pid));
+            out.writeLine("start=" + escapeRecoveryField(self_.start));
+            out.commit();
+        }
         // A copy under another name (the tree's file changed) is out of date.
         if (copyPath_ != copy) {
             removeQuietly(infoPath_);
@@ -240,7 +256,9 @@ std::vector<FoundCopy> Recovery::leftBehind() {
         } else {
             if (processRunning({info.pid, info.start})) continue;
             c.file = info.file;
-            c.time = info.time;
+            // The copy's own time is that of the last write; the side file's, of the first.
+            c.time = fileTimeText(c.copyPath);
+            if (c.time.empty()) c.time = info.time;
         }
         found.push_back(std::move(c));
     }

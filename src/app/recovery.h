@@ -1,8 +1,8 @@
 // Recovery of unsaved work. While the tree has unsaved changes, a copy of it is kept in
 // the per-user state folder ($XDG_STATE_HOME/frondel/recovery, or
 // ~/.local/state/frondel/recovery), written at most kDelayMs after a change and never
-// more often; a side file beside it names the file the changes belong to, the time of the
-// copy and the editor process that wrote it. A copy is named by that process and that
+// more often; a side file beside it names the file the changes belong to, the time the
+// copy was first written and the editor process that writes it. A copy is named by that process and that
 // file, so editors running at once never touch each other's copies; a copy whose process
 // is no longer running is found at the next start-up and offered to the user.
 #pragma once
@@ -28,7 +28,7 @@ bool processRunning(const ProcessIdentity& p);
 struct FoundCopy {
     std::string copyPath, infoPath;
     std::string file;   // the file the changes belong to
-    std::string time;   // when the copy was written, local time "yyyy-mm-dd hh:mm:ss"
+    std::string time;   // when the copy was last written, local time "yyyy-mm-dd hh:mm:ss"
     // The side file cannot be read: file and time are then unknown.
     bool unreadable = false;
 };

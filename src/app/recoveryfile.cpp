@@ -1,6 +1,9 @@
 #include "app/recoveryfile.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -17,28 +20,56 @@ namespace {
 
 constexpr std::string_view kHeader = "FRONDEL RECOVERY 1";
 
-struct Fnv64 {
+// FNV-1a over 8-byte words (in the machine's byte order; a copy is read back where it
+// was written), the last few bytes one by one, with a shift after each step so that
+// high bits reach the low ones.
+struct Check {
     uint64_t value = 0xcbf29ce484222325ULL;
     void add(std::string_view s) {
-        for (unsigned char c : s) {
-            value ^= c;
-            value *= 0x100000001b3ULL;
+        constexpr uint64_t kPrime = 0x100000001b3ULL;
+        size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            value = (value ^ w) * kPrime;
+            value ^= value >> 29;
         }
+        for (; i < s.size(); ++i) value = (value ^ static_cast<unsigned char>(s[i])) * kPrime;
+        value ^= value >> 29;
     }
 };
 
+// Bytes written as an escape: "%", "|" and control characters (1); bytes from 0x80 on,
+// escaped only in a field that is not valid UTF-8 (2).
+constexpr std::array<uint8_t, 256> kEscape = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<size_t>(c)] = 1;
+    t['%'] = t['|'] = t[0x7F] = 1;
+    for (int c = 0x80; c < 0x100; ++c) t[static_cast<size_t>(c)] = 2;
+    return t;
+}();
+
 void appendEscaped(std::string& out, std::string_view field) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const bool highAsIs = textIsValidUtf8(field);
-    for (unsigned char c : field) {
-        if (c == '%' || c == '|' || c < 0x20 || c == 0x7F || (c >= 0x80 && !highAsIs)) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
+    size_t i = 0;
+    while (i < field.size() && kEscape[static_cast<unsigned char>(field[i])] == 0) ++i;
+    if (i == field.size()) {
+        out.append(field);
+        return;
     }
+    const bool highAsIs = textIsValidUtf8(field);
+    size_t run = 0;  // the start of the bytes not yet appended
+    for (; i < field.size(); ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        const uint8_t e = kEscape[c];
+        if (e == 0 || (e == 2 && highAsIs)) continue;
+        out.append(field.substr(run, i - run));
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+        run = i + 1;
+    }
+    out.append(field.substr(run));
 }
 
 [[noreturn]] void damaged(size_t line, const std::string& what) {
@@ -113,35 +144,41 @@ bool unescapeRecoveryField(std::string_view field, std::string& out) {
 void writeRecoveryFile(const TreeDocument& doc, const std::string& path) {
     const TreeNode* root = doc.root();
     if (!root) throw AppError(err::ObjectNotSet);
-    TextWriter out(path);
-    out.writeLine(kHeader);
-    out.writeLine("keycounter|" + std::to_string(doc.keyCounter));
-    out.writeLine("nodecount|" + std::to_string(doc.nodeCount()));
-    Fnv64 check;
+    // The whole text is made in memory and given to the writer at once.
+    std::string text;
+    text.reserve(static_cast<size_t>(doc.treeView().count()) * 48 + 128);
+    text += kHeader;
+    text += "\r\nkeycounter|" + std::to_string(doc.keyCounter) + "\r\nnodecount|" +
+            std::to_string(doc.nodeCount()) + "\r\n";
+    const size_t nodesStart = text.size();
     int64_t lines = 0;
-    std::string line;
+    char num[16];
     std::vector<std::pair<const TreeNode*, int32_t>> stack;
     for (auto it = doc.treeView().topLevel().rbegin(); it != doc.treeView().topLevel().rend(); ++it)
         stack.emplace_back(*it, 0);
     while (!stack.empty()) {
         const auto [n, depth] = stack.back();
         stack.pop_back();
-        line = std::to_string(depth);
-        line += n->expanded() ? "|1|" : "|0|";
-        if (const cData* rec = doc.nodeData.find(n->key())) line += std::to_string(rec->objtype());
+        text.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, depth).ptr - num));
+        text += n->expanded() ? "|1|" : "|0|";
+        if (const cData* rec = doc.nodeData.find(n->key()))
+            text.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, rec->objtype()).ptr - num));
         for (std::string_view f : {n->key(), n->text(), n->image(), n->tag()}) {
-            line += '|';
-            appendEscaped(line, f);
+            text += '|';
+            appendEscaped(text, f);
         }
-        check.add(line);
-        out.writeLine(line);
+        text += "\r\n";
         ++lines;
         const auto& ch = n->children();
         for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, depth + 1);
     }
+    Check check;
+    check.add(std::string_view(text).substr(nodesStart));
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(check.value));
-    out.writeLine("end|" + std::to_string(lines) + "|" + hex);
+    text += "end|" + std::to_string(lines) + "|" + hex + "\r\n";
+    TextWriter out(path);
+    out.write(text);
     out.commit();
 }
 
@@ -170,13 +207,18 @@ void readRecoveryFile(TreeDocument& doc, const std::string& path) {
     if (number<int64_t>(endFields[1], lines.size(), 0, INT64_MAX) != static_cast<int64_t>(nodeLines))
         damaged(lines.size(), "nodes are missing");
 
-    Fnv64 check;
+    // The node lines with their line ends, as one block of the file.
+    Check check;
+    {
+        const size_t from = static_cast<size_t>(lines[3].data() - bytes.data());
+        const size_t to = static_cast<size_t>(lines.back().data() - bytes.data());
+        check.add(std::string_view(bytes).substr(from, to - from));
+    }
     std::vector<HeldNode> nodes;
     nodes.reserve(nodeLines);
     std::vector<size_t> openAt;  // the index in nodes of each node on the path to the last one
     for (size_t i = 3; i + 1 < lines.size(); ++i) {
         const size_t lineNo = i + 1;
-        check.add(lines[i]);
         const auto f = fields(lines[i], 7, lineNo);
         const auto depth = number<int32_t>(f[0], lineNo, 0, INT32_MAX);
         if (depth != 0 && static_cast<size_t>(depth) > openAt.size()) damaged(lineNo, "a node without its parent");

@@ -10,8 +10,9 @@
 //
 // Lines end in CR LF. In the key, text, image and tag fields "%", "|", control characters
 // and, in a field that is not valid UTF-8, every byte from 0x80 on are written as "%"
-// and two hex digits, so that any text comes back byte for byte. The check value is the
-// 64-bit FNV-1a hash of the node lines as written (each without its line end).
+// and two hex digits, so that any text comes back byte for byte. The check value is a
+// 64-bit hash of the node lines as written, line ends included, in the style of FNV-1a
+// taken eight bytes at a time.
 #pragma once
 
 #include <string>
