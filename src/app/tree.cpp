@@ -776,29 +776,19 @@ void Tree::mnuRemove_Click() {
     recordChange("Remove", HistoryStep::removed(takeSubtree(doc, sel)));
 }
 
-void Tree::mnuUndo_Click() {
-    if (!history.canUndo()) return;
-    const std::string name = history.undoName();
+void Tree::mnuUndo_Click() { walkHistory(false); }
+void Tree::mnuRedo_Click() { walkHistory(true); }
+
+void Tree::walkHistory(bool forward) {
+    if (forward ? !history.canRedo() : !history.canUndo()) return;
+    const std::string what = forward ? "Redo " + history.redoName() : "Undo " + history.undoName();
     // A drag never spans a menu command; its nodes may be about to go.
     dragNode = nullptr;
     overNode = nullptr;
     try {
-        showAffected(history.undo(doc));
+        showAffected(forward ? history.redo(doc) : history.undo(doc));
     } catch (...) {
-        msgBox("Undo " + name + " error:" + std::to_string(currentErrorNumber()) + "-" + currentErrorDescription());
-    }
-    recovery.changed();
-}
-
-void Tree::mnuRedo_Click() {
-    if (!history.canRedo()) return;
-    const std::string name = history.redoName();
-    dragNode = nullptr;
-    overNode = nullptr;
-    try {
-        showAffected(history.redo(doc));
-    } catch (...) {
-        msgBox("Redo " + name + " error:" + std::to_string(currentErrorNumber()) + "-" + currentErrorDescription());
+        msgBox(what + " error:" + std::to_string(currentErrorNumber()) + "-" + currentErrorDescription());
     }
     recovery.changed();
 }

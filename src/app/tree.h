@@ -219,6 +219,8 @@ private:
     // What Open does once a path is chosen: currentFile, a new tree under the new
     // caption, the read (as a text tree or as XML) and the tree counted as unchanged.
     bool loadFile(const std::string& path, bool textTree);
+    // Undo (forward false) or Redo, with the node it affected selected and shown.
+    void walkHistory(bool forward);
     // After an undo or redo: the node selected, made visible and shown.
     void showAffected(TreeNode* node);
     // Loads a found recovery copy: true when it was read (a damaged one is reported and
