@@ -49,17 +49,12 @@ constexpr std::array<uint8_t, 256> kEscape = [] {
     return t;
 }();
 
-void appendEscaped(std::string& out, std::string_view field) {
+// field from its first byte that needs an escape, at `from`, on.
+void appendEscapedFrom(std::string& out, std::string_view field, size_t from) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    size_t i = 0;
-    while (i < field.size() && kEscape[static_cast<unsigned char>(field[i])] == 0) ++i;
-    if (i == field.size()) {
-        out.append(field);
-        return;
-    }
     const bool highAsIs = textIsValidUtf8(field);
     size_t run = 0;  // the start of the bytes not yet appended
-    for (; i < field.size(); ++i) {
+    for (size_t i = from; i < field.size(); ++i) {
         const auto c = static_cast<unsigned char>(field[i]);
         const uint8_t e = kEscape[c];
         if (e == 0 || (e == 2 && highAsIs)) continue;
@@ -70,6 +65,14 @@ void appendEscaped(std::string& out, std::string_view field) {
         run = i + 1;
     }
     out.append(field.substr(run));
+}
+
+// Most fields need no escape: they are found in one pass and appended as they are.
+inline void appendEscaped(std::string& out, std::string_view field) {
+    const auto* p = reinterpret_cast<const unsigned char*>(field.data());
+    for (size_t i = 0; i < field.size(); ++i)
+        if (kEscape[p[i]] != 0) return appendEscapedFrom(out, field, i);
+    out.append(field);
 }
 
 [[noreturn]] void damaged(size_t line, const std::string& what) {
