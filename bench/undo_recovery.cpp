@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,7 +24,8 @@ struct Quiet {
     Quiet() {
         dir = fs::temp_directory_path() / ("frondel-undo-bench-" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
+        // The program's folder, and so its state folder with the recovery copies.
+        hp.setProgramFolder(dir.string());
         hp.onUnexpectedBox = [this](const MessageBoxRequest& r) {
             ++boxes;
             return defaultAnswer(r.buttons);

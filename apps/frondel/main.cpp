@@ -6,8 +6,8 @@
 // FILE, when given, is open when the window first shows, as Open leaves it after FILE was
 // chosen in its dialog (a ".tre" file is read as a text tree); before that, unsaved
 // changes kept by an editor that stopped without saving are offered for recovery. Qt's
-// own options (such as -platform) are taken by QApplication; arguments after FILE are ignored with a usage
-// line on standard error. --help and --version print and end the program before any
+// own options (such as -platform) are taken by QApplication; arguments after FILE are
+// ignored with a usage line on standard error. --help and --version print and end the program before any
 // window system is contacted.
 #include <QApplication>
 #include <QIcon>

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -158,18 +157,8 @@ Recovery::Recovery(TreeDocument& doc) : doc_(doc), self_(currentProcess()) {}
 Recovery::~Recovery() { cancelTimer(); }
 
 std::string Recovery::folder() {
-    // Only an absolute XDG_STATE_HOME counts; a relative one is ignored, as for every
-    // XDG variable.
-    const char* state = std::getenv("XDG_STATE_HOME");
-    fs::path base;
-    if (state && *state && fs::path(state).is_absolute()) {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return "";
-        base = fs::path(home) / ".local" / "state";
-    }
-    return (base / "frondel" / "recovery").string();
+    const std::string state = stateFolder();
+    return state.empty() ? state : (fs::path(state) / "recovery").string();
 }
 
 void Recovery::cancelTimer() {
@@ -203,11 +192,11 @@ void Recovery::update() {
     }
     const std::string dir = folder();
     try {
-        if (dir.empty()) throw AppError(err::PathNotFound, "no HOME or XDG_STATE_HOME for the recovery folder");
+        if (dir.empty()) throw AppError(err::PathNotFound, "no state folder for the recovery copies");
         std::error_code ec;
         if (!fs::is_directory(dir, ec)) {
-            fs::create_directories(dir, ec);
-            if (ec) throw AppError(err::PathNotFound, dir + ": " + ec.message());
+            std::string problem;
+            if (!ensureFolder(dir, problem)) throw AppError(err::PathNotFound, problem);
             // The copies are the user's own documents: the folder is the user's alone.
             fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
         }

@@ -1,6 +1,6 @@
 // Recovery of unsaved work. While the tree has unsaved changes, a copy of it is kept in
-// the per-user state folder ($XDG_STATE_HOME/frondel/recovery, or
-// ~/.local/state/frondel/recovery), written at most kDelayMs after a change and never
+// the folder "recovery" of the per-user state folder (stateFolder(): installed,
+// $XDG_STATE_HOME/frondel/recovery or ~/.local/state/frondel/recovery), written at most kDelayMs after a change and never
 // more often; a side file beside it names the file the changes belong to, the time the
 // copy was first written and the editor process that writes it. A copy is named by that process and that
 // file, so editors running at once never touch each other's copies; a copy whose process
@@ -42,7 +42,7 @@ public:
     Recovery(const Recovery&) = delete;
     Recovery& operator=(const Recovery&) = delete;
 
-    // The recovery folder ("" when neither XDG_STATE_HOME nor HOME gives one).
+    // The recovery folder ("" when there is no state folder).
     static std::string folder();
 
     // The tree changed: the copy is brought up to date kDelayMs from now (a change while a

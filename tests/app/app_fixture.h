@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,9 +26,6 @@ protected:
                  ("frondel_app_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         std::filesystem::create_directories(folder);
         hp.setProgramFolder(folder.string());
-        // Recovery copies go to the scratch folder, never to the user's own state folder.
-        if (const char* state = std::getenv("XDG_STATE_HOME")) savedStateHome = state;
-        ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
         hp.onUnexpectedBox = [](const MessageBoxRequest& r) {
             ADD_FAILURE() << "unexpected message box: " << r.text;
             return defaultAnswer(r.buttons);
@@ -41,10 +36,6 @@ protected:
 
     void TearDown() override {
         tree.reset();
-        if (savedStateHome)
-            ::setenv("XDG_STATE_HOME", savedStateHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_STATE_HOME");
         setPlatform(nullptr);
         globalOptions() = cOption{};
         std::error_code ec;
@@ -77,7 +68,6 @@ protected:
 
     HeadlessPlatform hp;
     std::filesystem::path folder;
-    std::optional<std::string> savedStateHome;
     std::unique_ptr<Tree> tree;
 };
 

@@ -25,7 +25,8 @@ protected:
         AppTest::SetUp();
         open();
     }
-    fs::path stateDir() const { return folder / "state" / "frondel" / "recovery"; }
+    // The scratch folder is the program's portable folder, its state folder too.
+    fs::path stateDir() const { return folder / "recovery"; }
     // The files in the recovery folder, by name.
     std::vector<std::string> files() const {
         std::vector<std::string> out;
@@ -188,9 +189,8 @@ TEST_F(RecoveryTest, SaveNewOpenAndQuitDeleteTheCopy) {
 }
 
 TEST_F(RecoveryTest, AFailedWriteGoesToTheLogWithoutABox) {
-    // The state folder is a file: no folder can be made below it.
-    fs::create_directories(folder / "state");
-    std::ofstream(folder / "state" / "frondel") << "in the way";
+    // A file stands where the recovery folder would be made.
+    std::ofstream(folder / "recovery") << "in the way";
     addUnder(root());
     hp.advanceTimers(Recovery::kDelayMs);
     EXPECT_TRUE(boxTexts().empty());

@@ -6,9 +6,8 @@
 set -uo pipefail
 BUILD="$1"
 SRC="$2"
-APP="$BUILD/bin/frondel"
 CLI="$BUILD/bin/frondel-cli"
-for b in "$APP" "$CLI"; do
+for b in "$BUILD/bin/frondel" "$CLI"; do
   if [ ! -x "$b" ]; then
     echo "recovery_after_kill: FAIL: $b has not been built" >&2
     exit 1
@@ -23,10 +22,14 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-# The editor's per-user files stay in the scratch folder.
-export HOME="$WORK/home" XDG_STATE_HOME="$WORK/state" XDG_CONFIG_HOME="$WORK/config"
-mkdir -p "$HOME"
-RECOVERY="$XDG_STATE_HOME/frondel/recovery"
+# A private copy of the program with its settings beside it: a portable editor whose
+# state, recovery copies included, stays in that folder.
+mkdir -p "$WORK/bin" "$WORK/home"
+cp "$BUILD/bin/frondel" "$SRC/data/FRONDEL.ini" "$WORK/bin/"
+cp -r "$SRC/data/icons" "$WORK/bin/"
+export HOME="$WORK/home"
+APP="$WORK/bin/frondel"
+RECOVERY="$WORK/bin/recovery"
 fail() {
   echo "recovery_after_kill: FAIL: $*" >&2
   xsession_shot "$WORK/failed.png"
