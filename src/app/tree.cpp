@@ -65,14 +65,6 @@ bool hasTextTreeExtension(const std::string& path) {
     return true;
 }
 
-// Expands every collapsed ancestor of node, from the top down, so that it is on screen.
-void revealNode(TreeNode* node) {
-    std::vector<TreeNode*> closed;
-    for (TreeNode* p = node ? node->parent() : nullptr; p; p = p->parent())
-        if (!p->expanded()) closed.push_back(p);
-    for (auto it = closed.rbegin(); it != closed.rend(); ++it) (*it)->setExpanded(true);
-}
-
 void scale(Control& c, float rw, float rh) {
     c.move(c.left() * rw, c.top() * rh, c.width() * rw, c.height() * rh);
 }
@@ -94,6 +86,13 @@ void forEachBranchBelow(TreeNode* n, F&& f) {
 }
 
 }  // namespace
+
+void revealNode(TreeNode* node) {
+    std::vector<TreeNode*> closed;
+    for (TreeNode* p = node ? node->parent() : nullptr; p; p = p->parent())
+        if (!p->expanded()) closed.push_back(p);
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it) (*it)->setExpanded(true);
+}
 
 // ---------------------------------------------------------------- frmAbout
 
@@ -150,7 +149,8 @@ Tree::Tree()
       mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
       mnuRecent(mnuFile.add("mnuRecent", "Recent files")),
       mnuPrint((mnuFile.addSeparator("mnuSep1"), mnuFile.add("mnuPrint", "Print"))),
-      mnuConfigure((mnuFile.addSeparator("mnuSep2"), mnuFile.add("mnuConfigure", "Configure"))),
+      mnuConfigure((mnuFile.add("mnuPrintPreview", "Print preview..."), mnuFile.addSeparator("mnuSep2"),
+                    mnuFile.add("mnuConfigure", "Configure"))),
       mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
       mnuEdit(addMenu("mnuEdit", "&Edit")),
       mnuUndo(mnuEdit.add("mnuUndo", "Undo")),
@@ -319,6 +319,7 @@ Tree::Tree()
         before.text = oldText;
         recordChange("Rename", HistoryStep::fieldsChanged(n, before, fieldsOf(doc, n)));
     };
+    addRearrangeCommands();
 }
 
 Tree::~Tree() = default;
@@ -749,6 +750,7 @@ void Tree::enableEditMenu() {
     mnuUndo.setCaption(history.canUndo() ? "Undo " + history.undoName() : "Undo");
     mnuRedo.setEnabled(history.canRedo());
     mnuRedo.setCaption(history.canRedo() ? "Redo " + history.redoName() : "Redo");
+    enableRearrangeMenu();
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel) {
         mnuAdd.setEnabled(false);

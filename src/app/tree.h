@@ -34,6 +34,9 @@ public:
     Control& cmdOK;    // owned by the form
 };
 
+// Expands every collapsed ancestor of node, from the top down, so that it is on screen.
+void revealNode(TreeNode* node);
+
 class Tree : public Form {
 public:
     Tree();
@@ -206,6 +209,35 @@ public:
     void TreeView1_Collapse(TreeNode* node);
     void TreeView1_AfterLabelEdit(bool& cancel, std::string& newText);
 
+    // ---- rearranging (rearrange.cpp) ----
+    // Edit menu items made by addRearrangeCommands (owned by mnuEdit), and File's
+    // "Print preview..." (owned by mnuFile).
+    MenuItem* mnuMoveUp = nullptr;
+    MenuItem* mnuMoveDown = nullptr;
+    MenuItem* mnuIndent = nullptr;
+    MenuItem* mnuOutdent = nullptr;
+    MenuItem* mnuCut = nullptr;
+    MenuItem* mnuCopy = nullptr;
+    MenuItem* mnuPaste = nullptr;
+    MenuItem* mnuSortChildren = nullptr;
+    MenuItem* mnuPrintPreview = nullptr;
+    // Enables each of those Edit items only where it can act on the selected node.
+    void enableRearrangeMenu();
+    void mnuMoveUp_Click();
+    void mnuMoveDown_Click();
+    void mnuIndent_Click();
+    void mnuOutdent_Click();
+    // Copy puts the selected subtree on the clipboard in its two forms; Cut also removes
+    // it (never the root); Paste adds what the clipboard holds as the last child(ren) of
+    // the selected node, with fresh keys.
+    void mnuCut_Click();
+    void mnuCopy_Click();
+    void mnuPaste_Click();
+    // Sorts the selected node's children by text, in natural order, case ignored.
+    void mnuSortChildren_Click();
+    // Shows what Print would send in the platform's print preview.
+    void mnuPrintPreview_Click();
+
     // ---- drag state (nodes not owned) ----
     TreeNode* dragNode = nullptr;
     int32_t dragLevel = -1;
@@ -226,6 +258,12 @@ private:
     // Loads a found recovery copy: true when it was read (a damaged one is reported and
     // set aside).
     bool takeRecoveryCopy(const FoundCopy& copy);
+    // Makes the rearranging menu items and wires them (called by the constructor).
+    void addRearrangeCommands();
+    // Moves the selected node, when can allows it, to child number newRow of newParent
+    // (both worked out before the move) and records the change under name.
+    void moveSelected(const std::string& name, bool (*can)(const TreeNode*), TreeNode* (*newParent)(TreeNode*),
+                      int32_t (*newRow)(TreeNode*));
     // Forgets drag nodes that lie in node's subtree (before it is removed).
     void forgetNodesIn(const TreeNode* node);
     // Whether node may receive dragNode now.

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 
@@ -280,6 +282,30 @@ void QtPlatform::startLabelEdit(Form& form, const std::string& treeViewName, con
     if (!view) return;
     TreeNode* node = view->core().find(nodeKey);
     if (node) view->startEdit(node);
+}
+
+// ---------------------------------------------------------------- clipboard and preview
+
+void QtPlatform::setClipboard(const ClipboardData& data) {
+    auto* mime = new QMimeData;
+    if (!data.textTree.empty())
+        mime->setData(QLatin1String(kTextTreeMimeType), QByteArray::fromStdString(data.textTree));
+    mime->setText(toQ(data.plainText));
+    QGuiApplication::clipboard()->setMimeData(mime);  // the clipboard owns it
+}
+
+ClipboardData QtPlatform::clipboard() {
+    ClipboardData data;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime) return data;
+    if (mime->hasFormat(QLatin1String(kTextTreeMimeType)))
+        data.textTree = mime->data(QLatin1String(kTextTreeMimeType)).toStdString();
+    if (mime->hasText()) data.plainText = fromQ(mime->text());
+    return data;
+}
+
+void QtPlatform::printPreview(const std::function<void(Printer&)>& produce) {
+    showPrintPreview(dialogParent(nullptr), produce);
 }
 
 }  // namespace frondel

@@ -20,6 +20,9 @@ namespace frondel {
 
 class FormWindow;
 
+// The clipboard format that carries a copied subtree in the text tree form.
+inline constexpr const char* kTextTreeMimeType = "application/x-frondel-texttree";
+
 // "Desc|pattern|Desc|pattern" -> Qt name filters ("Desc (pattern)"). Patterns separated by
 // ";" are kept together; "*.*" matches every file, as "*".
 QStringList qtNameFilters(const std::string& filter);
@@ -48,6 +51,10 @@ public:
     void startLabelEdit(Form& form, const std::string& treeViewName, const std::string& nodeKey) override;
     int64_t startTimer(int32_t ms, std::function<void()> f) override;
     void cancelTimer(int64_t id) override;
+    // The subtree goes on the clipboard as kTextTreeMimeType and as text/plain.
+    void setClipboard(const ClipboardData& data) override;
+    ClipboardData clipboard() override;
+    void printPreview(const std::function<void(Printer&)>& produce) override;
 
     // The window showing a form, or nullptr.
     FormWindow* windowFor(const Form& form) const;

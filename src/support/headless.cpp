@@ -138,6 +138,13 @@ bool HeadlessPlatform::openWithDefaultApp(const std::string& path, std::string& 
     return true;
 }
 
+void HeadlessPlatform::printPreview(const std::function<void(Printer&)>& produce) {
+    HeadlessPrinter preview;
+    produce(preview);
+    // A job that failed and was thrown away shows an empty preview.
+    previews.push_back(preview.jobs.empty() ? PrintJob{} : std::move(preview.jobs.back()));
+}
+
 std::vector<std::string> HeadlessPlatform::boxTexts() const {
     std::vector<std::string> r;
     r.reserve(boxes.size());

@@ -71,6 +71,10 @@ public:
     bool openWithDefaultApp(const std::string& path, std::string& reason) override;
     int64_t startTimer(int32_t ms, std::function<void()> f) override;
     void cancelTimer(int64_t id) override;
+    void setClipboard(const ClipboardData& data) override { clipboardData = data; }
+    ClipboardData clipboard() override { return clipboardData; }
+    // Runs produce once on a printer of its own and keeps the job in previews.
+    void printPreview(const std::function<void(Printer&)>& produce) override;
 
     // --- scripting and records ---
     std::vector<RecordedBox> boxes;
@@ -96,6 +100,13 @@ public:
     std::function<void()> onDoEvents;
     int doEventsCalls = 0;
     int beeps = 0;
+
+    // The system clipboard: what the program put there, or what a test puts there as
+    // another program would.
+    ClipboardData clipboardData;
+
+    // The jobs shown in print previews, in order (each as its printer received it).
+    std::vector<PrintJob> previews;
 
     std::vector<std::string> openedFiles;  // openWithDefaultApp calls that succeeded
     bool openSucceeds = true;
