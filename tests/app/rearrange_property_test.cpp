@@ -1,4 +1,4 @@
-// Random sequences of the rearranging commands, mixed with Add and Remove, on random
+// Random sequences of the rearranging commands, mixed with Add, Remove, Undo and Redo, on random
 // trees: after every step each key is unique and finds its node, every node has its
 // record and no record is left over, and nodeCount counts the nodes below the root.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ TEST_P(RearrangePropertyTest, RandomCommandSequencesKeepTheTreeWhole) {
     const std::vector<MenuItem*> commands = {tree->mnuMoveUp, tree->mnuMoveDown, tree->mnuIndent,
                                              tree->mnuOutdent, tree->mnuCut,     tree->mnuCopy,
                                              tree->mnuPaste,   tree->mnuSortChildren, &tree->mnuAdd,
-                                             &tree->mnuRemove};
+                                             &tree->mnuRemove, &tree->mnuUndo,   &tree->mnuRedo};
     for (int i = 0; i < 20; ++i) add(root(), "n" + std::to_string(rng() % 50));
     for (int step = 0; step < 300; ++step) {
         std::vector<TreeNode*> all;

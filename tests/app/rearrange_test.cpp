@@ -360,5 +360,74 @@ TEST_F(RearrangeTest, PrintPreviewShowsWhatPrintSends) {
     EXPECT_EQ(printed.lines[1].text, "        Fruit f");
 }
 
+// Everything a command may change: the shape, every key in order with its record's
+// type, tag and picture, and the count. A branch opened to show the selection shows
+// "Open" instead of "Close": that is display state, not a change.
+std::string stateOf(const Tree& t) {
+    std::string out = shapeOf(t.doc.root()) + " #" + std::to_string(t.doc.nodeCount());
+    t.TreeView1.forEach([&](const TreeNode* n) {
+        const cData* d = t.doc.nodeData.find(n->key());
+        const std::string image = n->image() == "Open" ? "Close" : std::string(n->image());
+        out += " " + std::string(n->key()) + ":" + (d ? std::to_string(d->objtype()) : "-") + ":" +
+               std::string(n->tag()) + ":" + image;
+    });
+    return out + " records " + std::to_string(t.doc.nodeData.count());
+}
+
+struct UndoCase {
+    const char* node;
+    Command command;
+    const char* clipboard;  // plain text put on the clipboard first
+};
+
+class UndoTest : public RearrangeTest, public ::testing::WithParamInterface<UndoCase> {};
+
+TEST_P(UndoTest, UndoPutsBackAndRedoDoesAgainExactly) {
+    auto n = build("A(a1(x) a2) B(b2 b10 b1) C");
+    n["a2"]->setTag("t");
+    tree->doc.nodeData.item(n["x"]->key()).setObjtype(4);
+    tree->doc.treeModified = false;
+    hp.clipboardData = {"", GetParam().clipboard};
+    const std::string before = stateOf(*tree);
+    select(n.at(GetParam().node));
+    MenuItem& item = *(tree.get()->*GetParam().command);
+    ASSERT_TRUE(item.userClick());
+    const std::string after = stateOf(*tree);
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(tree->history.canUndo());
+    EXPECT_EQ(tree->history.undoName(), item.caption());
+
+    tree->mnuUndo_Click();
+    EXPECT_EQ(stateOf(*tree), before);
+    EXPECT_FALSE(tree->doc.treeModified);  // back at the saved point
+    expectInvariants(tree->doc);
+    tree->mnuRedo_Click();
+    EXPECT_EQ(stateOf(*tree), after);
+    EXPECT_TRUE(tree->doc.treeModified);
+    expectInvariants(tree->doc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rearrange, UndoTest,
+                         ::testing::Values(UndoCase{"B", &Tree::mnuMoveUp, ""},
+                                           UndoCase{"a1", &Tree::mnuMoveDown, ""},
+                                           UndoCase{"B", &Tree::mnuIndent, ""},
+                                           UndoCase{"x", &Tree::mnuOutdent, ""},
+                                           UndoCase{"A", &Tree::mnuCut, ""},
+                                           UndoCase{"C", &Tree::mnuPaste, "p\n\tq\nr\n"},
+                                           UndoCase{"B", &Tree::mnuSortChildren, ""}));
+
+TEST_F(RearrangeTest, UndoOfAPasteOfACopyLeavesTheOriginal) {
+    auto n = build("A(a1) B");
+    select(n["A"]);
+    tree->mnuCopy->userClick();
+    EXPECT_FALSE(tree->history.canUndo());  // Copy changes nothing
+    select(n["B"]);
+    tree->mnuPaste->userClick();
+    tree->mnuUndo_Click();
+    EXPECT_EQ(shapeOf(root()), "A(a1) B");
+    EXPECT_EQ(tree->TreeView1.find(n["A"]->key()), n["A"]);
+    expectInvariants(tree->doc);
+}
+
 }  // namespace
 }  // namespace frondel::testing
