@@ -53,6 +53,15 @@ struct Fixture {
         for (int i = 1; i < n; ++i) parents.push_back(tree->AddNode(parents[static_cast<size_t>(i - 1) / 30], "", "node " + std::to_string(i), "tag", ""));
         return top;
     }
+    // An open node under the root with n children named by name(i).
+    template <class Name>
+    TreeNode* siblings(int n, Name&& name) {
+        TreeNode* parent = tree->AddNode(tree->doc.root(), "", "parent", "", "");
+        for (int i = 0; i < n; ++i) tree->AddNode(parent, "", name(i), "", "");
+        parent->setExpanded(true);
+        settle();
+        return parent;
+    }
     // Runs an Edit command on node as the user does: select, the menu's rule, the click.
     void run(MenuItem* item, TreeNode* node) {
         node->setSelected(true);
@@ -100,11 +109,8 @@ void BM_PasteSubtree(benchmark::State& state) {
 void BM_SortChildren(benchmark::State& state) {
     Fixture f(state.range(1) != 0);
     const auto n = static_cast<int>(state.range(0));
-    TreeNode* parent = f.tree->AddNode(f.tree->doc.root(), "", "parent", "", "");
     std::mt19937 rng(1);
-    for (int i = 0; i < n; ++i) f.tree->AddNode(parent, "", "Item " + std::to_string(rng() % 100000), "", "");
-    parent->setExpanded(true);
-    f.settle();
+    TreeNode* parent = f.siblings(n, [&](int) { return "Item " + std::to_string(rng() % 100000); });
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<TreeNode*> order = parent->children();
@@ -119,14 +125,11 @@ void BM_SortChildren(benchmark::State& state) {
     state.SetLabel(state.range(1) ? "shown in a QTreeView" : "no view");
 }
 
-void BM_MoveUpThenIndentAmongSiblings(benchmark::State& state) {
+void BM_MoveUpIndentOutdentAmongSiblings(benchmark::State& state) {
     Fixture f(state.range(1) != 0);
     const auto n = static_cast<int>(state.range(0));
-    TreeNode* parent = f.tree->AddNode(f.tree->doc.root(), "", "parent", "", "");
-    for (int i = 0; i < n; ++i) f.tree->AddNode(parent, "", "sibling", "", "");
-    parent->setExpanded(true);
+    TreeNode* parent = f.siblings(n, [](int) { return std::string("sibling"); });
     TreeNode* mover = parent->child(n / 2);
-    f.settle();
     for (auto _ : state) {
         f.run(f.tree->mnuMoveUp, mover);
         f.run(f.tree->mnuIndent, mover);
@@ -145,7 +148,7 @@ BENCHMARK(BM_PasteSubtree)
 BENCHMARK(BM_SortChildren)
     ->Args({1000, 0})->Args({10000, 0})->Args({30000, 0})->Args({30000, 1})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MoveUpThenIndentAmongSiblings)->Args({30000, 0})->Args({30000, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveUpIndentOutdentAmongSiblings)->Args({30000, 0})->Args({30000, 1})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
