@@ -124,6 +124,20 @@ TEST_F(RearrangeQtTest, ShortcutsMoveIndentOutdentCutAndPaste) {
     EXPECT_EQ(b->childCount(), 0);
 }
 
+TEST_F(RearrangeQtTest, ANodeIndentedBelowManyChildrenIsScrolledIntoSight) {
+    TreeNode* a = add(root, "A");
+    for (int i = 0; i < 300; ++i) add(a, "child " + std::to_string(i));
+    TreeNode* b = add(root, "B");
+    win->resize(500, 300);
+    tree->TreeView1.setSelectedItem(b);
+    QCoreApplication::processEvents();
+    press(Qt::Key_Right);
+    ASSERT_EQ(b->parent(), a);
+    QCoreApplication::processEvents();
+    const QRect row = view->visualRect(view->itemModel()->indexOf(b));
+    EXPECT_TRUE(view->viewport()->rect().contains(row)) << row.y() << " in " << view->viewport()->height();
+}
+
 TEST(RearrangeModelTest, ASortKeepsTheModelContractTheSelectionAndOpenBranches) {
     Form form("frmModel");
     TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
