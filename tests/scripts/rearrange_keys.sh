@@ -38,8 +38,10 @@ fail() {
 # The tree of the window as "depth:text" words, read through the clipboard.
 tree_of() {
   local win="$1" i out
+  # A clipboard without the tree form first, so that only the copy below can answer.
+  printf 'waiting for the copy' | xclip -selection clipboard
   xsession_keys "$win" Home ctrl+c
-  for i in $(seq 1 20); do
+  for i in $(seq 1 100); do
     out="$(xclip -selection clipboard -o -t application/x-frondel-texttree 2>/dev/null | tr -d '\r' |
       awk -F'|' 'NR > 2 { printf "%s%s:%s", sep, $1, $4; sep = " " }')"
     [ -n "$out" ] && break
@@ -92,14 +94,15 @@ pids+=("$!")
 two="$(xsession_wait_window 'FRONDEL \(newtree\.tre\)' 30)" || exit 1
 sleep 0.5
 xsession_keys "$two" Home ctrl+v
-sleep 0.3
+# The paste reads the clipboard, which the next check replaces: time for it to be done.
+sleep 1
 expect_tree "$two" "1:Root 2:item 2 3:item 10" "Paste into the second window"
 
 # Plain text from another program: one node per line, nested by tabs.
 printf 'shopping\n\tapples\n\tpears\nnotes\n' | xclip -selection clipboard
 sleep 0.2
 xsession_keys "$two" Home ctrl+v
-sleep 0.3
+sleep 1
 expect_tree "$two" "1:Root 2:item 2 3:item 10 2:shopping 3:apples 3:pears 2:notes" "Paste of plain text"
 
 # Undo takes the paste back.
@@ -110,8 +113,9 @@ expect_tree "$two" "1:Root 2:item 2 3:item 10" "Undo of the paste"
 # File > Print preview... opens the preview; Escape closes it.
 xsession_keys "$one" alt+f
 sleep 0.2
-# Opened from the keyboard, the menu starts on its first item, "&New".
-xsession_keys "$one" Down Down Down Down Down Return
+# Opened from the keyboard, the menu starts on its first item; Up wraps round to "&Quit",
+# then "Configure", then "Print preview...".
+xsession_keys "$one" Up Up Up Return
 if preview="$(xsession_wait_window '^Print preview$' 20)"; then
   xsession_keys "$preview" Escape
   xsession_gone "$preview" 10 || fail "the print preview did not close"
