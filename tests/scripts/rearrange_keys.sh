@@ -24,8 +24,14 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-# No recovery copies of other runs are offered.
-export XDG_STATE_HOME="$work/state"
+# A private portable copy of the program with its settings beside it: its state (recent
+# files, recovery copies) stays in that folder, so no other run sees this one's or the
+# other way round.
+mkdir -p "$work/bin" "$work/home"
+cp "$build/bin/frondel" "$src/data/FRONDEL.ini" "$work/bin/"
+cp -r "$src/data/icons" "$work/bin/"
+export HOME="$work/home"
+app="$work/bin/frondel"
 xsession_start || exit 1
 trap finish EXIT
 
@@ -57,7 +63,7 @@ expect_tree() {
 }
 
 printf 'VERSION 1.00\r\n0|3|0|Root|Root|\r\n1|0|0|item 10|Close|\r\n1|0|0|item 2|Close|\r\n1|0|0|Item 1|Close|\r\n' >"$work/start.tre"
-"$build/bin/frondel" "$work/start.tre" >"$work/one.log" 2>&1 &
+"$app" "$work/start.tre" >"$work/one.log" 2>&1 &
 pids+=("$!")
 one="$(xsession_wait_window 'FRONDEL \(start\.tre\)' 30)" || exit 1
 sleep 0.5
@@ -89,7 +95,7 @@ sleep 0.2
 expect_tree "$one" "1:Root 2:Item 1 2:item 2 3:item 10" "Indent before the copy"
 xsession_keys "$one" Home Down Down ctrl+c
 sleep 0.2
-"$build/bin/frondel" >"$work/two.log" 2>&1 &
+"$app" >"$work/two.log" 2>&1 &
 pids+=("$!")
 two="$(xsession_wait_window 'FRONDEL \(newtree\.tre\)' 30)" || exit 1
 sleep 0.5
