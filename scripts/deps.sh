@@ -5,7 +5,7 @@ FRONDEL_PACKAGES=(
   cmake ninja-build g++
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox xdotool x11-utils
+  xvfb xauth openbox xdotool x11-utils xclip
   libpugixml-dev
   poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
   fonts-dejavu-core

@@ -4,10 +4,11 @@
 //   frondel --help | --version
 //
 // FILE, when given, is read right after the window first shows, as Open reads a file
-// chosen in its dialog (a ".tre" file is read as a text tree). Qt's own options (such as
-// -platform) are taken by QApplication; arguments after FILE are ignored with a usage
-// line on standard error. --help and --version print and end the program before any
-// window system is contacted.
+// chosen in its dialog (a ".tre" file is read as a text tree); before that, unsaved
+// changes kept by an editor that stopped without saving are offered for recovery. Qt's
+// own options (such as -platform) are taken by QApplication; arguments after FILE are
+// ignored with a usage line on standard error. --help and --version print and end the
+// program before any window system is contacted.
 //
 // The window runs on a thread of its own with a large stack. Qt's tree view lays out,
 // scrolls to and hit-tests its rows by recursing once per level of the tree, so a chain
@@ -87,12 +88,11 @@ int runEditor(int argc, char** argv) {
         frondel::Tree tree;
         tree.load();
         qtPlatform.show(tree);
-        // The window is on screen first, showing the root node; the file is read once the
-        // event loop runs, so that a message about it has the window as its owner.
-        if (!args.isEmpty()) {
-            const std::string file = args.first().toStdString();
-            QTimer::singleShot(0, &app, [&tree, file] { tree.openAtStart(file); });
-        }
+        // The window is on screen first, showing the root node; once the event loop runs,
+        // unsaved work left by an editor that stopped is offered, then FILE is read, so
+        // that every message about them has the window as its owner.
+        const std::string file = args.isEmpty() ? std::string() : args.first().toStdString();
+        QTimer::singleShot(0, &app, [&tree, file] { tree.startUp(file); });
         rc = QApplication::exec();
         // The windows go before the forms they show.
         qtPlatform.releaseWindows();

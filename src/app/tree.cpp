@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/recoveryfile.h"
+#include "document/subtree.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
 #include "formats/formatloss.h"
@@ -79,14 +81,6 @@ bool isProgram(const std::string& path) {
     return hasExtension(path, ".desktop");
 }
 
-// Expands every collapsed ancestor of node, from the top down, so that it is on screen.
-void revealNode(TreeNode* node) {
-    std::vector<TreeNode*> closed;
-    for (TreeNode* p = node ? node->parent() : nullptr; p; p = p->parent())
-        if (!p->expanded()) closed.push_back(p);
-    for (auto it = closed.rbegin(); it != closed.rend(); ++it) (*it)->setExpanded(true);
-}
-
 void scale(Control& c, float rw, float rh) {
     c.move(c.left() * rw, c.top() * rh, c.width() * rw, c.height() * rh);
 }
@@ -108,6 +102,13 @@ void forEachBranchBelow(TreeNode* n, F&& f) {
 }
 
 }  // namespace
+
+void revealNode(TreeNode* node) {
+    std::vector<TreeNode*> closed;
+    for (TreeNode* p = node ? node->parent() : nullptr; p; p = p->parent())
+        if (!p->expanded()) closed.push_back(p);
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it) (*it)->setExpanded(true);
+}
 
 // ---------------------------------------------------------------- frmAbout
 
@@ -164,10 +165,13 @@ Tree::Tree()
       mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
       mnuRecent(mnuFile.add("mnuRecent", "Recent files")),
       mnuPrint((mnuFile.addSeparator("mnuSep1"), mnuFile.add("mnuPrint", "Print"))),
-      mnuConfigure((mnuFile.addSeparator("mnuSep2"), mnuFile.add("mnuConfigure", "Configure"))),
+      mnuConfigure((mnuFile.add("mnuPrintPreview", "Print preview..."), mnuFile.addSeparator("mnuSep2"),
+                    mnuFile.add("mnuConfigure", "Configure"))),
       mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
       mnuEdit(addMenu("mnuEdit", "&Edit")),
-      mnuAdd(mnuEdit.add("mnuAdd", "Add")),
+      mnuUndo(mnuEdit.add("mnuUndo", "Undo")),
+      mnuRedo(mnuEdit.add("mnuRedo", "Redo")),
+      mnuAdd((mnuEdit.addSeparator("mnuSepUndo"), mnuEdit.add("mnuAdd", "Add"))),
       mnuRemove(mnuEdit.add("mnuRemove", "Remove")),
       mnuEditNode(mnuEdit.add("mnuEditNode", "Edit")),
       mnuSearchMenu(addMenu("mnuSearchMenu", "Search")),
@@ -281,6 +285,9 @@ Tree::Tree()
     mnuSave.setShortcut("Ctrl+S");
     mnuPrint.setShortcut("Ctrl+P");
     mnuQuit.setShortcut("Ctrl+Q");
+    mnuUndo.setShortcut("Ctrl+Z");
+    mnuRedo.setShortcut("Ctrl+Shift+Z");
+    mnuRedo.setOtherShortcuts({"Ctrl+Y"});
     mnuAdd.setShortcut("Ins");
     mnuRemove.setShortcut("Del");
     mnuSearch.setShortcut("Ctrl+F");
@@ -300,6 +307,8 @@ Tree::Tree()
     mnuConfigure.onClick = [this] { mnuConfigure_Click(); };
     mnuQuit.onClick = [this] { mnuQuit_Click(); };
     mnuEdit.onAboutToShow = [this] { enableEditMenu(); };
+    mnuUndo.onClick = [this] { mnuUndo_Click(); };
+    mnuRedo.onClick = [this] { mnuRedo_Click(); };
     mnuAdd.onClick = [this] { mnuAdd_Click(); };
     mnuRemove.onClick = [this] { mnuRemove_Click(); };
     mnuEditNode.onClick = [this] { mnuEditNode_Click(); };
@@ -329,6 +338,12 @@ Tree::Tree()
     TreeView1.onSelectionChanged = [this](TreeNode* n) {
         if (n) showNode(n);
     };
+    TreeView1.onLabelChanged = [this](TreeNode* n, const std::string& oldText) {
+        NodeFields before = fieldsOf(doc, n);
+        before.text = oldText;
+        recordChange("Rename", HistoryStep::fieldsChanged(n, before, fieldsOf(doc, n)));
+    };
+    addRearrangeCommands();
 }
 
 Tree::~Tree() = default;
@@ -432,9 +447,25 @@ void Tree::newTree() {
     overNode = nullptr;
     dragLevel = -1;
     doc.resetToRoot();
+    history.clear();
+    recovery.discard();
     showNode(doc.root());
     setCaption();
     doc.treeModified = false;
+}
+
+void Tree::recordChange(std::string name, std::unique_ptr<HistoryStep> step) {
+    std::vector<std::unique_ptr<HistoryStep>> steps;
+    steps.push_back(std::move(step));
+    recordChange(std::move(name), std::move(steps));
+}
+
+void Tree::recordChange(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps) {
+    std::erase(steps, nullptr);
+    if (steps.empty()) return;
+    history.record(std::move(name), std::move(steps));
+    doc.treeModified = true;
+    recovery.changed();
 }
 
 void Tree::showNode(TreeNode* node) {
@@ -567,6 +598,8 @@ bool Tree::saveXml() {
     doc.treeModified = false;
     // The file read only partly now holds the tree: nothing more of it can be lost.
     if (sameFile(doc.currentFile, doc.partialSource)) doc.partialSource.clear();
+    history.markSaved();
+    recovery.discard();
     setCaption();
     rememberRecent(doc.currentFile);
     return true;
@@ -596,14 +629,73 @@ bool Tree::openXml() {
     return loadFile(*path, hasTextTreeExtension(*path));
 }
 
+namespace {
+
+// A start-up path as the file dialog would give it: absolute, from the current folder.
+std::string startPath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+}  // namespace
+
 bool Tree::openAtStart(const std::string& path) {
-    std::string full = path;
-    if (!path.empty()) {
-        std::error_code ec;
-        const std::filesystem::path p = std::filesystem::absolute(path, ec);
-        if (!ec) full = p.lexically_normal().string();
-    }
+    const std::string full = startPath(path);
     return loadFile(full, hasTextTreeExtension(full));
+}
+
+void Tree::startUp(const std::string& path) {
+    const std::string full = startPath(path);
+    for (const FoundCopy& c : Recovery::leftBehind()) {
+        if (c.unreadable) {
+            const std::string aside = Recovery::setAside(c);
+            msgBox("A recovery copy of unsaved changes cannot be read: its description is damaged. It has been "
+                   "set aside as " + aside + ".",
+                   MsgButtons::OK, MsgIcon::Exclamation);
+            continue;
+        }
+        if (!full.empty() && c.file != full) continue;
+        const MsgResult r = msgBox("Frondel stopped without saving the changes to " + c.file + ". A copy of them "
+                                   "was kept at " + c.time + ".\r\n\r\nRecover the changes?",
+                                   MsgButtons::YesNo, MsgIcon::Question);
+        if (r != MsgResult::Yes) {
+            Recovery::remove(c);
+            continue;
+        }
+        if (takeRecoveryCopy(c)) return;
+    }
+    if (!full.empty()) openAtStart(full);
+}
+
+bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
+    doc.currentFile = copy.file;
+    newTree();
+    try {
+        readRecoveryFile(doc, copy.copyPath);
+    } catch (...) {
+        const std::string why = currentErrorDescription();
+        doc.currentFile = kNewFile;
+        newTree();
+        const std::string aside = Recovery::setAside(copy);
+        msgBox("The recovery copy of the changes to " + copy.file + " cannot be read (" + why +
+                   "). It has been set aside as " + aside + ".",
+               MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
+    // The tree differs from its file: no state reached by undo is the saved one.
+    doc.treeModified = true;
+    history.forgetSavedPoint();
+    setCaption();
+    if (TreeNode* root = doc.root()) {
+        root->setSelected(true);
+        showNode(root);
+    }
+    // This editor's own copy is in place before the old one goes.
+    recovery.update();
+    if (recovery.copyPath() != copy.copyPath) Recovery::remove(copy);
+    return true;
 }
 
 bool Tree::loadFile(const std::string& path, bool textTree) {
@@ -722,15 +814,26 @@ void Tree::mnuQuit_Click() { close(0); }
 
 void Tree::Form_QueryUnload(int16_t& cancel, int16_t unloadMode) {
     (void)unloadMode;
-    if (!doc.treeModified) return;
-    int16_t c = 0;
-    askSave(c);
-    if (c != 0) cancel = 1;
+    if (doc.treeModified) {
+        int16_t c = 0;
+        askSave(c);
+        if (c != 0) {
+            cancel = 1;
+            return;
+        }
+    }
+    // The user chose: the window closes, with or without saving.
+    recovery.discard();
 }
 
 // ---------------------------------------------------------------- edit commands
 
 void Tree::enableEditMenu() {
+    mnuUndo.setEnabled(history.canUndo());
+    mnuUndo.setCaption(history.canUndo() ? "Undo " + history.undoName() : "Undo");
+    mnuRedo.setEnabled(history.canRedo());
+    mnuRedo.setCaption(history.canRedo() ? "Redo " + history.redoName() : "Redo");
+    enableRearrangeMenu();
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel) {
         mnuAdd.setEnabled(false);
@@ -747,7 +850,7 @@ void Tree::mnuAdd_Click() {
     // Shortcuts can reach the command without the menu's enabling rule having run.
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel) return;
-    AddNode(sel, "", "newNode", "", "");
+    if (TreeNode* n = AddNode(sel, "", "newNode", "", "")) recordChange("Add", HistoryStep::added(n));
     doc.treeModified = true;
 }
 
@@ -755,7 +858,31 @@ void Tree::mnuRemove_Click() {
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel || sel->key() == "Root") return;
     forgetNodesIn(sel);
-    doc.removeNode(sel);
+    recordChange("Remove", HistoryStep::removed(takeSubtree(doc, sel)));
+}
+
+void Tree::mnuUndo_Click() { walkHistory(false); }
+void Tree::mnuRedo_Click() { walkHistory(true); }
+
+void Tree::walkHistory(bool forward) {
+    if (forward ? !history.canRedo() : !history.canUndo()) return;
+    const std::string what = forward ? "Redo " + history.redoName() : "Undo " + history.undoName();
+    // A drag never spans a menu command; its nodes may be about to go.
+    dragNode = nullptr;
+    overNode = nullptr;
+    try {
+        showAffected(forward ? history.redo(doc) : history.undo(doc));
+    } catch (...) {
+        msgBox(what + " error:" + std::to_string(currentErrorNumber()) + "-" + currentErrorDescription());
+    }
+    recovery.changed();
+}
+
+void Tree::showAffected(TreeNode* node) {
+    if (!node) return;
+    revealNode(node);
+    node->setSelected(true);
+    showNode(node);
 }
 
 void Tree::mnuEditNode_Click() { cmdEdit_Click(); }
@@ -972,8 +1099,10 @@ void Tree::TreeView1_DragDrop(float x, float y) {
     (void)y;
     TreeNode* target = TreeView1.dropHighlight();
     if (target && dragNode && !dragNode->isSelfOrAncestorOf(target)) {
+        const NodePlace before = placeOf(dragNode);
         dragNode->setParent(target);
         doc.treeModified = true;
+        recordChange("Move", HistoryStep::moved(dragNode, before));
         // The moved node stays selected; a selected node is shown, so a collapsed target
         // opens (raising its expand event) instead of hiding the selection inside it.
         revealNode(dragNode);

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "app/recentfiles.h"
+#include "app/recovery.h"
 #include "document/document.h"
+#include "document/history.h"
 #include "support/winsys/control.h"
 #include "support/winsys/form.h"
 #include "support/winsys/menu.h"
@@ -31,6 +33,9 @@ public:
     Control& lblText;  // owned by the form
     Control& cmdOK;    // owned by the form
 };
+
+// Expands every collapsed ancestor of node, from the top down, so that it is on screen.
+void revealNode(TreeNode* node);
 
 class Tree : public Form {
 public:
@@ -76,6 +81,8 @@ public:
     MenuItem& mnuConfigure;
     MenuItem& mnuQuit;
     MenuItem& mnuEdit;
+    MenuItem& mnuUndo;
+    MenuItem& mnuRedo;
     MenuItem& mnuAdd;
     MenuItem& mnuRemove;
     MenuItem& mnuEditNode;
@@ -88,6 +95,10 @@ public:
 
     // ---- the document ----
     TreeDocument doc;
+    // The changes that Undo and Redo walk; emptied by New, Open and a start-up file.
+    History history;
+    // The copy of unsaved work kept for a crash.
+    Recovery recovery{doc};
 
     // The files last opened or saved, read at load from the state folder's "recent".
     RecentFiles recentFiles;
@@ -107,8 +118,19 @@ public:
     // which is reported in a message box ("AddNode:" name " error:" number "-" text).
     TreeNode* AddNode(TreeNode* nd, const std::string& key, const std::string& name,
                       const std::string& tag, const std::string& image);
-    // Discards the document and starts one holding only the root node.
+    // Discards the document and starts one holding only the root node, with an empty
+    // history and no recovery copy.
     void newTree();
+    // Every command that changes the tree ends here once its edit is done: the change is
+    // recorded under its name (the Edit menu shows "Undo " + name), the tree counts as
+    // changed and the recovery copy is brought up to date soon. No steps (a change that
+    // did nothing) records nothing.
+    void recordChange(std::string name, std::unique_ptr<HistoryStep> step);
+    void recordChange(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps);
+    // The start of the editor, before the window shows: recovery copies left by editors
+    // that stopped without saving are offered first (only those of path when a start-up
+    // file is given); when none is taken, path (if any) is opened as openAtStart does.
+    void startUp(const std::string& path);
     // Shows a node's data in the status bar and the detail panel.
     void showNode(TreeNode* node);
     // "FRONDEL (" + the file name of currentFile + ")".
@@ -136,7 +158,8 @@ public:
     void SBinit();
     // The layout rule, run whenever the window's size changes.
     void onResizeLayout();
-    // Enables "Add", "Remove" and "Edit" of the Edit menu for the selected node.
+    // Enables "Undo" and "Redo" (captions naming the change) by the history, and "Add",
+    // "Remove" and "Edit" of the Edit menu for the selected node.
     void enableEditMenu();
     // Starts the in-place rename of the selected node (bound to F2 by the renderer).
     void startRename();
@@ -157,6 +180,8 @@ public:
     // Shows the options dialog modally, owned by this window.
     void mnuConfigure_Click();
     void mnuQuit_Click();
+    void mnuUndo_Click();
+    void mnuRedo_Click();
     void mnuAdd_Click();
     void mnuRemove_Click();
     void mnuEditNode_Click();
@@ -194,6 +219,35 @@ public:
     // Shift+F10 or the Menu key: the Edit menu as a pop-up for the selected node.
     void TreeView1_MenuKey();
 
+    // ---- rearranging (rearrange.cpp) ----
+    // Edit menu items made by addRearrangeCommands (owned by mnuEdit), and File's
+    // "Print preview..." (owned by mnuFile).
+    MenuItem* mnuMoveUp = nullptr;
+    MenuItem* mnuMoveDown = nullptr;
+    MenuItem* mnuIndent = nullptr;
+    MenuItem* mnuOutdent = nullptr;
+    MenuItem* mnuCut = nullptr;
+    MenuItem* mnuCopy = nullptr;
+    MenuItem* mnuPaste = nullptr;
+    MenuItem* mnuSortChildren = nullptr;
+    MenuItem* mnuPrintPreview = nullptr;
+    // Enables each of those Edit items only where it can act on the selected node.
+    void enableRearrangeMenu();
+    void mnuMoveUp_Click();
+    void mnuMoveDown_Click();
+    void mnuIndent_Click();
+    void mnuOutdent_Click();
+    // Copy puts the selected subtree on the clipboard in its two forms; Cut also removes
+    // it (never the root); Paste adds what the clipboard holds as the last child(ren) of
+    // the selected node, with fresh keys.
+    void mnuCut_Click();
+    void mnuCopy_Click();
+    void mnuPaste_Click();
+    // Sorts the selected node's children by text, in natural order, case ignored.
+    void mnuSortChildren_Click();
+    // Shows what Print would send in the platform's print preview.
+    void mnuPrintPreview_Click();
+
     // ---- drag state (nodes not owned) ----
     TreeNode* dragNode = nullptr;
     int32_t dragLevel = -1;
@@ -207,6 +261,19 @@ private:
     // What Open does once a path is chosen: currentFile, a new tree under the new
     // caption, the read (as a text tree or as XML) and the tree counted as unchanged.
     bool loadFile(const std::string& path, bool textTree);
+    // Undo (forward false) or Redo, with the node it affected selected and shown.
+    void walkHistory(bool forward);
+    // After an undo or redo: the node selected, made visible and shown.
+    void showAffected(TreeNode* node);
+    // Loads a found recovery copy: true when it was read (a damaged one is reported and
+    // set aside).
+    bool takeRecoveryCopy(const FoundCopy& copy);
+    // Makes the rearranging menu items and wires them (called by the constructor).
+    void addRearrangeCommands();
+    // Moves the selected node, when can allows it, to child number newRow of newParent
+    // (both worked out before the move) and records the change under name.
+    void moveSelected(const std::string& name, bool (*can)(const TreeNode*), TreeNode* (*newParent)(TreeNode*),
+                      int32_t (*newRow)(TreeNode*));
     // Forgets drag nodes that lie in node's subtree (before it is removed).
     void forgetNodesIn(const TreeNode* node);
     // Whether node may receive dragNode now.

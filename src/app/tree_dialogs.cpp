@@ -6,6 +6,7 @@
 #include "app/search.h"
 #include "app/tree.h"
 #include "app/tree_dialogs.h"
+#include "document/subtree.h"
 #include "support/platform.h"
 
 namespace frondel {
@@ -54,12 +55,14 @@ void Tree::cmdEdit_Click() {
     // is open, but a stale pointer must never be written through.
     TreeNode* node = TreeView1.find(key);
     if (!node) return;
+    const NodeFields before = fieldsOf(doc, node);
     node->setTag(dlg.stag);
     node->setText(dlg.stesto);
     // Without a chosen icon the node keeps the image it has.
     if (!dlg.simage.empty() && dlg.simage != "_") node->setImage(dlg.simage);
     if (cData* rec = doc.nodeData.find(key)) rec->setObjtype(dlg.iType);
     doc.treeModified = true;
+    recordChange("Edit", HistoryStep::fieldsChanged(node, before, fieldsOf(doc, node)));
     // The status bar and the detail panel show the node as it now is.
     showNode(node);
 }

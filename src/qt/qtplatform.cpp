@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 
@@ -53,6 +55,25 @@ QStringList qtNameFilters(const std::string& filter) {
 QtPlatform::QtPlatform() = default;
 
 QtPlatform::~QtPlatform() { releaseWindows(); }
+
+int64_t QtPlatform::startTimer(int32_t ms, std::function<void()> f) {
+    const int64_t id = ++lastTimerId_;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [this, id, f = std::move(f)] {
+        // The timer goes once it has fired; it is deleted when its signal is over.
+        auto it = timers_.find(id);
+        if (it == timers_.end()) return;
+        it->second.release()->deleteLater();
+        timers_.erase(it);
+        guarded(f);
+    });
+    timer->start(std::max<int32_t>(ms, 0));
+    timers_.emplace(id, std::move(timer));
+    return id;
+}
+
+void QtPlatform::cancelTimer(int64_t id) { timers_.erase(id); }
 
 FormWindow* QtPlatform::windowFor(const Form& form) const {
     auto it = windows_.find(&form);
@@ -288,6 +309,30 @@ void QtPlatform::startLabelEdit(Form& form, const std::string& treeViewName, con
     if (!view) return;
     TreeNode* node = view->core().find(nodeKey);
     if (node) view->startEdit(node);
+}
+
+// ---------------------------------------------------------------- clipboard and preview
+
+void QtPlatform::setClipboard(const ClipboardData& data) {
+    auto* mime = new QMimeData;
+    if (!data.textTree.empty())
+        mime->setData(QLatin1String(kTextTreeMimeType), QByteArray::fromStdString(data.textTree));
+    mime->setText(toQ(data.plainText));
+    QGuiApplication::clipboard()->setMimeData(mime);  // the clipboard owns it
+}
+
+ClipboardData QtPlatform::clipboard() {
+    ClipboardData data;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime) return data;
+    if (mime->hasFormat(QLatin1String(kTextTreeMimeType)))
+        data.textTree = mime->data(QLatin1String(kTextTreeMimeType)).toStdString();
+    if (mime->hasText()) data.plainText = fromQ(mime->text());
+    return data;
+}
+
+void QtPlatform::printPreview(const std::function<void(Printer&)>& produce) {
+    showPrintPreview(dialogParent(nullptr), produce);
 }
 
 }  // namespace frondel

@@ -6,8 +6,11 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -17,6 +20,9 @@
 namespace frondel {
 
 class FormWindow;
+
+// The clipboard format that carries a copied subtree in the text tree form.
+inline constexpr const char* kTextTreeMimeType = "application/x-frondel-texttree";
 
 // "Desc|pattern|Desc|pattern" -> Qt name filters ("Desc (pattern)"). Patterns separated by
 // ";" are kept together; "*.*" matches every file, as "*".
@@ -44,6 +50,12 @@ public:
     void popupMenu(Form& form, MenuItem& menu) override;
     bool openWithDefaultApp(const std::string& path, std::string& reason) override;
     void startLabelEdit(Form& form, const std::string& treeViewName, const std::string& nodeKey) override;
+    int64_t startTimer(int32_t ms, std::function<void()> f) override;
+    void cancelTimer(int64_t id) override;
+    // The subtree goes on the clipboard as kTextTreeMimeType and as text/plain.
+    void setClipboard(const ClipboardData& data) override;
+    ClipboardData clipboard() override;
+    void printPreview(const std::function<void(Printer&)>& produce) override;
 
     // The window showing a form, or nullptr.
     FormWindow* windowFor(const Form& form) const;
@@ -61,6 +73,8 @@ private:
     std::optional<AppFolders> folders_;
     std::optional<QPoint> popupAt_;
     std::unordered_map<const Form*, QPointer<FormWindow>> windows_;
+    std::unordered_map<int64_t, std::unique_ptr<QTimer>> timers_;
+    int64_t lastTimerId_ = 0;
 };
 
 }  // namespace frondel

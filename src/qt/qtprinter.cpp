@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 
 #include <algorithm>
@@ -61,8 +62,11 @@ void QtPrinter::endDoc() {
     lineOpen_ = false;
     columns_ = 0;
 
-    QPrinter printer(QPrinter::HighResolution);
-    if (pdfPath_) {
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter& printer = target_ ? *target_ : own;
+    if (target_) {
+        lastPrinter_ = printer.printerName().toStdString();
+    } else if (pdfPath_) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(*pdfPath_));
         lastPrinter_.clear();
@@ -77,8 +81,10 @@ void QtPrinter::endDoc() {
                                " cannot be used");
         lastPrinter_ = info.printerName().toStdString();
     }
-    printer.setDocName(QStringLiteral("Frondel"));
-    printer.setFullPage(false);
+    if (!target_) {
+        printer.setDocName(QStringLiteral("Frondel"));
+        printer.setFullPage(false);
+    }
 
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -157,6 +163,19 @@ void QtPrinter::endDoc() {
     }
     if (!painter.end())
         throw AppError(err::PrinterError, "Printer error: the job could not be completed");
+}
+
+void showPrintPreview(QWidget* parent, const std::function<void(Printer&)>& print) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("Frondel"));
+    printer.setFullPage(false);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Print preview"));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&print](QPrinter* target) {
+        QtPrinter pages(*target);
+        print(pages);
+    });
+    dialog.exec();
 }
 
 }  // namespace frondel

@@ -3,11 +3,15 @@
 // system's default printer, or written to a PDF file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/platform.h"
+
+class QPrinter;
+class QWidget;
 
 namespace frondel {
 
@@ -17,6 +21,9 @@ public:
     QtPrinter() = default;
     // Writes every job to this PDF file instead.
     explicit QtPrinter(std::string pdfPath) : pdfPath_(std::move(pdfPath)) {}
+    // Lays every job out on target (not owned), as it is set up: the printer or the
+    // preview of a print preview dialog.
+    explicit QtPrinter(QPrinter& target) : target_(&target) {}
 
     void setFontBold(bool bold) override { bold_ = bold; }
     bool fontBold() const override { return bold_; }
@@ -46,8 +53,14 @@ private:
     bool lineOpen_ = false;
     bool bold_ = false;
     std::optional<std::string> pdfPath_;
+    QPrinter* target_ = nullptr;
     std::string lastPrinter_;
     int32_t columns_ = 0;  // 0: not yet worked out for this job
 };
+
+// Shows the pages that print runs on its printer in Qt's print preview dialog (parent
+// may be nullptr), from which the user can print them to any printer Qt offers or to a
+// PDF file. print is run again whenever the dialog needs the pages.
+void showPrintPreview(QWidget* parent, const std::function<void(Printer&)>& print);
 
 }  // namespace frondel

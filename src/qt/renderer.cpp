@@ -649,13 +649,17 @@ void FormWindow::rebuildMenus() {
         MenuItem* mi = stack.back();
         stack.pop_back();
         for (const auto& ch : mi->items()) stack.push_back(ch.get());
-        if (mi->shortcut().empty() || mi->isSeparator()) continue;
-        const QKeySequence seq = QKeySequence::fromString(toQ(mi->shortcut()));
-        if (seq.isEmpty()) continue;
-        auto* s = new QShortcut(seq, this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, mi] { runShortcut(mi); });
-        shortcuts_ << s;
+        if (mi->isSeparator()) continue;
+        std::vector<std::string> keys = mi->otherShortcuts();
+        keys.insert(keys.begin(), mi->shortcut());
+        for (const std::string& key : keys) {
+            const QKeySequence seq = QKeySequence::fromString(toQ(key));
+            if (key.empty() || seq.isEmpty()) continue;
+            auto* s = new QShortcut(seq, this);
+            s->setContext(Qt::WindowShortcut);
+            connect(s, &QShortcut::activated, this, [this, mi] { runShortcut(mi); });
+            shortcuts_ << s;
+        }
     }
 }
 

@@ -150,6 +150,39 @@ void TreeItemModel::endMove(TreeNode* node) {
     endMoveRows();
 }
 
+namespace {
+
+// The parent whose rows a reorder changes, as layout signals name it (none: the top level).
+QList<QPersistentModelIndex> reorderedParents(const QModelIndex& parent) {
+    if (!parent.isValid()) return {};
+    return {QPersistentModelIndex(parent)};
+}
+
+}  // namespace
+
+void TreeItemModel::beginReorder(TreeNode* parent) {
+    reordering_ = false;
+    if (batchReset_ || resetDepth_) return;
+    reordering_ = true;
+    emit layoutAboutToBeChanged(reorderedParents(indexOf(parent)), QAbstractItemModel::VerticalSortHint);
+}
+
+void TreeItemModel::endReorder(TreeNode* parent) {
+    if (!reordering_) return;
+    reordering_ = false;
+    // A persistent index names its node; of the reordered children only the rows changed.
+    QModelIndexList from, to;
+    for (const QModelIndex& i : persistentIndexList()) {
+        TreeNode* n = nodeOf(i);
+        if (n && n->parent() == parent && i.row() != n->row()) {
+            from << i;
+            to << createIndex(n->row(), i.column(), n);
+        }
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged(reorderedParents(indexOf(parent)), QAbstractItemModel::VerticalSortHint);
+}
+
 void TreeItemModel::beginReset() {
     if (batchReset_) return;
     if (resetDepth_++ == 0) beginResetModel();

@@ -45,6 +45,8 @@ public:
     void endRemove(TreeNode* parent, int32_t row) override;
     void beginMove(TreeNode* node, TreeNode* newParent, int32_t row) override;
     void endMove(TreeNode* node) override;
+    void beginReorder(TreeNode* parent) override;
+    void endReorder(TreeNode* parent) override;
     void beginReset() override;
     void endReset() override;
     void beginBatch() override;
@@ -68,6 +70,7 @@ private:
     TreeView* tree_;  // not owned; nullptr once detached
     bool batchReset_ = false;
     bool moving_ = false;  // a beginMoveRows is open
+    bool reordering_ = false;  // a layoutAboutToBeChanged of a reorder is open
     int resetDepth_ = 0;
 };
 

@@ -88,6 +88,15 @@ NodeTreeView::NodeTreeView(TreeView& core, QWidget* parent)
     connect(model_, &TreeItemModel::coreDragChanged, this, &NodeTreeView::applyDrag);
     connect(model_, &TreeItemModel::modelAboutToBeReset, this, [this] { savedScroll_ = verticalScrollBar()->value(); });
     connect(model_, &TreeItemModel::resynced, this, &NodeTreeView::resync);
+    // A moved node that is the current one stays in sight at its new place, once the
+    // command that moved it has also opened what it went into.
+    connect(
+        model_, &QAbstractItemModel::rowsMoved, this,
+        [this] {
+            const QModelIndex current = currentIndex();
+            if (current.isValid() && shown(TreeItemModel::nodeOf(current))) scrollTo(current);
+        },
+        Qt::QueuedConnection);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { userExpanded(i, true); });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) { userExpanded(i, false); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,

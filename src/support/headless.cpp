@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -137,11 +138,49 @@ bool HeadlessPlatform::openWithDefaultApp(const std::string& path, std::string& 
     return true;
 }
 
+void HeadlessPlatform::printPreview(const std::function<void(Printer&)>& produce) {
+    HeadlessPrinter preview;
+    produce(preview);
+    // A job that failed and was thrown away shows an empty preview.
+    previews.push_back(preview.jobs.empty() ? PrintJob{} : std::move(preview.jobs.back()));
+}
+
 std::vector<std::string> HeadlessPlatform::boxTexts() const {
     std::vector<std::string> r;
     r.reserve(boxes.size());
     for (const auto& b : boxes) r.push_back(b.request.text);
     return r;
+}
+
+int64_t HeadlessPlatform::startTimer(int32_t ms, std::function<void()> f) {
+    timers_.push_back({++lastTimerId_, clockMs_ + std::max<int32_t>(ms, 0), std::move(f)});
+    return lastTimerId_;
+}
+
+void HeadlessPlatform::cancelTimer(int64_t id) {
+    std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
+}
+
+int64_t HeadlessPlatform::nextTimerIn() const {
+    int64_t next = -1;
+    for (const Timer& t : timers_)
+        if (next < 0 || t.due - clockMs_ < next) next = t.due - clockMs_;
+    return next;
+}
+
+void HeadlessPlatform::advanceTimers(int32_t ms) {
+    const int64_t until = clockMs_ + std::max<int32_t>(ms, 0);
+    for (;;) {
+        auto due = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->due <= until && (due == timers_.end() || it->due < due->due)) due = it;
+        if (due == timers_.end()) break;
+        clockMs_ = due->due;
+        std::function<void()> f = std::move(due->f);
+        timers_.erase(due);
+        if (f) f();
+    }
+    clockMs_ = until;
 }
 
 }  // namespace frondel

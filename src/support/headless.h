@@ -72,6 +72,12 @@ public:
     void show(Form& form) override;
     void popupMenu(Form& form, MenuItem& menu) override;
     bool openWithDefaultApp(const std::string& path, std::string& reason) override;
+    int64_t startTimer(int32_t ms, std::function<void()> f) override;
+    void cancelTimer(int64_t id) override;
+    void setClipboard(const ClipboardData& data) override { clipboardData = data; }
+    ClipboardData clipboard() override { return clipboardData; }
+    // Runs produce once on a printer of its own and keeps the job in previews.
+    void printPreview(const std::function<void(Printer&)>& produce) override;
 
     // --- scripting and records ---
     std::vector<RecordedBox> boxes;
@@ -98,6 +104,13 @@ public:
     int doEventsCalls = 0;
     int beeps = 0;
 
+    // The system clipboard: what the program put there, or what a test puts there as
+    // another program would.
+    ClipboardData clipboardData;
+
+    // The jobs shown in print previews, in order (each as its printer received it).
+    std::vector<PrintJob> previews;
+
     std::vector<std::string> openedFiles;  // openWithDefaultApp calls that succeeded
     bool openSucceeds = true;
 
@@ -116,6 +129,15 @@ public:
 
     HeadlessPrinter& headlessPrinter() { return printer_; }
 
+    // Timers: the headless clock stands still until a test moves it on; then every timer
+    // that has come due runs, earliest first (a timer started by one that runs counts
+    // from the moment it was started).
+    void advanceTimers(int32_t ms);
+    // Timers started and not yet run or cancelled.
+    size_t pendingTimers() const { return timers_.size(); }
+    // Milliseconds until the next timer is due; -1 when none is pending.
+    int64_t nextTimerIn() const;
+
     // Texts of every box shown so far.
     std::vector<std::string> boxTexts() const;
 
@@ -125,6 +147,14 @@ private:
     AppFolders folders_;
     std::optional<std::tm> fixedTime_;
     LocaleSeparators separators_;
+    struct Timer {
+        int64_t id;
+        int64_t due;  // on the headless clock, in milliseconds
+        std::function<void()> f;
+    };
+    std::vector<Timer> timers_;
+    int64_t clockMs_ = 0;
+    int64_t lastTimerId_ = 0;
 };
 
 // The folder of the running executable.

@@ -119,6 +119,15 @@ AppFolders locateFolders(const std::string& exeFolder, const FolderEnvironment& 
 // The portable set for a folder: everything in it.
 AppFolders portableFolders(const std::string& folder);
 
+// A copied subtree as the clipboard holds it, in two forms.
+struct ClipboardData {
+    // The text tree form, so that another window of this program pastes it exactly;
+    // "" when the clipboard holds none.
+    std::string textTree;
+    // Plain text, one line per node indented by one tab per level, for any program.
+    std::string plainText;
+};
+
 // The user's number and date conventions.
 struct LocaleSeparators {
     char32_t decimal = U'.';
@@ -156,6 +165,19 @@ public:
     virtual bool openWithDefaultApp(const std::string& path, std::string& reason) = 0;
     // Starts an in-place edit of a tree node's label (no-op where nothing is shown).
     virtual void startLabelEdit(Form& form, const std::string& treeViewName, const std::string& nodeKey) { (void)form; (void)treeViewName; (void)nodeKey; }
+    // A single-shot timer: f runs once from the event loop, about ms milliseconds from
+    // now, unless cancelTimer is given the returned number first (an unknown or spent
+    // number is ignored). The headless platform runs its timers only when told to.
+    virtual int64_t startTimer(int32_t ms, std::function<void()> f) = 0;
+    virtual void cancelTimer(int64_t id) = 0;
+    // Puts both forms on the system clipboard, replacing what it held.
+    virtual void setClipboard(const ClipboardData& data) { (void)data; }
+    // What the system clipboard holds now (both forms "" when nothing usable).
+    virtual ClipboardData clipboard() { return {}; }
+    // Shows what produce prints, page by page, in a preview from which the user may
+    // print; produce runs a whole print job on the printer it is given, as often as the
+    // preview needs the pages. Returns when the preview is closed.
+    virtual void printPreview(const std::function<void(Printer&)>& produce) { (void)produce; }
 };
 
 // The one platform of the process; a headless one until another is installed.

@@ -1,6 +1,6 @@
 // The main window on real widgets: a menu command with its enabling rule, a shortcut,
 // the pop-up menu of the tree view, in-place rename, the right-button drag and a modal
-// dialog opened from a menu.
+// dialog opened from a menu; Undo and Redo with their shortcuts.
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +30,16 @@ QAction* actionNamed(QMenu* m, const QString& caption) {
     return nullptr;
 }
 
+// The Edit menu's items as shown (caption and shortcut, "-" for a separator), each with
+// " (off)" when disabled, after the menu's enabling rule ran.
+QStringList shownItems(QMenu* edit) {
+    emit edit->aboutToShow();
+    QStringList out;
+    for (QAction* a : edit->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "" : " (off)"));
+    return out;
+}
+
 class MainWindowTest : public QtFixture {
 protected:
     void SetUp() override {
@@ -47,6 +57,10 @@ protected:
         qp.releaseWindow(*tree);
         tree.reset();
         QtFixture::TearDown();
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        view->setFocus();
+        QTest::keyClick(view, static_cast<Qt::Key>(k), mods);
     }
     QPoint rowCentre(TreeNode* n) {
         view->doItemsLayout();
@@ -360,6 +374,70 @@ TEST_F(MainWindowTest, AboutOpensModallyAndEnterClosesIt) {
     EXPECT_EQ(caption, QStringLiteral("From the author of Program..."));
     EXPECT_TRUE(ownerBlocked);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainWindowTest, MenuItemsAndShortcutsFollowTheHistory) {
+    QMenu* edit = topMenu(win, QStringLiteral("&Edit"));
+    ASSERT_NE(edit, nullptr);
+    const QString undoKey = QKeySequence(QStringLiteral("Ctrl+Z")).toString(QKeySequence::NativeText);
+    const QString redoKey = QKeySequence(QStringLiteral("Ctrl+Shift+Z")).toString(QKeySequence::NativeText);
+    tree->TreeView1.setSelectedItem(root);
+    QStringList items = shownItems(edit);
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items.mid(0, 3), (QStringList{"Undo\t" + undoKey + " (off)", "Redo\t" + redoKey + " (off)", "-"}));
+
+    key(Qt::Key_Insert);
+    key(Qt::Key_Insert);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(shownItems(edit).mid(0, 2), (QStringList{"Undo Add\t" + undoKey, "Redo\t" + redoKey + " (off)"}));
+
+    // Each key as a user presses it, and what the tree holds after it.
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int children;
+        const char* undo;
+        const char* redo;
+    } presses[] = {
+        {Qt::Key_Z, Qt::ControlModifier, 1, "Undo Add", "Redo Add"},
+        {Qt::Key_Z, Qt::ControlModifier, 0, "Undo", "Redo Add"},
+        {Qt::Key_Z, Qt::ControlModifier, 0, "Undo", "Redo Add"},  // nothing left: nothing happens
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 1, "Undo Add", "Redo Add"},
+        {Qt::Key_Y, Qt::ControlModifier, 2, "Undo Add", "Redo"},
+        {Qt::Key_Y, Qt::ControlModifier, 2, "Undo Add", "Redo"},
+    };
+    for (const auto& p : presses) {
+        key(p.key, p.mods);
+        EXPECT_EQ(root->childCount(), p.children) << p.undo << " / " << p.redo;
+        EXPECT_EQ(view->model()->rowCount(view->itemModel()->indexOf(root)), p.children);
+        const QStringList shown = shownItems(edit);
+        EXPECT_EQ(shown[0].section(QLatin1Char('\t'), 0, 0).remove(QStringLiteral(" (off)")), QString(p.undo));
+        EXPECT_EQ(shown[1].section(QLatin1Char('\t'), 0, 0), QString(p.redo));
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST_F(MainWindowTest, UndoOfARemovalShowsTheBranchAgainSelected) {
+    TreeNode* a = tree->AddNode(root, "", "a", "", "");
+    tree->AddNode(tree->AddNode(a, "", "a1", "", ""), "", "a11", "", "");
+    const std::string aKey(a->key());
+    QMenu* edit = topMenu(win, QStringLiteral("&Edit"));
+    tree->TreeView1.setSelectedItem(a);
+    key(Qt::Key_Delete);
+    ASSERT_EQ(tree->TreeView1.find(aKey), nullptr);
+    emit edit->aboutToShow();
+    QAction* undo = edit->actions().at(0);
+    EXPECT_EQ(undo->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("Undo Remove"));
+    undo->trigger();
+    TreeNode* back = tree->TreeView1.find(aKey);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->childCount(), 1);
+    const QModelIndex idx = view->itemModel()->indexOf(back);
+    EXPECT_EQ(view->model()->rowCount(idx), 1);
+    EXPECT_EQ(view->currentIndex(), idx);
+    EXPECT_EQ(tree->sb.panel(3).text, "a");  // the status bar shows it
+    EXPECT_EQ(tree->txtData(6).text(), "(is root)");  // and the detail panel its parent
+    EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 
+#include <memory>
 #include <random>
 
 #include "qt/treemodel.h"
@@ -22,6 +23,26 @@ void captureModelTest(QtMsgType type, const QMessageLogContext& ctx, const QStri
     if (capturedFailures && ctx.category && QLatin1String(ctx.category) == QLatin1String("qt.modeltest"))
         *capturedFailures << msg;
 }
+
+// Qt's model tester over a model while this lives; what it reports is kept in failures.
+struct ContractCheck {
+    explicit ContractCheck(TreeItemModel& model) {
+        capturedFailures = &failures;
+        previous = qInstallMessageHandler(captureModelTest);
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.modeltest.warning=true"));
+        tester = std::make_unique<QAbstractItemModelTester>(&model,
+                                                            QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+    ~ContractCheck() {
+        tester.reset();
+        qInstallMessageHandler(previous);
+        capturedFailures = nullptr;
+    }
+    std::string report() const { return failures.join(QLatin1Char('\n')).toStdString(); }
+    QStringList failures;
+    QtMessageHandler previous = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
 
 // The adapter shows exactly the core tree: same rows, same nodes, in the same order.
 void expectSameTree(const TreeItemModel& model, const TreeView& tv) {
@@ -50,12 +71,8 @@ TEST(TreeItemModelTest, KeepsTheModelContractThroughGrowthMovesRemovalsBatchesAn
     view.show();
     TreeItemModel& model = *view.itemModel();
 
-    QStringList failures;
-    capturedFailures = &failures;
-    QtMessageHandler previous = qInstallMessageHandler(captureModelTest);
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.modeltest.warning=true"));
     {
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        ContractCheck check(model);
         std::mt19937 rng(12345);
         std::vector<TreeNode*> nodes;
         nodes.push_back(tv.add(nullptr, "Root", "Root", "Root"));
@@ -132,10 +149,8 @@ TEST(TreeItemModelTest, KeepsTheModelContractThroughGrowthMovesRemovalsBatchesAn
         addSome(20);
         expectSameTree(model, tv);
         QCoreApplication::processEvents();
+        EXPECT_TRUE(check.failures.isEmpty()) << check.report();
     }
-    qInstallMessageHandler(previous);
-    capturedFailures = nullptr;
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(TreeItemModelTest, EditedLabelGoesThroughTheEndOfEditEvent) {
@@ -168,12 +183,8 @@ TEST(TreeItemModelTest, PositionalInsertsAndMovesKeepTheContractAndTheOrder) {
     view.show();
     TreeItemModel& model = *view.itemModel();
 
-    QStringList failures;
-    capturedFailures = &failures;
-    QtMessageHandler previous = qInstallMessageHandler(captureModelTest);
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.modeltest.warning=true"));
     {
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        ContractCheck check(model);
         TreeNode* root = tv.add(nullptr, "Root", "Root", "Root");
         for (const char* k : {"a", "b", "c", "d"}) tv.add(root, k, k, "Leaf");
         root->setExpanded(true);
@@ -214,10 +225,8 @@ TEST(TreeItemModelTest, PositionalInsertsAndMovesKeepTheContractAndTheOrder) {
         }
         QCoreApplication::processEvents();
         expectSameTree(model, tv);
+        EXPECT_TRUE(check.failures.isEmpty()) << check.report();
     }
-    qInstallMessageHandler(previous);
-    capturedFailures = nullptr;
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(TreeItemModelTest, ARowShowsALongNameCutTheEditorGetsItWhole) {

@@ -18,6 +18,12 @@ void MenuItem::setChecked(bool v) { if (checked_ != v) { checked_ = v; changed()
 void MenuItem::setShortcut(const std::string& v) { if (shortcut_ != v) { shortcut_ = v; changed(); } }
 void MenuItem::setToolTip(const std::string& v) { if (toolTip_ != v) { toolTip_ = v; changed(); } }
 
+void MenuItem::setOtherShortcuts(std::vector<std::string> v) {
+    if (otherShortcuts_ == v) return;
+    otherShortcuts_ = std::move(v);
+    changed();
+}
+
 MenuItem& MenuItem::add(const std::string& name, const std::string& caption) {
     items_.push_back(std::make_unique<MenuItem>(form_, this, name, caption));
     changed();

@@ -31,6 +31,9 @@ public:
     // A key sequence in portable text form ("Ctrl+N", "Del", "F2"); "" for none.
     const std::string& shortcut() const { return shortcut_; }
     void setShortcut(const std::string& v);
+    // Further key sequences that choose the item as well (not shown in the menu).
+    const std::vector<std::string>& otherShortcuts() const { return otherShortcuts_; }
+    void setOtherShortcuts(std::vector<std::string> v);
     // Shown when the pointer rests on the item; "" for none.
     const std::string& toolTip() const { return toolTip_; }
     void setToolTip(const std::string& v);
@@ -57,6 +60,7 @@ private:
     Form* form_;
     MenuItem* parent_;
     std::string name_, caption_, shortcut_, toolTip_;
+    std::vector<std::string> otherShortcuts_;
     bool enabled_ = true, visible_ = true, checked_ = false;
     std::vector<std::unique_ptr<MenuItem>> items_;
 };

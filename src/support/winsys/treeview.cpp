@@ -256,6 +256,24 @@ TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, int32_t keyN
     return n;
 }
 
+void TreeView::reorderChildren(TreeNode* parent, const std::vector<TreeNode*>& order) {
+    if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
+    auto& children = parent ? parent->children_ : top_;
+    if (order.size() != children.size()) throw AppError(err::InvalidCall);
+    // Each child once: marked by its old row as it is met.
+    std::vector<bool> seen(children.size(), false);
+    for (const TreeNode* n : order) {
+        if (!n || n->tree_ != this || n->parent_ != parent) throw AppError(err::InvalidCall);
+        const auto r = static_cast<size_t>(n->row_);
+        if (r >= children.size() || children[r] != n || seen[r]) throw AppError(err::InvalidCall);
+        seen[r] = true;
+    }
+    for (auto* o : observers_) o->beginReorder(parent);
+    children = order;
+    for (size_t i = 0; i < children.size(); ++i) children[i]->row_ = static_cast<int32_t>(i);
+    for (auto* o : observers_) o->endReorder(parent);
+}
+
 void TreeView::detach(TreeNode* node) {
     auto& sib = node->parent_ ? node->parent_->children_ : top_;
     const auto r = static_cast<size_t>(node->row_);
@@ -384,7 +402,10 @@ void TreeView::userEndLabelEdit(TreeNode* node, const std::string& newText) {
         bool cancel = false;
         std::string text = newText;
         if (onAfterLabelEdit) onAfterLabelEdit(cancel, text);
-        if (!cancel) node->setText(text);
+        if (cancel) return;
+        const std::string before(node->text());
+        node->setText(text);
+        if (onLabelChanged && node->text() != before) onLabelChanged(node, before);
     });
 }
 

@@ -114,6 +114,10 @@ public:
         (void)row;
     }
     virtual void endMove(TreeNode* node) { (void)node; }
+    // parent's children (nullptr: the top level) are about to be put in a new order /
+    // have been: the same nodes under the same parent, only their rows changed.
+    virtual void beginReorder(TreeNode* parent) { (void)parent; }
+    virtual void endReorder(TreeNode* parent) { (void)parent; }
     virtual void beginReset() {}
     virtual void endReset() {}
     // A batch of changes starts / ends (readers filling a tree); an observer may ignore
@@ -157,6 +161,10 @@ public:
                       std::string_view image);
     // Keeps text until clear() or the view's end and returns a view of it, for addKept.
     std::string_view keep(std::string&& text);
+    // Puts parent's children (nullptr: the top level) in the order given, which must hold
+    // each of them exactly once; anything else throws AppError(err::InvalidCall) and
+    // changes nothing. Linear in the number of children; observers hear one reorder.
+    void reorderChildren(TreeNode* parent, const std::vector<TreeNode*>& order);
     // Removes the node and its whole subtree. A missing key throws
     // AppError(err::ElementNotFound).
     void remove(std::string_view key);
@@ -223,6 +231,8 @@ public:
     std::function<void()> onMenuKey;
     std::function<void(bool& cancel)> onBeforeLabelEdit;
     std::function<void(bool& cancel, std::string& newText)> onAfterLabelEdit;
+    // After an in-place edit changed a node's text: the node and the text it had before.
+    std::function<void(TreeNode* node, const std::string& oldText)> onLabelChanged;
     // While dragging: the pointer is over the control at x, y (twips). state 0 enter,
     // 1 leave, 2 over.
     std::function<void(float x, float y, int16_t state)> onDragOver;

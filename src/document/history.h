@@ -1,0 +1,87 @@
+// The undo history of a document: a list of named changes with a current point. Each
+// change is one or more steps, each step a reversible edit that knows how to take itself
+// back and do itself again on the document (see subtree.h for the edits). A change keeps
+// only what it changed: an added node its key and place, a removed subtree its held copy
+// (once), a moved node its two places, a field change the old and new values of the
+// fields that differ.
+//
+// Recording a new command: do the edit, then record what it did, for example
+//     history.record("Move", HistoryStep::moved(node, placeBefore));
+// or, for a command made of several edits, a vector of steps (undone last first).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/subtree.h"
+
+namespace frondel {
+
+class TreeDocument;
+class TreeNode;
+
+class HistoryStep {
+public:
+    virtual ~HistoryStep() = default;
+    // Take the edit back / do it again. Each returns the node to show afterwards (the
+    // edited node, or the parent of a node that went away), or nullptr.
+    virtual TreeNode* undo(TreeDocument& doc) = 0;
+    virtual TreeNode* redo(TreeDocument& doc) = 0;
+
+    // node was just added (with its subtree).
+    static std::unique_ptr<HistoryStep> added(const TreeNode* node);
+    // held was just taken out of the document.
+    static std::unique_ptr<HistoryStep> removed(HeldSubtree held);
+    // node was just moved from the place before.
+    static std::unique_ptr<HistoryStep> moved(const TreeNode* node, NodePlace before);
+    // node's fields were just changed from before to after; nullptr when they are equal.
+    static std::unique_ptr<HistoryStep> fieldsChanged(const TreeNode* node, const NodeFields& before,
+                                                      const NodeFields& after);
+};
+
+class History {
+public:
+    // Adds a change after the current point, dropping whatever could be redone. A change
+    // without steps is not recorded.
+    void record(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps);
+    void record(std::string name, std::unique_ptr<HistoryStep> step);
+
+    bool canUndo() const { return current_ > 0; }
+    bool canRedo() const { return current_ < changes_.size(); }
+    // The name of the change undo / redo would act on ("" when there is none).
+    std::string undoName() const;
+    std::string redoName() const;
+
+    // Take back / do again one change, and set treeModified by the saved point. Returns
+    // the node to show, or nullptr. Nothing happens without a change to act on. A step
+    // that fails throws; the history then stays where it was.
+    TreeNode* undo(TreeDocument& doc);
+    TreeNode* redo(TreeDocument& doc);
+
+    // No changes; the saved point is here (New, Open, a start-up file).
+    void clear();
+    // The document was saved at the current point.
+    void markSaved() { saved_ = current_; }
+    bool atSavedPoint() const { return saved_ && *saved_ == current_; }
+    // Forgets the saved point: no state reached by undo or redo is the saved one (the
+    // document was loaded from a recovery copy and differs from its file).
+    void forgetSavedPoint() { saved_.reset(); }
+
+    size_t size() const { return changes_.size(); }
+    // How many changes are done (the current point).
+    size_t done() const { return current_; }
+
+private:
+    struct Change {
+        std::string name;
+        std::vector<std::unique_ptr<HistoryStep>> steps;
+    };
+    std::vector<Change> changes_;
+    size_t current_ = 0;  // changes before it are done, from it on undone
+    std::optional<size_t> saved_ = 0;
+};
+
+}  // namespace frondel

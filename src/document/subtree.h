@@ -1,0 +1,74 @@
+// The reversible changes of a document, each the exact inverse of another: a subtree
+// taken out keeps everything needed to put it back at the same place with the same
+// keys, texts, tags, images, expanded states, records and count; a moved subtree goes
+// back to its old parent and row; a node's fields are read and written as one value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace frondel {
+
+class TreeDocument;
+class TreeNode;
+
+// Where a node sits: its parent's key ("" for the top level) and its row among the
+// parent's children.
+struct NodePlace {
+    std::string parentKey;
+    int32_t row = 0;
+    bool operator==(const NodePlace&) const = default;
+};
+
+NodePlace placeOf(const TreeNode* node);
+
+// One node of a subtree taken out of a document.
+struct HeldNode {
+    std::string key, text, tag, image;
+    int32_t childCount = 0;
+    bool expanded = false;
+    // The node's record in nodeData, when it had one.
+    std::optional<int16_t> objtype;
+};
+
+// A subtree out of its document, in display order (each node, then its subtree), and
+// the place its top node had.
+struct HeldSubtree {
+    NodePlace place;
+    std::vector<HeldNode> nodes;
+};
+
+// What the node edit dialog changes on a node.
+struct NodeFields {
+    std::string text, tag, image;
+    std::optional<int16_t> objtype;  // the record's type; none without a record
+    bool operator==(const NodeFields&) const = default;
+};
+
+// Takes node and its subtree out of doc (nodes, records, count) and returns them. Sets
+// treeModified. nullptr throws AppError(err::ObjectNotSet).
+HeldSubtree takeSubtree(TreeDocument& doc, TreeNode* node);
+
+// Puts a taken subtree back at its place, with its keys. Returns its top node. Throws
+// AppError, changing nothing, when the place is gone, a key is in use or the count
+// would pass its limit. Sets treeModified.
+TreeNode* restoreSubtree(TreeDocument& doc, const HeldSubtree& held);
+
+// Replaces everything in doc's tree and records by held nodes (display order; the
+// top-level nodes one after the other) and sets the count. Keys given twice or child
+// counts that do not add up throw AppError before anything changes; a failure half-way
+// (no memory) leaves the document empty. Does not touch keyCounter or treeModified.
+void replaceTree(TreeDocument& doc, const std::vector<HeldNode>& nodes, int16_t count);
+
+// Moves node with its subtree to place (TreeNode::moveTo's row). Throws AppError when the
+// parent is missing or the move is not possible. Sets treeModified.
+void moveSubtree(TreeDocument& doc, TreeNode* node, const NodePlace& place);
+
+NodeFields fieldsOf(const TreeDocument& doc, const TreeNode* node);
+// Writes text, tag, image and the record's type (a record is not made or removed here).
+// Sets treeModified.
+void setFields(TreeDocument& doc, TreeNode* node, const NodeFields& fields);
+
+}  // namespace frondel
