@@ -58,6 +58,8 @@ bool findField(std::string_view text, std::string_view separator, int16_t n, std
 
 }  // namespace
 
+std::string logFilePath() { return logPathFor(platform().localTime()); }
+
 void writeLog(int16_t noBox, int16_t code, const std::string& text) {
     // The error in progress is read first, before anything here can disturb it.
     int32_t errNumber = 0;

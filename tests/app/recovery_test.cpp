@@ -143,7 +143,7 @@ TEST_F(RecoveryTest, TheCopyHoldsAnyTextExactly) {
 }
 
 TEST_F(RecoveryTest, SaveNewOpenAndQuitDeleteTheCopy) {
-    const std::string file = path("t.xml");
+    const std::string file = path("t.tre");
     const struct {
         const char* what;
         std::function<void()> act;
@@ -202,7 +202,7 @@ TEST_F(RecoveryTest, AFailedWriteGoesToTheLogWithoutABox) {
 }
 
 TEST_F(RecoveryTest, AtStartYesTakesTheCopyUnderTheOriginalName) {
-    tree->doc.currentFile = path("work.xml");
+    tree->doc.currentFile = path("work.tre");
     TreeNode* a = addUnder(root());
     a->setText("kept | text");
     addUnder(a);
@@ -214,10 +214,10 @@ TEST_F(RecoveryTest, AtStartYesTakesTheCopyUnderTheOriginalName) {
     ASSERT_EQ(hp.boxes.size(), 1u);
     const auto& box = hp.boxes[0].request;
     EXPECT_EQ(box.buttons, MsgButtons::YesNo);
-    EXPECT_NE(box.text.find(path("work.xml")), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(path("work.tre")), std::string::npos) << box.text;
     EXPECT_NE(box.text.find(" at 20"), std::string::npos) << box.text;  // the time of the copy
-    EXPECT_EQ(tree->doc.currentFile, path("work.xml"));
-    EXPECT_EQ(tree->caption(), "FRONDEL (work.xml)");
+    EXPECT_EQ(tree->doc.currentFile, path("work.tre"));
+    EXPECT_EQ(tree->caption(), "FRONDEL (work.tre)");
     EXPECT_TRUE(tree->doc.treeModified);
     EXPECT_EQ(tree->doc.nodeCount(), count);
     EXPECT_EQ(tree->txtNnodes.text(), std::to_string(count));
@@ -230,11 +230,11 @@ TEST_F(RecoveryTest, AtStartYesTakesTheCopyUnderTheOriginalName) {
     // Undo has nothing to take back, and no state counts as saved.
     tree->mnuEdit.userOpen();
     EXPECT_FALSE(tree->mnuUndo.enabled());
-    // Save writes the original file.
-    answer({MsgResult::OK});
-    chooseFile(path("work.xml"));
+    // Save writes the original file (Save anyway: a text tree cannot hold the "|").
+    answer({MsgResult::OK, MsgResult::OK});
+    chooseFile(path("work.tre"));
     ASSERT_TRUE(tree->saveXml());
-    EXPECT_TRUE(fs::exists(path("work.xml")));
+    EXPECT_TRUE(fs::exists(path("work.tre")));
     EXPECT_TRUE(files().empty());
 }
 
@@ -252,31 +252,31 @@ TEST_F(RecoveryTest, AtStartNoDeletesTheCopy) {
 TEST_F(RecoveryTest, AStartUpFileIsAskedAboutOnlyForItsOwnCopy) {
     // A file to open, and a copy of changes to another file.
     {
-        tree->doc.currentFile = path("other.xml");
+        tree->doc.currentFile = path("other.tre");
         addUnder(root());
         answer({MsgResult::OK});
-        chooseFile(path("start.xml"));
+        chooseFile(path("start.tre"));
         ASSERT_TRUE(tree->saveXml());
-        tree->doc.currentFile = path("other.xml");
+        tree->doc.currentFile = path("other.tre");
         addUnder(root());
         leaveBehind();
     }
     hp.boxes.clear();
-    startAgain(path("start.xml"));
+    startAgain(path("start.tre"));
     EXPECT_TRUE(boxTexts().empty());
-    EXPECT_EQ(tree->doc.currentFile, path("start.xml"));
+    EXPECT_EQ(tree->doc.currentFile, path("start.tre"));
     EXPECT_EQ(files().size(), 2u);  // left for a start without a file
 
-    // Changes to start.xml left behind: asked about when start.xml is opened.
-    tree->doc.currentFile = path("start.xml");
+    // Changes to start.tre left behind: asked about when start.tre is opened.
+    tree->doc.currentFile = path("start.tre");
     addUnder(root());
     addUnder(root());
     leaveBehind();
     hp.boxes.clear();
     answer({MsgResult::Yes});
-    startAgain(path("start.xml"));
+    startAgain(path("start.tre"));
     ASSERT_EQ(hp.boxes.size(), 1u);
-    EXPECT_NE(hp.boxes[0].request.text.find(path("start.xml")), std::string::npos);
+    EXPECT_NE(hp.boxes[0].request.text.find(path("start.tre")), std::string::npos);
     EXPECT_EQ(tree->doc.nodeCount(), 3);
     EXPECT_TRUE(tree->doc.treeModified);
 }

@@ -216,7 +216,7 @@ TEST_F(UndoTest, ChangesThatDidNothingMakeNoEntry) {
 }
 
 TEST_F(UndoTest, ModifiedFollowsTheSavedPointAndTheSavePromptStillAsks) {
-    const std::string file = path("t.xml");
+    const std::string file = path("t.tre");
     addUnder(root());
     answer({MsgResult::OK});
     chooseFile(file);
@@ -248,14 +248,14 @@ TEST_F(UndoTest, ModifiedFollowsTheSavedPointAndTheSavePromptStillAsks) {
 TEST_F(UndoTest, OpenAndAStartUpFileStartAnEmptyHistory) {
     addUnder(root());
     answer({MsgResult::OK});
-    chooseFile(path("t.xml"));
+    chooseFile(path("t.tre"));
     ASSERT_TRUE(t().saveXml());
     addUnder(root());
-    t().openAtStart(path("t.xml"));
+    t().openAtStart(path("t.tre"));
     openEditMenu();
     EXPECT_FALSE(t().mnuUndo.enabled());
     answer({MsgResult::OK});
-    chooseFile(path("t.xml"));
+    chooseFile(path("t.tre"));
     addUnder(root());
     answer({MsgResult::No});
     ASSERT_TRUE(t().openXml());

@@ -324,7 +324,7 @@ TEST_F(CliTest, ConvertAfterAReportedReadFailureWritesNothingUnlessPartial) {
     };
     for (const auto& in : inputs) {
         SCOPED_TRACE(in.name);
-        spit(dir / in.name, in.bytes);
+        writeBytes(dir / in.name, in.bytes);
         // Over itself and to another file: exit 1, and neither file is touched.
         for (const std::string target : {path(in.name), path("other.out")}) {
             std::vector<std::string> args = {"convert", path(in.name), target};
@@ -334,14 +334,14 @@ TEST_F(CliTest, ConvertAfterAReportedReadFailureWritesNothingUnlessPartial) {
             EXPECT_NE(r.err.find("box: "), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("frondel-cli: reading " + path(in.name) + " reported a failure"), std::string::npos)
                 << r.err;
-            EXPECT_TRUE(slurp(dir / in.name) == in.bytes);
+            EXPECT_TRUE(readBytes(dir / in.name) == in.bytes);
             EXPECT_FALSE(fs::exists(dir / "other.out"));
         }
     }
     // --partial writes what was read: for the full file the first 32,767 nodes.
     const CliRun r = cli({"convert", path("c40.xml"), path("c40.xml"), "--partial"});
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string written = slurp(dir / "c40.xml");
+    const std::string written = readBytes(dir / "c40.xml");
     EXPECT_TRUE(written != c40);
     EXPECT_NE(written.find("</ROOT>"), std::string::npos);
     for (const auto& e : fs::directory_iterator(dir))

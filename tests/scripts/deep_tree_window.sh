@@ -70,9 +70,9 @@ xsession_gone "$S" 30 || fail "the search dialog stayed open"
 sleep 2
 alive "searching the deepest node"
 
-# Edit > Edit (the last item of the Edit menu) on the node found: a new name through the
-# node edit dialog.
-xsession_keys "$W" alt+e Up Return
+# Edit > Edit on the node found (the menu opens on Add, as Undo and Redo have nothing to
+# do yet; Edit is two below it): a new name through the node edit dialog.
+xsession_keys "$W" alt+e Down Down Return
 E="$(xsession_wait_window '^Edit Node' 20)" || fail "the edit dialog did not open"
 xsession_keys "$E" ctrl+a
 xsession_type "$E" "renamed"

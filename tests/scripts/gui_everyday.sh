@@ -253,7 +253,7 @@ keys Insert Insert           # rows 2 and 3: newNode, newNode
 click_row 1 0                # the root selected
 click_row 3 3                # right click on the last node: it is selected, the pop-up opens
 shot right-click
-keys Down Down Return        # Remove
+keys Down Down Down Return   # Remove (below Undo and Add)
 save_as "$PROG/pointer"
 active_is '^FRONDEL \(pointer\.tre\)' "saved after Remove"
 [ "$(grep -c '^1|0|0|newNode' "$PROG/pointer.tre")" = 1 ] || fail "Remove in the pop-up did not take the node clicked: $(cat "$PROG/pointer.tre")"
@@ -262,12 +262,12 @@ grep -q '^0|2|0|Root' "$PROG/pointer.tre" || fail "the root lost a child it shou
 click_row 1 1 2              # double click on books: its edit dialog
 active_is '^Edit Node' "double click on a node" && { shot double-click; keys Escape; }
 active_is '^FRONDEL \(' "edit dialog cancelled"
-keys shift+F10               # the pop-up for the selected node (books): Add
+keys shift+F10               # the pop-up for the selected node (books): Add, below Undo
 sleep 0.3
 shot shift-f10
-keys Down Return
+keys Down Down Return
 keys Menu                    # and once more with the Menu key
-keys Down Return
+keys Down Down Return
 save_as "$PROG/keys"
 active_is '^FRONDEL \(keys\.tre\)' "saved after the keyboard pop-ups"
 grep -q '^1|3|1|books' "$PROG/keys.tre" || fail "Shift+F10 and Menu did not add under books: $(cat "$PROG/keys.tre")"

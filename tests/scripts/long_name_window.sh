@@ -47,8 +47,9 @@ xdotool mousemove --window "$W" 60 45 click 1
 sleep 1
 alive "showing the node"
 
-# Edit > Edit (the last item of the Edit menu), then OK.
-xsession_keys "$W" alt+e Up Return
+# Edit > Edit, then OK: the menu opens on Add (Undo and Redo have nothing to do yet);
+# Edit is two below it.
+xsession_keys "$W" alt+e Down Down Return
 E="$(xsession_wait_window '^Edit Node' 30)" || fail "the edit dialog did not open within 30 s"
 xsession_keys "$E" Return
 xsession_gone "$E" 30 || fail "the edit dialog did not close within 30 s"

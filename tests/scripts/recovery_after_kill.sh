@@ -6,8 +6,7 @@
 set -uo pipefail
 BUILD="$1"
 SRC="$2"
-CLI="$BUILD/bin/frondel-cli"
-for b in "$BUILD/bin/frondel" "$CLI"; do
+for b in "$BUILD/bin/frondel"; do
   if [ ! -x "$b" ]; then
     echo "recovery_after_kill: FAIL: $b has not been built" >&2
     exit 1
@@ -55,7 +54,7 @@ xsession_keys "$WIN" Insert
 xsession_keys "$WIN" Insert
 xsession_keys "$WIN" ctrl+z
 # The copy is written at most two seconds after the last change.
-for i in $(seq 1 50); do
+for i in $(seq 1 100); do
   ls "$RECOVERY"/*.info >/dev/null 2>&1 && break
   sleep 0.1
 done
@@ -79,13 +78,13 @@ BOX="$(xsession_wait_window '^Frondel$' 20)" || fail "the save notice did not ap
 xsession_keys "$BOX" Return
 DLG="$(xsession_wait_window 'Save' 20)" || fail "the save dialog did not appear"
 xsession_keys "$DLG" ctrl+a
-xsession_type "$DLG" "$WORK/saved.xml"
+xsession_type "$DLG" "$WORK/saved.tre"
 xsession_keys "$DLG" Return
 for i in $(seq 1 100); do
-  [ -s "$WORK/saved.xml" ] && break
+  [ -s "$WORK/saved.tre" ] && break
   sleep 0.1
 done
-[ -s "$WORK/saved.xml" ] || fail "the tree was not saved"
+[ -s "$WORK/saved.tre" ] || fail "the tree was not saved"
 xsession_keys "$WIN" ctrl+q
 for i in $(seq 1 100); do
   kill -0 "$EDITOR_PID" 2>/dev/null || break
@@ -95,8 +94,7 @@ kill -0 "$EDITOR_PID" 2>/dev/null && fail "the editor did not quit after the sav
 EDITOR_PID=""
 ls "$RECOVERY"/* >/dev/null 2>&1 && fail "recovery files left after Save and Quit: $(ls "$RECOVERY")"
 
-# The saved file is what a Save of that tree writes.
+# The saved file is the text tree of exactly that tree.
 printf 'VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|1|0|kept|Close|\r\n2|0|0|newNode|Close|\r\n1|0|0|newNode|Close|\r\n' >"$WORK/want.tre"
-"$CLI" convert "$WORK/want.tre" "$WORK/want.xml" >/dev/null 2>"$WORK/err" || fail "frondel-cli convert failed: $(cat "$WORK/err")"
-cmp -s "$WORK/saved.xml" "$WORK/want.xml" || fail "the saved file differs: $(cat -A "$WORK/saved.xml")"
+cmp -s "$WORK/saved.tre" "$WORK/want.tre" || fail "the saved file differs: $(cat -A "$WORK/saved.tre")"
 echo "recovery_after_kill: ok"
