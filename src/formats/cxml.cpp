@@ -15,7 +15,6 @@
 #include "document/document.h"
 #include "support/errors.h"
 #include "support/platform.h"
-#include "support/shortcopy.h"
 #include "support/textfile.h"
 #include "support/winsys/treeview.h"
 
@@ -26,7 +25,7 @@ namespace {
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>";
 constexpr int32_t kMaxPosition = 32767;  // positions inside the text are 16-bit
 
-// Nodes made by the reader view these names; they are never copied.
+// The images and the default text of the nodes the reader makes.
 constexpr std::string_view kImageClose = "Close";
 constexpr std::string_view kImageLeaf = "Leaf";
 constexpr std::string_view kImageAttrib = "Attrib";
@@ -309,30 +308,6 @@ void cXml::ReadFile(const std::string& path) {
 
 namespace {
 
-// Copies a piece of a line to o and returns the end: short pieces (the usual names,
-// marks and texts) in two overlapping loads and stores instead of a library call.
-inline char* putPiece(char* o, std::string_view piece) {
-    const char* s = piece.data();
-    const size_t n = piece.size();
-    if (n <= 16) {
-        copyShort(o, s, n);
-    } else if (n <= 32) {
-        // Two sixteen-byte moves that overlap in the middle.
-        char a[16], b[16];
-        std::memcpy(a, s, 16);
-        std::memcpy(b, s + n - 16, 16);
-        std::memcpy(o, a, 16);
-        std::memcpy(o + n - 16, b, 16);
-    } else {
-        std::memcpy(o, s, n);
-    }
-    return o + n;
-}
-
-}  // namespace
-
-namespace {
-
 // A piece of a line: a literal with its length known when compiled, or any text.
 template <size_t N>
 constexpr std::string_view pieceOf(const char (&literal)[N]) {
@@ -351,25 +326,14 @@ void cXml::noOutput() {
     }
 }
 
-// The pieces are separate arguments, not a list in memory, so that their lengths and
-// places are read straight from the strings. Inline: it writes every line of a tree.
+// The pieces of one line, gathered in pending_ with its CR LF.
 template <class... Pieces>
-[[gnu::always_inline]] inline void cXml::writeLine(const Pieces&... pieces) {
-    if (!writer_) [[unlikely]]
-        noOutput();
-    const size_t length = (pieceOf(pieces).size() + ... + 2);
-    const size_t at = pendingSize_;
-    const size_t end = at + length;
-    if (end > pending_.size()) [[unlikely]]
-        pending_.resize(std::max(pending_.size() * 2, kFlushAt + length));
-    char* o = pending_.data() + at;
-    // The size is stored before the bytes, which the compiler must assume could change it.
-    pendingSize_ = end;
-    ((o = putPiece(o, pieceOf(pieces))), ...);
-    o[0] = '\r';
-    o[1] = '\n';
-    if (end >= kFlushAt) [[unlikely]]
-        flushOutput();
+void cXml::writeLine(const Pieces&... pieces) {
+    if (!writer_) noOutput();
+    if (pending_.capacity() < kFlushAt) pending_.reserve(2 * kFlushAt);
+    (pending_.append(pieceOf(pieces)), ...);
+    pending_.append("\r\n");
+    if (pending_.size() >= kFlushAt) flushOutput();
 }
 
 // Hands the collected lines to the file writer: in blocks of at least kFlushAt bytes
@@ -377,13 +341,13 @@ template <class... Pieces>
 // at the end of every writing operation, so that a failure shows in the operation that
 // wrote the lines.
 void cXml::flushOutput() {
-    if (pendingSize_ == 0) return;
+    if (pending_.empty()) return;
     try {
         if (!writer_) throw AppError(err::BadFileNameOrNumber);
-        writer_->write(std::string_view(pending_.data(), pendingSize_));
-        pendingSize_ = 0;
+        writer_->write(pending_);
+        pending_.clear();
     } catch (...) {
-        pendingSize_ = 0;
+        pending_.clear();
         outputFailed();
         throw;
     }
@@ -404,7 +368,7 @@ std::string cXml::out(std::string_view text) {
 
 void cXml::closefile() {
     reader_.reset();
-    if (writer_ && pendingSize_ != 0) {
+    if (writer_ && !pending_.empty()) {
         try {
             flushOutput();
         } catch (...) {
@@ -479,18 +443,17 @@ void cXml::saveChildren(const TreeNode* node) {
     // The sibling level being written is it..end; the levels above it wait on the stack,
     // each with the element whose end tag is due when it goes on.
     struct Level {
-        TreeNode* const* it;
-        TreeNode* const* end;
+        NodeList::iterator it, end;
         const TreeNode* closeOf;  // nullptr: no end tag (not an element)
     };
     std::vector<Level> stack;
-    TreeNode* const* it = node->children().data();
-    TreeNode* const* end = it + node->children().size();
+    NodeList::iterator it = node->children().begin();
+    NodeList::iterator end = node->children().end();
     for (;;) {
         try {
             while (it != end) {
                 const TreeNode* p = *it++;
-                const std::vector<TreeNode*>& below = p->children();
+                const NodeList& below = p->children();
                 const std::string_view text = p->text();
                 size_t first = 0;  // the first child written as a node of its own
                 const TreeNode* closeOf = nullptr;
@@ -519,8 +482,8 @@ void cXml::saveChildren(const TreeNode* node) {
                 }
                 if (below.empty()) continue;
                 stack.push_back({it, end, closeOf});
-                it = below.data() + first;
-                end = below.data() + below.size();
+                it = below.begin() + static_cast<std::ptrdiff_t>(first);
+                end = below.end();
             }
             if (stack.empty()) return;
             // The level above goes on, after the end tag of the element just finished.
@@ -652,8 +615,7 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
     stopped_ = false;
     BatchGuard batch(treeView);
     try {
-        // The tree view keeps the file's text; the nodes view their texts in it.
-        const std::string_view text = treeView.keep(readAllFile());
+        const std::string text = readAllFile();
         const std::string_view body = readProlog(text);
         // Room for at least as many nodes as the text is likely to make (a node takes a
         // few bytes at the least), within the count limit, so that the tree view and the
@@ -665,11 +627,8 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
         std::vector<Frame> stack{{root, {}, 0}};
         // The count is told once, at the end, not after every node of the file.
         CountBatch counting(doc_);
-        textKept_ = true;
         decode(treeView, stack, body);
-        textKept_ = false;
     } catch (...) {
-        textKept_ = false;
         report("XML.read.error:");
         stopped_ = true;
     }
@@ -849,93 +808,40 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
     return {};
 }
 
-namespace {
-
-// "000" to "999", three characters in the low bytes of each entry, first character
-// lowest.
-struct ThreeDigits {
-    uint32_t at[1000];
-    constexpr ThreeDigits() : at() {
-        for (uint32_t i = 0; i < 1000; ++i)
-            at[i] = ('0' + i / 100) | (('0' + i / 10 % 10) << 8) | (('0' + i % 10) << 16);
-    }
-};
-constexpr ThreeDigits kThreeDigits;
-
-}  // namespace
-
-inline std::string_view cXml::makeKey(char (&buf)[kKeyRoom], int32_t level, int32_t& number) {
-    if (std::endian::native == std::endian::little && static_cast<uint32_t>(level) <= 9 && xmlKeyCounter >= 0 &&
-        xmlKeyCounter < 999999) {
-        // The usual key, eight characters: made in a register and stored in one piece.
-        const auto c = static_cast<uint32_t>(++xmlKeyCounter);
-        number = static_cast<int32_t>(c);
-        const uint64_t w = static_cast<uint64_t>('0' + level) | (uint64_t{'_'} << 8) |
-                           (uint64_t{kThreeDigits.at[c / 1000]} << 16) |
-                           (uint64_t{kThreeDigits.at[c % 1000]} << 40);
-        std::memcpy(buf, &w, 8);
-        return {buf, 8};
-    }
-    const std::string_view key = makeOtherKey(buf, level);
-    number = generatedKeyNumber(key);
-    return key;
-}
-
-std::string_view cXml::makeOtherKey(char (&buf)[kKeyRoom], int32_t level) {
+std::string cXml::nextKey(int32_t level) {
     if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
     ++xmlKeyCounter;
     // level, "_", the counter with at least six digits
-    char* p = std::to_chars(buf, buf + 12, level).ptr;
-    *p++ = '_';
+    char key[32];
+    char* end = std::to_chars(key, key + 12, level).ptr;
+    *end++ = '_';
     char digits[12];
-    const char* end = std::to_chars(digits, digits + sizeof digits, xmlKeyCounter).ptr;
-    for (auto n = end - digits; n < 6; ++n) *p++ = '0';
-    for (const char* d = digits; d < end; ++d) *p++ = *d;
-    return {buf, static_cast<size_t>(p - buf)};
-}
-
-std::string cXml::nextKey(int32_t level) {
-    char buf[kKeyRoom];
-    int32_t number;
-    return std::string(makeKey(buf, level, number));
+    const char* digitsEnd = std::to_chars(std::begin(digits), std::end(digits), xmlKeyCounter).ptr;
+    end = std::fill_n(end, std::max<std::ptrdiff_t>(0, 6 - (digitsEnd - digits)), '0');
+    end = std::copy<const char*>(digits, digitsEnd, end);
+    return std::string(key, end);
 }
 
 TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
                            const std::string& text, const std::string& tag,
                            const std::string& image) {
-    // The caller's strings are not kept: this node's text is copied.
-    const bool kept = std::exchange(textKept_, false);
-    TreeNode* n = addNode(treeView, parent, text, image.empty() ? kImageClose : std::string_view(image), key, tag);
-    textKept_ = kept;
-    return n;
+    return addNode(treeView, parent, text, image.empty() ? kImageClose : std::string_view(image), key, tag);
 }
 
-[[gnu::always_inline]] inline TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
+TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
                         std::string_view image, std::string_view key, std::string_view tag) {
     const std::string_view text = nodeText.empty() ? kNewNodeText : nodeText;
-    char keyBuf[kKeyRoom];
-    std::string_view k;
-    int32_t number = -1;
+    std::string k;
     bool recordAdded = false;
     TreeNode* n = nullptr;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
-        if (key.empty()) {
-            k = makeKey(keyBuf, parent->key() == "Root" ? 0 : 1, number);
-        } else {
-            k = key;
-            number = generatedKeyNumber(k);
-        }
+        k = key.empty() ? nextKey(parent->key() == "Root" ? 0 : 1) : std::string(key);
         if (doc_) {
-            doc_->nodeData.add(k, number);
+            doc_->nodeData.add(k);
             recordAdded = true;
         }
-        // The reader's text and images are views of the file text the tree view keeps and
-        // of constants; anything else is copied by the tree view.
-        if (textKept_)
-            n = tv.addKept(parent, k, number, text, image);
-        else
-            n = tv.add(parent, k, text, image);
+        n = tv.add(parent, k, text, image);
         if (!tag.empty()) n->setTag(tag);
         if (doc_) {
             doc_->treeModified = true;
