@@ -9,6 +9,7 @@
 
 #include "fuzz_common.h"
 #include "support/generale.h"
+#include "support/utf8.h"
 #include "support/vbstring.h"
 
 using namespace frondel;
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         find = std::string(r2.substr(0, z2));
         if (z2 != std::string_view::npos) repl = std::string(r2.substr(z2 + 1));
     }
-    const bool utf8 = str::isValidUtf8(text) && str::isValidUtf8(find) && str::isValidUtf8(repl);
+    const bool utf8 = isValidUtf8(text) && isValidUtf8(find) && isValidUtf8(repl);
 
     fuzz::noEscape("string helpers", [&] {
         // ---- characters ----
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(tr.empty() || (tr.front() != ' ' && tr.back() != ' '), "trim left a space");
         FUZZ_CHECK(text.find(tr) != std::string::npos, "trim is not part of the text");
         FUZZ_CHECK(str::len(str::fitWidth(text, 100)) == 100, "fitWidth is not 100 characters");
-        FUZZ_CHECK(str::isValidUtf8(str::decodeCp1252(text)), "Windows-1252 decoding gave invalid UTF-8");
+        FUZZ_CHECK(isValidUtf8(decodeCp1252(text)), "Windows-1252 decoding gave invalid UTF-8");
 
         // ---- numbers ----
         const LocaleSeparators dot{U'.', U',', U'/'};

@@ -16,6 +16,7 @@
 #include "support/errors.h"
 #include "support/platform.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 #include "support/winsys/treeview.h"
 
 namespace frondel {
@@ -32,13 +33,6 @@ constexpr std::string_view kImageAttrib = "Attrib";
 constexpr std::string_view kImageComment = "Comment";
 constexpr std::string_view kImageCdata = "Cdata";
 constexpr std::string_view kNewNodeText = "newNode";
-
-// Characters of UTF-8 text: every byte that does not continue a sequence.
-int64_t charCount(std::string_view s) {
-    int64_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 // The offset of the first c in s, or npos. Sixteen bytes at a time (the distances met
 // while reading are mostly short, where a library call costs more than the search).
@@ -117,18 +111,14 @@ inline bool sameBytes(const char* a, const char* b, size_t n) {
 // Byte length of the first n characters of s (all of s when it is shorter).
 size_t charsToBytes(std::string_view s, int64_t n) {
     size_t i = 0;
-    while (n > 0 && i < s.size()) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-        --n;
-    }
+    for (; n > 0 && i < s.size(); --n) i += utf8CharLength(s, i);
     return i;
 }
 
 // The 1-based character position of the byte at offset off of t must fit 16 bits.
 void checkPosition(std::string_view t, size_t off) {
     if (off < static_cast<size_t>(kMaxPosition)) return;  // never more characters than bytes
-    if (charCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
+    if (utf8CharCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
 }
 
 // A 16-bit sum as the program computes lengths.
@@ -226,7 +216,7 @@ struct cXml::Frame {
     // Counted when first needed: a name shorter than the 16-bit limit in bytes cannot
     // reach it in characters, so most names are never counted.
     int32_t chars() {
-        if (awaitedChars < 0) awaitedChars = static_cast<int32_t>(charCount(awaited));
+        if (awaitedChars < 0) awaitedChars = static_cast<int32_t>(utf8CharCount(awaited));
         return awaitedChars;
     }
     // add16(chars(), extra), which can only fail for a name of nearly the limit in bytes.
@@ -637,7 +627,7 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
 std::string_view cXml::XmlDecode(TreeView& treeView, TreeNode* parent, std::string_view text,
                                  std::string_view awaited) {
     stopped_ = false;
-    std::vector<Frame> stack{{parent, awaited, static_cast<int32_t>(charCount(awaited))}};
+    std::vector<Frame> stack{{parent, awaited, static_cast<int32_t>(utf8CharCount(awaited))}};
     return decode(treeView, stack, text);
 }
 
@@ -680,7 +670,7 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
                 // A text run up to the next "<" (or the end).
                 const size_t end = lt == std::string_view::npos ? t.size() : lt;
                 if (lt == std::string_view::npos) {
-                    if (t.size() > static_cast<size_t>(kMaxPosition) && charCount(t) > kMaxPosition)
+                    if (t.size() > static_cast<size_t>(kMaxPosition) && utf8CharCount(t) > kMaxPosition)
                         throw AppError(err::Overflow);
                 } else {
                     checkPosition(t, lt);

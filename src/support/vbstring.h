@@ -128,13 +128,4 @@ int32_t clngText(std::string_view text, const LocaleSeparators& sep);
 float csngText(std::string_view text, const LocaleSeparators& sep);
 double cdblText(std::string_view text, const LocaleSeparators& sep);
 
-// ---- encodings -----------------------------------------------------------------------
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
-// above U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
-// Windows-1252 bytes to UTF-8; the five undefined bytes (0x81 0x8D 0x8F 0x90 0x9D)
-// become the control characters of the same number.
-std::string decodeCp1252(std::string_view bytes);
-
 }  // namespace frondel::str

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "support/errors.h"
+#include "support/utf8.h"
 #include "support/vbstring.h"
 
 namespace frondel {
@@ -243,11 +244,11 @@ TEST(Encodings, Utf8ValidationAndWindows1252) {
         {"\xE2\x82", false},               // cut short
         {"\x80", false},                   // lone continuation
     };
-    for (const auto& c : cases) EXPECT_EQ(str::isValidUtf8(c.bytes), c.valid) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
 
-    EXPECT_EQ(str::decodeCp1252("Citt\xE0 \x80 \x93x\x94 \x9F"), "Città € “x” Ÿ");
-    EXPECT_EQ(str::decodeCp1252("\x81\x8D\x8F\x90\x9D"), "\u0081\u008D\u008F\u0090\u009D");
-    EXPECT_TRUE(str::isValidUtf8(str::decodeCp1252(std::string("\x00\xFF\x80", 3))));
+    EXPECT_EQ(decodeCp1252("Citt\xE0 \x80 \x93x\x94 \x9F"), "Città € “x” Ÿ");
+    EXPECT_EQ(decodeCp1252("\x81\x8D\x8F\x90\x9D"), "\u0081\u008D\u008F\u0090\u009D");
+    EXPECT_TRUE(isValidUtf8(decodeCp1252(std::string("\x00\xFF\x80", 3))));
 }
 
 }  // namespace
