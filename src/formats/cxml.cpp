@@ -1,16 +1,11 @@
 #include "formats/cxml.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "document/document.h"
 #include "support/errors.h"
@@ -34,80 +29,6 @@ constexpr std::string_view kImageComment = "Comment";
 constexpr std::string_view kImageCdata = "Cdata";
 constexpr std::string_view kNewNodeText = "newNode";
 
-// The offset of the first c in s, or npos. Sixteen bytes at a time (the distances met
-// while reading are mostly short, where a library call costs more than the search).
-size_t findByte(std::string_view s, char c) {
-    const char* p = s.data();
-    const size_t n = s.size();
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i v = _mm_set1_epi8(c);
-    for (; i + 16 <= n; i += 16) {
-        const auto m = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), v)));
-        if (m) return i + static_cast<size_t>(__builtin_ctz(m));
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == c) return i;
-    return std::string_view::npos;
-}
-
-// The offset of the first ">" of t (npos when none) and, in space, of the first " "
-// before it (npos when none): a tag's end and where its name ends, in one pass.
-size_t findTagEnd(std::string_view t, size_t& space) {
-    constexpr size_t npos = std::string_view::npos;
-    space = npos;
-    const char* p = t.data();
-    const size_t n = t.size();
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i gt = _mm_set1_epi8('>');
-    const __m128i sp = _mm_set1_epi8(' ');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const auto g = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, gt)));
-        if (space == npos) {
-            auto s = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sp)));
-            if (g) s &= (g & (0u - g)) - 1;  // only the spaces before the first ">"
-            if (s) space = i + static_cast<size_t>(__builtin_ctz(s));
-        }
-        if (g) return i + static_cast<size_t>(__builtin_ctz(g));
-    }
-#endif
-    for (; i < n; ++i) {
-        if (p[i] == '>') return i;
-        if (p[i] == ' ' && space == npos) space = i;
-    }
-    return npos;
-}
-
-// a[0..n) == b[0..n), for the short names of tags without a library call.
-inline bool sameBytes(const char* a, const char* b, size_t n) {
-    if (n >= 8) {
-        uint64_t x, y;
-        for (; n > 8; n -= 8, a += 8, b += 8) {
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (x != y) return false;
-        }
-        std::memcpy(&x, a + n - 8, 8);
-        std::memcpy(&y, b + n - 8, 8);
-        return x == y;
-    }
-    if (n >= 4) {
-        uint32_t x, y, u, v;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        std::memcpy(&u, a + n - 4, 4);
-        std::memcpy(&v, b + n - 4, 4);
-        return x == y && u == v;
-    }
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 // Byte length of the first n characters of s (all of s when it is shorter).
 size_t charsToBytes(std::string_view s, int64_t n) {
     size_t i = 0;
@@ -115,8 +36,9 @@ size_t charsToBytes(std::string_view s, int64_t n) {
     return i;
 }
 
-// The 1-based character position of the byte at offset off of t must fit 16 bits.
-void checkPosition(std::string_view t, size_t off) {
+// Throws AppError(err::Overflow) when the 1-based character position of the byte at
+// offset off of t does not fit 16 bits.
+void throwIfPastPositionLimit(std::string_view t, size_t off) {
     if (off < static_cast<size_t>(kMaxPosition)) return;  // never more characters than bytes
     if (utf8CharCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
 }
@@ -129,27 +51,16 @@ int32_t add16(int64_t a, int64_t b) {
 }
 
 // True when the run holds anything besides tabs and spaces.
-bool hasContent(std::string_view run) {
-    for (char c : run)
-        if (c != ' ' && c != '\t') return true;
-    return false;
-}
+bool hasContent(std::string_view run) { return run.find_first_not_of(" \t") != std::string_view::npos; }
 
 // The writer's view of a node's image.
 enum class Kind { Element, Text, Comment, Cdata };
 
-[[gnu::always_inline]] inline Kind kindOf(std::string_view image) {
-    switch (image.size()) {
-    case 4: return std::memcmp(image.data(), "Leaf", 4) == 0 ? Kind::Text : Kind::Element;
-    case 5: return std::memcmp(image.data(), "Cdata", 5) == 0 ? Kind::Cdata : Kind::Element;
-    case 6: return std::memcmp(image.data(), "Attrib", 6) == 0 ? Kind::Text : Kind::Element;
-    case 7: return std::memcmp(image.data(), "Comment", 7) == 0 ? Kind::Comment : Kind::Element;
-    default: return Kind::Element;
-    }
-}
-
-[[gnu::always_inline]] inline bool isAttrib(std::string_view image) {
-    return image.size() == 6 && std::memcmp(image.data(), "Attrib", 6) == 0;
+Kind kindOf(std::string_view image) {
+    if (image == kImageLeaf || image == kImageAttrib) return Kind::Text;
+    if (image == kImageComment) return Kind::Comment;
+    if (image == kImageCdata) return Kind::Cdata;
+    return Kind::Element;
 }
 
 constexpr size_t kFlushAt = 64 * 1024;
@@ -219,10 +130,11 @@ struct cXml::Frame {
         if (awaitedChars < 0) awaitedChars = static_cast<int32_t>(utf8CharCount(awaited));
         return awaitedChars;
     }
-    // add16(chars(), extra), which can only fail for a name of nearly the limit in bytes.
-    int32_t checkedChars(int32_t extra) {
-        if (awaited.size() + static_cast<size_t>(extra) <= static_cast<size_t>(kMaxPosition)) return -1;
-        return add16(chars(), extra);
+    // Throws AppError(err::Overflow) when the name's characters and extra more pass the
+    // 16-bit limit (which takes a name of nearly the limit in bytes).
+    void throwIfPastPositionLimit(int32_t extra) {
+        if (awaited.size() + static_cast<size_t>(extra) <= static_cast<size_t>(kMaxPosition)) return;
+        if (chars() + int64_t{extra} > kMaxPosition) throw AppError(err::Overflow);
     }
 };
 
@@ -296,17 +208,6 @@ void cXml::ReadFile(const std::string& path) {
     }
 }
 
-namespace {
-
-// A piece of a line: a literal with its length known when compiled, or any text.
-template <size_t N>
-constexpr std::string_view pieceOf(const char (&literal)[N]) {
-    return {literal, N - 1};
-}
-inline std::string_view pieceOf(std::string_view text) { return text; }
-
-}  // namespace
-
 void cXml::noOutput() {
     try {
         throw AppError(err::BadFileNameOrNumber);
@@ -321,7 +222,7 @@ template <class... Pieces>
 void cXml::writeLine(const Pieces&... pieces) {
     if (!writer_) noOutput();
     if (pending_.capacity() < kFlushAt) pending_.reserve(2 * kFlushAt);
-    (pending_.append(pieceOf(pieces)), ...);
+    (pending_.append(std::string_view(pieces)), ...);
     pending_.append("\r\n");
     if (pending_.size() >= kFlushAt) flushOutput();
 }
@@ -454,7 +355,7 @@ void cXml::saveChildren(const TreeNode* node) {
                 case Kind::Element:
                     // An element with no child to write as a node of its own gets its
                     // end tag in the same call (the same two lines).
-                    if (!below.empty() && isAttrib(below.front()->image())) {
+                    if (!below.empty() && below.front()->image() == kImageAttrib) {
                         if (below.size() == 1) {
                             writeLine("<", text, " ", below.front()->text(), ">\r\n</", text, ">");
                             continue;
@@ -591,11 +492,11 @@ std::string cXml::readAllFile() {
 std::string_view cXml::readProlog(std::string_view text) {
     const size_t lt = text.find('<');
     if (lt == std::string_view::npos) throw AppError(err::InvalidCall);
-    checkPosition(text, lt);
+    throwIfPastPositionLimit(text, lt);
     if (lt + 2 < text.size() && text[lt + 1] == '?' && (text[lt + 2] == 'x' || text[lt + 2] == 'X')) {
         const size_t end = text.find("?>");
         if (end == std::string_view::npos) throw AppError(err::InvalidCall);  // declaration not closed
-        checkPosition(text, end);
+        throwIfPastPositionLimit(text, end);
         return text.substr(end + 2);
     }
     return {};
@@ -665,7 +566,7 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
         if (stopped_ || t.empty()) return {};
         Frame& f = stack.back();
         try {
-            const size_t lt = t[0] == '<' ? 0 : findByte(t, '<');
+            const size_t lt = t.find('<');
             if (lt != 0) {
                 // A text run up to the next "<" (or the end).
                 const size_t end = lt == std::string_view::npos ? t.size() : lt;
@@ -673,7 +574,7 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
                     if (t.size() > static_cast<size_t>(kMaxPosition) && utf8CharCount(t) > kMaxPosition)
                         throw AppError(err::Overflow);
                 } else {
-                    checkPosition(t, lt);
+                    throwIfPastPositionLimit(t, lt);
                 }
                 const std::string_view run = t.substr(0, end);
                 if (hasContent(run) && !addNode(tv, f.parent, run, kImageLeaf)) return {};
@@ -695,32 +596,12 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
             }
             // The end tag of the awaited name: "/" and the name in the characters after
             // the "<" (a longer name that starts with it counts too).
-            f.checkedChars(1);
+            f.throwIfPastPositionLimit(1);
             // Only a "/" right after the "<" can make the end tag: spaces before it would
             // take characters that "/" and the name need.
             if (after.empty() || after[0] != '/') {
                 t = construct(&tv, f.parent, stack, Construct::Element, t);
                 continue;
-            }
-            {
-                // The usual case first: "/" and the name's bytes, then nothing or a byte
-                // that starts a character, and a name that does not end in a space. Then
-                // those characters are exactly "/" and the name, as below, and the three
-                // characters dropped are "<", those and the character after them.
-                const std::string_view aw = f.awaited;
-                const size_t m = aw.size() + 1;
-                if (after.size() >= m && (aw.empty() || aw.back() != ' ') &&
-                    sameBytes(after.data() + 1, aw.data(), aw.size()) &&
-                    (after.size() == m || (static_cast<unsigned char>(after[m]) & 0xC0) != 0x80)) {
-                    f.checkedChars(3);
-                    // The character after the name: mostly the ">", one byte.
-                    const size_t next = after.size() > m && static_cast<unsigned char>(after[m]) < 0x80
-                                            ? 1
-                                            : charsToBytes(after.substr(m), 1);
-                    t.remove_prefix(1 + m + next);
-                    stack.pop_back();
-                    continue;
-                }
             }
             const int32_t take = add16(f.chars(), 1);
             const std::string_view head = after.substr(0, charsToBytes(after, take));
@@ -752,7 +633,7 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
         case Construct::Pi: {
             const size_t end = t.find("?>");
             if (end == std::string_view::npos) throw AppError(err::InvalidCall);
-            checkPosition(t, end);
+            throwIfPastPositionLimit(t, end);
             return t.substr(end + 2);
         }
         case Construct::Comment:
@@ -762,7 +643,7 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             const size_t open = comment ? 4 : 9;  // "<!--", "<![CDATA["
             const size_t end = t.find(close);
             if (end == std::string_view::npos) throw AppError(err::InvalidCall);
-            checkPosition(t, end);
+            throwIfPastPositionLimit(t, end);
             if (end < open) throw AppError(err::InvalidCall);  // "<!-->": the close overlaps the open
             if (!addNode(*tv, parent, t.substr(open, end - open),
                          comment ? kImageComment : kImageCdata))
@@ -770,15 +651,13 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             return t.substr(end + 3);
         }
         case Construct::Element: {
-            size_t firstSpace;
-            const size_t gt = findTagEnd(t, firstSpace);
+            const size_t gt = t.find('>');
             if (gt == std::string_view::npos) throw AppError(err::InvalidCall);
-            checkPosition(t, gt);
+            throwIfPastPositionLimit(t, gt);
             const bool emptyElement = gt >= 2 && t[gt - 1] == '/';
             const std::string_view inside = t.substr(1, gt - 1 - (emptyElement ? 1 : 0));
-            // The first space of the tag lies inside it (t[0] is "<", and a "/" ends an
-            // empty element's inside).
-            const size_t space = firstSpace == std::string_view::npos ? firstSpace : firstSpace - 1;
+            // The name ends at the first space; the rest is the attribute text.
+            const size_t space = inside.find(' ');
             const std::string_view name = inside.substr(0, space);
             const std::string_view attributes =
                 space == std::string_view::npos ? std::string_view{} : inside.substr(space + 1);
