@@ -28,7 +28,6 @@ public:
     std::string typesOnlyString(int16_t& t) const;
     // "1 - FILE", "9 - (Unknow)", "-1 - ".
     std::string typesString(int16_t t) const;
-    std::string allTypes() const { return typenames; }
     int16_t getNTypes() const { return 9; }
 
     // "TEXT,FILE,ID,INI,USR1,USR2,USR3,USR4,USR5": the same for every record, so held once.

@@ -389,7 +389,6 @@ double parseOrThrow(std::string_view text, const LocaleSeparators& sep) {
 
 int32_t len(std::string_view s) { return static_cast<int32_t>(utf8CharCount(s)); }
 
-int16_t len16(std::string_view s) { return to16(len(s)); }
 
 std::u32string toU32(std::string_view s) {
     std::u32string out;
@@ -412,11 +411,6 @@ std::string chr(char32_t c) {
     return out;
 }
 
-char32_t asc(std::string_view s) {
-    if (s.empty()) throw AppError(err::InvalidCall);
-    std::size_t i = 0;
-    return decodeAt(s, i);
-}
 
 std::string mid(std::string_view s, int32_t start) {
     if (start < 1) throw AppError(err::InvalidCall);
@@ -436,12 +430,6 @@ std::string left(std::string_view s, int32_t n) {
     return std::string(s.substr(0, byteOffset(s, n)));
 }
 
-std::string right(std::string_view s, int32_t n) {
-    requireNonNegative(n);
-    int32_t l = len(s);
-    if (n >= l) return std::string(s);
-    return std::string(s.substr(byteOffset(s, l - n)));
-}
 
 int32_t instr(int32_t start, std::string_view s, std::string_view find) {
     if (start < 1) throw AppError(err::InvalidCall);
@@ -455,35 +443,9 @@ int32_t instr(int32_t start, std::string_view s, std::string_view find) {
 
 int32_t instr(std::string_view s, std::string_view find) { return instr(1, s, find); }
 
-int32_t instrRev(std::string_view s, std::string_view find, int32_t start) {
-    if (start == 0 || start < -1) throw AppError(err::InvalidCall);
-    int32_t l = len(s);
-    if (start == -1) start = l;
-    if (find.empty()) return start;
-    if (start > l) return 0;
-    // The last match that begins at or before character `start`; character positions are
-    // counted along the way so the scan stays linear.
-    int32_t best = 0;
-    int32_t chars = 0;  // characters before byte `counted`
-    std::size_t counted = 0;
-    std::size_t pos = findAtBoundary(s, find, 0);
-    while (pos != std::string_view::npos) {
-        while (counted < pos) {
-            counted += utf8CharLength(s, counted);
-            ++chars;
-        }
-        int32_t p = chars + 1;
-        if (p > start) break;
-        best = p;
-        pos = findAtBoundary(s, find, pos + utf8CharLength(s, pos));
-    }
-    return best;
-}
 
 std::string ucase(std::string_view s) { return mapCase(s, upperOf); }
 std::string lcase(std::string_view s) { return mapCase(s, lowerOf); }
-char32_t upperChar(char32_t c) { return upperOf(c); }
-char32_t lowerChar(char32_t c) { return lowerOf(c); }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
@@ -505,23 +467,8 @@ std::string rtrim(std::string_view s) {
     return i == std::string_view::npos ? std::string() : std::string(s.substr(0, i + 1));
 }
 
-std::string space(int32_t n) {
-    requireNonNegative(n);
-    return std::string(static_cast<std::size_t>(n), ' ');
-}
 
-std::string repeat(std::string_view s, int32_t n) {
-    requireNonNegative(n);
-    std::string out;
-    out.reserve(s.size() * static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i) out += s;
-    return out;
-}
 
-std::string stringOf(int32_t n, std::string_view ch) {
-    if (ch.empty()) throw AppError(err::InvalidCall);
-    return repeat(ch.substr(0, utf8CharLength(ch, 0)), n);
-}
 
 std::string fitWidth(std::string_view s, int32_t width) {
     requireNonNegative(width);
@@ -567,23 +514,7 @@ std::string generalText(double v, int precision, const LocaleSeparators& sep) {
 
 std::string numberText(double v, const LocaleSeparators& sep) { return generalText(v, 15, sep); }
 
-std::string numberText(float v, const LocaleSeparators& sep) {
-    return generalText(static_cast<double>(v), 7, sep);
-}
 
-std::string formatNumber(double v, const LocaleSeparators& sep, int decimals, bool grouping) {
-    if (!std::isfinite(v)) return numberText(v, sep);
-    if (decimals < 0) decimals = 0;
-    Decimal d = toDecimal(v);
-    roundDecimal(d, decimals);
-    std::string whole, frac;
-    splitDecimal(d, decimals, whole, frac);
-    std::string out;
-    if (d.negative && !d.digits.empty()) out += '-';
-    out += grouping ? group(whole, chr(sep.thousands)) : whole;
-    if (decimals > 0) out += chr(sep.decimal) + frac;
-    return out;
-}
 
 std::string formatPattern(double v, std::string_view pattern, const LocaleSeparators& sep) {
     if (!std::isfinite(v)) return numberText(v, sep);
@@ -708,7 +639,6 @@ int16_t cintText(std::string_view text, const LocaleSeparators& sep) { return ci
 
 int32_t clngText(std::string_view text, const LocaleSeparators& sep) { return clng(parseOrThrow(text, sep)); }
 
-float csngText(std::string_view text, const LocaleSeparators& sep) { return csng(parseOrThrow(text, sep)); }
 
 double cdblText(std::string_view text, const LocaleSeparators& sep) { return parseOrThrow(text, sep); }
 

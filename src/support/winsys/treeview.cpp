@@ -98,8 +98,6 @@ TreeNode* TreeNode::previous() const {
     return row_ > 0 ? sib[static_cast<size_t>(row_ - 1)] : nullptr;
 }
 
-TreeNode* TreeNode::firstSibling() const { return tree_->siblingsOf(this).front(); }
-TreeNode* TreeNode::lastSibling() const { return tree_->siblingsOf(this).back(); }
 
 int32_t TreeNode::depth() const {
     int32_t d = 0;

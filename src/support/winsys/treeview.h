@@ -137,8 +137,6 @@ public:
     // Next and previous sibling; nullptr after the last / before the first.
     TreeNode* next() const;
     TreeNode* previous() const;
-    TreeNode* firstSibling() const;
-    TreeNode* lastSibling() const;
     // Position among the siblings, from 0.
     int32_t row() const { return row_; }
     // Creation number: the first node added to the view has 1.
