@@ -113,7 +113,7 @@ void BM_SortChildren(benchmark::State& state) {
     TreeNode* parent = f.siblings(n, [&](int) { return "Item " + std::to_string(rng() % 100000); });
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<TreeNode*> order = parent->children();
+        std::vector<TreeNode*> order(parent->children().begin(), parent->children().end());
         std::shuffle(order.begin(), order.end(), rng);
         f.tree->TreeView1.reorderChildren(parent, order);
         f.settle();

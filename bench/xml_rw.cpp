@@ -121,15 +121,14 @@ void BM_XmlReadTreeOnly(benchmark::State& state) {
 }
 
 // The floor set by the document: the very nodes the file gives (same parents, keys,
-// texts and images) inserted as the reader inserts them (records by key number, texts
-// viewed, not copied), with nothing read or scanned.
+// texts and images) inserted as the reader inserts them (a record, a tree-view node and
+// a count for each), with nothing read or scanned.
 // BM_XmlRead minus this is the time of the file input and the scanner.
 void BM_DocumentReplay(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     struct Insert {
         int parent;  // index into made, -1 for the root
         std::string key, text, image;
-        int32_t number;  // the key's generatedKeyNumber
     };
     std::vector<Insert> inserts;
     {
@@ -141,7 +140,7 @@ void BM_DocumentReplay(benchmark::State& state) {
             const TreeNode* p = t->parent();
             at[t] = static_cast<int>(inserts.size());
             inserts.push_back({p == src.doc->root() ? -1 : at[p], std::string(t->key()), std::string(t->text()),
-                               std::string(t->image()), generatedKeyNumber(t->key())});
+                               std::string(t->image())});
         });
     }
     Editor ed;
@@ -153,10 +152,9 @@ void BM_DocumentReplay(benchmark::State& state) {
         TreeNode* root = ed.doc->root();
         for (size_t i = 0; i < inserts.size(); ++i) {
             const Insert& in = inserts[i];
-            // The reader's way: the key's number known, the texts viewed where they are.
-            ed.doc->nodeData.add(in.key, in.number);
-            made[i] = ed.tv->addKept(in.parent < 0 ? root : made[static_cast<size_t>(in.parent)], in.key, in.number,
-                                     in.text, in.image);
+            ed.doc->nodeData.add(in.key);
+            made[i] = ed.tv->add(in.parent < 0 ? root : made[static_cast<size_t>(in.parent)], in.key, in.text,
+                                 in.image);
             ed.doc->treeModified = true;
             ed.doc->incNodeCount();
         }

@@ -14,6 +14,7 @@
 #include "settings/coption.h"
 #include "support/profile.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 
 using namespace frondel;
 using frondel::fuzz::Env;
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    if (textIsValidUtf8(bytes)) {
+    if (isValidUtf8(bytes)) {
         std::ifstream in(path, std::ios::binary);
         const std::string now((std::istreambuf_iterator<char>(in)), {});
         FUZZ_CHECK(comments(now) == comments(bytes), "iniwrite lost or changed a comment line");

@@ -13,6 +13,7 @@
 #include "fuzz_common.h"
 #include "support/profile.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 
 using namespace frondel;
 using frondel::fuzz::Env;
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::vector<std::string>> lines;
     fuzz::noEscape("ProfileFile", [&] {
         ProfileFile f(path);
-        if (textIsValidUtf8(bytes)) FUZZ_CHECK(f.content() == bytes, "a UTF-8 file is not held byte for byte");
+        if (isValidUtf8(bytes)) FUZZ_CHECK(f.content() == bytes, "a UTF-8 file is not held byte for byte");
         names = f.sectionNames();
         for (const auto& n : names) {
             FUZZ_CHECK(!n.empty(), "an empty section name is listed");

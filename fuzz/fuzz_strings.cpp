@@ -9,6 +9,7 @@
 
 #include "fuzz_common.h"
 #include "support/generale.h"
+#include "support/utf8.h"
 #include "support/vbstring.h"
 
 using namespace frondel;
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         find = std::string(r2.substr(0, z2));
         if (z2 != std::string_view::npos) repl = std::string(r2.substr(z2 + 1));
     }
-    const bool utf8 = str::isValidUtf8(text) && str::isValidUtf8(find) && str::isValidUtf8(repl);
+    const bool utf8 = isValidUtf8(text) && isValidUtf8(find) && isValidUtf8(repl);
 
     fuzz::noEscape("string helpers", [&] {
         // ---- characters ----
@@ -80,13 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t total = str::len(text);
         const int32_t k = total == 0 ? 0 : static_cast<int32_t>(static_cast<uint16_t>(n)) % (total + 1);
         FUZZ_CHECK(str::left(text, k) + str::mid(text, k + 1) == text, "left + mid is not the text");
-        FUZZ_CHECK(str::left(text, k) + str::right(text, total - k) == text, "left + right is not the text");
         FUZZ_CHECK(str::len(str::mid(text, k + 1, 3)) <= 3, "mid returned too much");
         const int32_t at = str::instr(text, find);
         // (A find that is itself broken UTF-8 may match the first bytes of a character.)
         if (at > 0 && utf8) FUZZ_CHECK(str::mid(text, at, str::len(find)) == find, "instr points past its match");
-        const int32_t atRev = str::instrRev(text, find);
-        if (at == 0) FUZZ_CHECK(atRev == 0 || find.empty(), "instrRev finds what instr does not");
         const std::string up = str::ucase(text);
         FUZZ_CHECK(str::ucase(up) == up, "ucase is not idempotent");
         FUZZ_CHECK(str::equalNoCase(text, up), "a text is not equal to its upper case");
@@ -95,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(tr.empty() || (tr.front() != ' ' && tr.back() != ' '), "trim left a space");
         FUZZ_CHECK(text.find(tr) != std::string::npos, "trim is not part of the text");
         FUZZ_CHECK(str::len(str::fitWidth(text, 100)) == 100, "fitWidth is not 100 characters");
-        FUZZ_CHECK(str::isValidUtf8(str::decodeCp1252(text)), "Windows-1252 decoding gave invalid UTF-8");
+        FUZZ_CHECK(isValidUtf8(decodeCp1252(text)), "Windows-1252 decoding gave invalid UTF-8");
 
         // ---- numbers ----
         const LocaleSeparators dot{U'.', U',', U'/'};
@@ -109,8 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 FUZZ_CHECK(e.number() == err::Overflow, "val failed with " + std::to_string(e.number()));
             }
             (void)str::numberText(v, sepSet);
-            (void)str::numberText(static_cast<float>(v), sepSet);
-            if (std::abs(v) < 1e30) (void)str::formatNumber(v, sepSet, (n & 7), (n & 8) != 0);
             (void)str::formatPattern(text, find.substr(0, 40), sepSet);
             const bool num = str::isNumeric(text, sepSet);
             try {

@@ -1,5 +1,6 @@
 // The main window's rearranging commands: Move up / Move down, Indent / Outdent, Cut /
 // Copy / Paste through the system clipboard, Sort children, and File > Print preview.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,8 +166,8 @@ void Tree::mnuSortChildren_Click() {
     if (!canSortChildren(sel)) return;
     const std::vector<TreeNode*> order = naturallySortedChildren(sel);
     // Children already in order: nothing changes, and the tree does not count as changed.
-    if (order == sel->children()) return;
-    const std::vector<TreeNode*> before = sel->children();
+    if (std::ranges::equal(order, sel->children())) return;
+    const std::vector<TreeNode*> before(sel->children().begin(), sel->children().end());
     TreeView1.reorderChildren(sel, order);
     recordChange("Sort children", reorderedStep(sel, before));
     showAffected(sel);

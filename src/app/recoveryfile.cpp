@@ -12,6 +12,7 @@
 #include "document/subtree.h"
 #include "support/errors.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 #include "support/winsys/treeview.h"
 
 namespace frondel {
@@ -52,7 +53,7 @@ constexpr std::array<uint8_t, 256> kEscape = [] {
 // field from its first byte that needs an escape, at `from`, on.
 void appendEscapedFrom(std::string& out, std::string_view field, size_t from) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const bool highAsIs = textIsValidUtf8(field);
+    const bool highAsIs = isValidUtf8(field);
     size_t run = 0;  // the start of the bytes not yet appended
     for (size_t i = from; i < field.size(); ++i) {
         const auto c = static_cast<unsigned char>(field[i]);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/utf8.h"
 #include "support/vbstring.h"
 
 namespace frondel {
@@ -15,7 +16,7 @@ SearchQuery::SearchQuery(std::string str, bool ignoreCase, bool allFields)
       needle_(ignoreCase ? str::lcase(str_) : str_),
       ignoreCase_(ignoreCase),
       allFields_(allFields),
-      needleValidUtf8_(str::isValidUtf8(needle_)) {}
+      needleValidUtf8_(isValidUtf8(needle_)) {}
 
 bool SearchQuery::contains(std::string_view field) const {
     const std::string lowered = ignoreCase_ ? str::lcase(std::string(field)) : std::string();

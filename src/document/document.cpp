@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "support/errors.h"
@@ -14,56 +13,16 @@ namespace frondel {
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// The high bit of each byte of w that is 'a'..'z', for a word of ASCII bytes.
-inline uint64_t lowerLetters(uint64_t w) {
-    const uint64_t aboveA = w + (0x80 - 0x61) * kOnes;  // high bit set when byte >= 'a'
-    const uint64_t aboveZ = w + (0x80 - 0x7B) * kOnes;  // high bit set when byte > 'z'
-    return aboveA & ~aboveZ & kHighs;
-}
-
-// True when the key is its own upper-case form: ASCII without lower-case letters.
-bool isUpperAscii(std::string_view key) {
-    const char* p = key.data();
-    const size_t n = key.size();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if ((w & kHighs) || lowerLetters(w)) return false;
-    }
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c >= 0x80 || (c >= 'a' && c <= 'z')) return false;
-    }
-    return true;
-}
-
-// The key in upper case, as std::toupper does it byte by byte; keys are ASCII in
-// practice, so whole words of ASCII are done at once and only other bytes go through
-// the library.
-std::string upperKey(std::string_view s) {
-    std::string r(s);
-    char* p = r.data();
-    const size_t n = r.size();
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (w & kHighs) break;
-        if (const uint64_t lower = lowerLetters(w)) {
-            w ^= lower >> 2;  // clears the 0x20 bit of each lower-case letter
-            std::memcpy(p + i, &w, 8);
-        }
-    }
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c >= 'a' && c <= 'z')
-            p[i] = static_cast<char>(c - 0x20);
-        else if (c >= 0x80)
-            p[i] = static_cast<char>(std::toupper(c));
+// The key in upper case, byte by byte as std::toupper does it (keys are ASCII in
+// practice, whose letters need no library call).
+std::string upperKey(std::string_view key) {
+    std::string r(key);
+    for (char& c : r) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 'a' && b <= 'z')
+            c = static_cast<char>(b - ('a' - 'A'));
+        else if (b >= 0x80)
+            c = static_cast<char>(std::toupper(b));
     }
     return r;
 }
@@ -106,87 +65,27 @@ std::string cData::typesString(int16_t t) const {
 
 // ---------------------------------------------------------------- NodeDataCollection
 
-NodeDataCollection::Generated& NodeDataCollection::makeGeneratedSlot(int32_t number) {
-    const auto n = static_cast<size_t>(number);
-    const size_t page = n / kPage;
-    if (page >= pages_.size()) pages_.resize(page + 1);
-    if (!pages_[page]) pages_[page] = std::make_unique<Generated[]>(kPage);
-    return pages_[page][n % kPage];
-}
-
-cData& NodeDataCollection::addOther(std::string_view key, int32_t number) {
-    if (number >= 0) {
-        Generated* g = generatedSlot(number);
-        if (!g) g = &makeGeneratedSlot(number);
-        if (g->level1 == levelMark(key)) throw AppError(err::KeyInUse);
-        if (g->level1 == 0 && !(generatedElsewhere_ > 0 && index_.find(key))) return takeGenerated(*g, key);
-        // Taken at another level (or held among the general records): below.
-    }
-    // A key that is its own upper-case form (generated keys are) is taken as it is, and
-    // its index entry is asked for first so that it comes into the cache while the
-    // record is made.
-    std::string folded;
-    if (!isUpperAscii(key)) {
-        folded = upperKey(key);
-        key = folded;
-    }
-    const uint64_t hash = index_.prefetch(key);
-    Record* r = records_.make();
-    try {
-        r->key.assign(key);
-        if (index_.insert(r, hash)) throw AppError(err::KeyInUse);
-    } catch (...) {
-        records_.destroy(r);
-        throw;
-    }
-    if (generatedKeyNumber(key) >= 0) ++generatedElsewhere_;
-    return r->data;
+cData& NodeDataCollection::add(std::string_view key) {
+    const auto [it, added] = records_.try_emplace(upperKey(key));
+    if (!added) throw AppError(err::KeyInUse);
+    return it->second;
 }
 
 void NodeDataCollection::remove(std::string_view key) {
-    if (const int32_t number = generatedKeyNumber(key); number >= 0) {
-        Generated* g = generatedSlot(number);
-        if (g && g->level1 == levelMark(key)) {
-            g->level1 = 0;
-            --generatedCount_;
-            return;
-        }
-    }
-    Record* r = isUpperAscii(key) ? index_.erase(key) : index_.erase(upperKey(key));
-    if (!r) throw AppError(err::InvalidCall);
-    if (generatedKeyNumber(r->key.view()) >= 0) --generatedElsewhere_;
-    records_.destroy(r);
+    const auto it = records_.find(upperKey(key));
+    if (it == records_.end()) throw AppError(err::InvalidCall);
+    records_.erase(it);
 }
 
-void NodeDataCollection::reserve(size_t n) {
-    records_.reserve(std::min<size_t>(n, 64));
-    index_.reserve(std::min<size_t>(n, 64));
-}
+void NodeDataCollection::reserve(size_t n) { records_.reserve(n); }
 
-void NodeDataCollection::clear() {
-    if (generatedCount_ > 0)
-        for (auto& page : pages_)
-            if (page) std::fill(page.get(), page.get() + kPage, Generated{});
-    generatedCount_ = 0;
-    generatedElsewhere_ = 0;
-    index_.clear();
-    records_.clear();
-}
-
-NodeDataCollection::Record* NodeDataCollection::findRecord(std::string_view key) const {
-    return isUpperAscii(key) ? index_.find(key) : index_.find(upperKey(key));
-}
+void NodeDataCollection::clear() { records_.clear(); }
 
 bool NodeDataCollection::contains(std::string_view key) const { return find(key) != nullptr; }
 
 cData* NodeDataCollection::find(std::string_view key) const {
-    if (const int32_t number = generatedKeyNumber(key); number >= 0) {
-        Generated* g = generatedSlot(number);
-        if (g && g->level1 == levelMark(key)) return &g->data;
-        if (generatedElsewhere_ == 0) return nullptr;
-    }
-    Record* r = findRecord(key);
-    return r ? &r->data : nullptr;
+    const auto it = records_.find(upperKey(key));
+    return it == records_.end() ? nullptr : &it->second;
 }
 
 cData& NodeDataCollection::item(std::string_view key) const {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "support/keyindex.h"
-#include "support/nodestring.h"
 
 namespace frondel {
 
@@ -29,7 +28,6 @@ public:
     std::string typesOnlyString(int16_t& t) const;
     // "1 - FILE", "9 - (Unknow)", "-1 - ".
     std::string typesString(int16_t t) const;
-    std::string allTypes() const { return typenames; }
     int16_t getNTypes() const { return 9; }
 
     // "TEXT,FILE,ID,INI,USR1,USR2,USR3,USR4,USR5": the same for every record, so held once.
@@ -39,23 +37,17 @@ private:
     int16_t objtype_ = 0;
 };
 
-// The records of a document, keyed by node key without regard to letter case.
+// The records of a document, keyed by node key without regard to letter case: each is
+// held under the upper-case form of its key.
 class NodeDataCollection {
 public:
     NodeDataCollection() = default;
     NodeDataCollection(const NodeDataCollection&) = delete;
     NodeDataCollection& operator=(const NodeDataCollection&) = delete;
 
-    // A key already held throws AppError(err::KeyInUse).
-    cData& add(std::string_view key) { return add(key, generatedKeyNumber(key)); }
-    // The same when the caller knows the key's number: keyNumber == generatedKeyNumber(key).
-    cData& add(std::string_view key, int32_t keyNumber) {
-        // The usual case inline: a free place among the generated records.
-        if (keyNumber >= 0 && generatedElsewhere_ == 0) {
-            if (Generated* g = generatedSlot(keyNumber); g && g->level1 == 0) return takeGenerated(*g, key);
-        }
-        return addOther(key, keyNumber);
-    }
+    // A key already held throws AppError(err::KeyInUse). The reference (like those
+    // find and item give) stays good until the next add or remove.
+    cData& add(std::string_view key);
     // A missing key throws AppError(err::InvalidCall).
     void remove(std::string_view key);
     bool contains(std::string_view key) const;
@@ -63,56 +55,13 @@ public:
     cData* find(std::string_view key) const;
     // A missing key throws AppError(err::InvalidCall).
     cData& item(std::string_view key) const;
-    size_t count() const { return records_.size() + generatedCount_; }
+    size_t count() const { return records_.size(); }
     void clear();
     // Makes room for n records in all (a hint: nothing changes that can be seen).
     void reserve(size_t n);
 
 private:
-    struct Record {
-        NodeString key;  // upper case
-        cData data;
-    };
-    struct RecordKey {
-        std::string_view operator()(const Record* r) const noexcept { return r->key.view(); }
-    };
-    Record* findRecord(std::string_view key) const;
-    cData& addOther(std::string_view key, int32_t keyNumber);
-
-    // Records under keys of the generated form (a digit, "_", six digits: every key the
-    // program makes), held by the key's number in pages that never move, with no key
-    // stored: the level digit tells the key. A number already taken at another level
-    // sends the key to the general records.
-    struct Generated {
-        cData data;
-        uint8_t level1 = 0;  // level + 1; 0: no record
-    };
-    // The level1 of a generated key.
-    static uint8_t levelMark(std::string_view key) { return static_cast<uint8_t>(key[0] - '0' + 1); }
-    // A new record for key in its free place g.
-    cData& takeGenerated(Generated& g, std::string_view key) {
-        g.data = cData();
-        g.level1 = levelMark(key);
-        ++generatedCount_;
-        return g.data;
-    }
-    static constexpr size_t kPage = 4096;
-    // nullptr when its page is not made.
-    Generated* generatedSlot(int32_t number) const {
-        const auto n = static_cast<size_t>(number);
-        const size_t page = n / kPage;
-        if (page >= pages_.size() || !pages_[page]) return nullptr;
-        return &pages_[page][n % kPage];
-    }
-    Generated& makeGeneratedSlot(int32_t number);
-    std::vector<std::unique_ptr<Generated[]>> pages_;  // owned; nullptr for a page not made
-    size_t generatedCount_ = 0;
-    size_t generatedElsewhere_ = 0;  // keys of the generated form among the general records
-
-    // Records stay where they are made, so a reference from add or find stays good until
-    // that record is removed (owned).
-    SlotPool<Record> records_;
-    KeyIndex<Record, RecordKey> index_;  // upper-case key -> record
+    mutable KeyIndex<cData> records_;  // upper-case key -> record
 };
 
 constexpr int16_t kMaxNodeCount = 32767;

@@ -67,7 +67,8 @@ private:
     std::vector<std::string> before_, after_;
 };
 
-std::vector<std::string> keysOf(const std::vector<TreeNode*>& nodes) {
+template <class Nodes>
+std::vector<std::string> keysOf(const Nodes& nodes) {
     std::vector<std::string> keys;
     keys.reserve(nodes.size());
     for (const TreeNode* n : nodes) keys.emplace_back(n->key());
@@ -77,7 +78,7 @@ std::vector<std::string> keysOf(const std::vector<TreeNode*>& nodes) {
 }  // namespace
 
 std::unique_ptr<HistoryStep> reorderedStep(const TreeNode* parent, const std::vector<TreeNode*>& before) {
-    if (!parent || before == parent->children()) return nullptr;
+    if (!parent || std::ranges::equal(before, parent->children())) return nullptr;
     return std::make_unique<ReorderStep>(std::string(parent->key()), keysOf(before), keysOf(parent->children()));
 }
 

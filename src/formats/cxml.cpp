@@ -1,22 +1,17 @@
 #include "formats/cxml.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "document/document.h"
 #include "support/errors.h"
 #include "support/platform.h"
-#include "support/shortcopy.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 #include "support/winsys/treeview.h"
 
 namespace frondel {
@@ -26,7 +21,7 @@ namespace {
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" standalone=\"yes\"?>";
 constexpr int32_t kMaxPosition = 32767;  // positions inside the text are 16-bit
 
-// Nodes made by the reader view these names; they are never copied.
+// The images and the default text of the nodes the reader makes.
 constexpr std::string_view kImageClose = "Close";
 constexpr std::string_view kImageLeaf = "Leaf";
 constexpr std::string_view kImageAttrib = "Attrib";
@@ -34,102 +29,18 @@ constexpr std::string_view kImageComment = "Comment";
 constexpr std::string_view kImageCdata = "Cdata";
 constexpr std::string_view kNewNodeText = "newNode";
 
-// Characters of UTF-8 text: every byte that does not continue a sequence.
-int64_t charCount(std::string_view s) {
-    int64_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-// The offset of the first c in s, or npos. Sixteen bytes at a time (the distances met
-// while reading are mostly short, where a library call costs more than the search).
-size_t findByte(std::string_view s, char c) {
-    const char* p = s.data();
-    const size_t n = s.size();
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i v = _mm_set1_epi8(c);
-    for (; i + 16 <= n; i += 16) {
-        const auto m = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), v)));
-        if (m) return i + static_cast<size_t>(__builtin_ctz(m));
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == c) return i;
-    return std::string_view::npos;
-}
-
-// The offset of the first ">" of t (npos when none) and, in space, of the first " "
-// before it (npos when none): a tag's end and where its name ends, in one pass.
-size_t findTagEnd(std::string_view t, size_t& space) {
-    constexpr size_t npos = std::string_view::npos;
-    space = npos;
-    const char* p = t.data();
-    const size_t n = t.size();
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i gt = _mm_set1_epi8('>');
-    const __m128i sp = _mm_set1_epi8(' ');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const auto g = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, gt)));
-        if (space == npos) {
-            auto s = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sp)));
-            if (g) s &= (g & (0u - g)) - 1;  // only the spaces before the first ">"
-            if (s) space = i + static_cast<size_t>(__builtin_ctz(s));
-        }
-        if (g) return i + static_cast<size_t>(__builtin_ctz(g));
-    }
-#endif
-    for (; i < n; ++i) {
-        if (p[i] == '>') return i;
-        if (p[i] == ' ' && space == npos) space = i;
-    }
-    return npos;
-}
-
-// a[0..n) == b[0..n), for the short names of tags without a library call.
-inline bool sameBytes(const char* a, const char* b, size_t n) {
-    if (n >= 8) {
-        uint64_t x, y;
-        for (; n > 8; n -= 8, a += 8, b += 8) {
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (x != y) return false;
-        }
-        std::memcpy(&x, a + n - 8, 8);
-        std::memcpy(&y, b + n - 8, 8);
-        return x == y;
-    }
-    if (n >= 4) {
-        uint32_t x, y, u, v;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        std::memcpy(&u, a + n - 4, 4);
-        std::memcpy(&v, b + n - 4, 4);
-        return x == y && u == v;
-    }
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 // Byte length of the first n characters of s (all of s when it is shorter).
 size_t charsToBytes(std::string_view s, int64_t n) {
     size_t i = 0;
-    while (n > 0 && i < s.size()) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-        --n;
-    }
+    for (; n > 0 && i < s.size(); --n) i += utf8CharLength(s, i);
     return i;
 }
 
-// The 1-based character position of the byte at offset off of t must fit 16 bits.
-void checkPosition(std::string_view t, size_t off) {
+// Throws AppError(err::Overflow) when the 1-based character position of the byte at
+// offset off of t does not fit 16 bits.
+void throwIfPastPositionLimit(std::string_view t, size_t off) {
     if (off < static_cast<size_t>(kMaxPosition)) return;  // never more characters than bytes
-    if (charCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
+    if (utf8CharCount(t.substr(0, off)) + 1 > kMaxPosition) throw AppError(err::Overflow);
 }
 
 // A 16-bit sum as the program computes lengths.
@@ -140,11 +51,7 @@ int32_t add16(int64_t a, int64_t b) {
 }
 
 // True when the run holds anything besides tabs and spaces.
-bool hasContent(std::string_view run) {
-    for (char c : run)
-        if (c != ' ' && c != '\t') return true;
-    return false;
-}
+bool hasContent(std::string_view run) { return run.find_first_not_of(" \t") != std::string_view::npos; }
 
 // True when the first "<" of the text begins "<?x" or "<?X", as an XML declaration does.
 bool opensWithDeclaration(std::string_view text) {
@@ -156,18 +63,11 @@ bool opensWithDeclaration(std::string_view text) {
 // The writer's view of a node's image.
 enum class Kind { Element, Text, Comment, Cdata };
 
-[[gnu::always_inline]] inline Kind kindOf(std::string_view image) {
-    switch (image.size()) {
-    case 4: return std::memcmp(image.data(), "Leaf", 4) == 0 ? Kind::Text : Kind::Element;
-    case 5: return std::memcmp(image.data(), "Cdata", 5) == 0 ? Kind::Cdata : Kind::Element;
-    case 6: return std::memcmp(image.data(), "Attrib", 6) == 0 ? Kind::Text : Kind::Element;
-    case 7: return std::memcmp(image.data(), "Comment", 7) == 0 ? Kind::Comment : Kind::Element;
-    default: return Kind::Element;
-    }
-}
-
-[[gnu::always_inline]] inline bool isAttrib(std::string_view image) {
-    return image.size() == 6 && std::memcmp(image.data(), "Attrib", 6) == 0;
+Kind kindOf(std::string_view image) {
+    if (image == kImageLeaf || image == kImageAttrib) return Kind::Text;
+    if (image == kImageComment) return Kind::Comment;
+    if (image == kImageCdata) return Kind::Cdata;
+    return Kind::Element;
 }
 
 constexpr size_t kFlushAt = 64 * 1024;
@@ -234,13 +134,14 @@ struct cXml::Frame {
     // Counted when first needed: a name shorter than the 16-bit limit in bytes cannot
     // reach it in characters, so most names are never counted.
     int32_t chars() {
-        if (awaitedChars < 0) awaitedChars = static_cast<int32_t>(charCount(awaited));
+        if (awaitedChars < 0) awaitedChars = static_cast<int32_t>(utf8CharCount(awaited));
         return awaitedChars;
     }
-    // add16(chars(), extra), which can only fail for a name of nearly the limit in bytes.
-    int32_t checkedChars(int32_t extra) {
-        if (awaited.size() + static_cast<size_t>(extra) <= static_cast<size_t>(kMaxPosition)) return -1;
-        return add16(chars(), extra);
+    // Throws AppError(err::Overflow) when the name's characters and extra more pass the
+    // 16-bit limit (which takes a name of nearly the limit in bytes).
+    void throwIfPastPositionLimit(int32_t extra) {
+        if (awaited.size() + static_cast<size_t>(extra) <= static_cast<size_t>(kMaxPosition)) return;
+        if (chars() + int64_t{extra} > kMaxPosition) throw AppError(err::Overflow);
     }
 };
 
@@ -329,41 +230,6 @@ void cXml::ReadFile(const std::string& path) {
     }
 }
 
-namespace {
-
-// Copies a piece of a line to o and returns the end: short pieces (the usual names,
-// marks and texts) in two overlapping loads and stores instead of a library call.
-inline char* putPiece(char* o, std::string_view piece) {
-    const char* s = piece.data();
-    const size_t n = piece.size();
-    if (n <= 16) {
-        copyShort(o, s, n);
-    } else if (n <= 32) {
-        // Two sixteen-byte moves that overlap in the middle.
-        char a[16], b[16];
-        std::memcpy(a, s, 16);
-        std::memcpy(b, s + n - 16, 16);
-        std::memcpy(o, a, 16);
-        std::memcpy(o + n - 16, b, 16);
-    } else {
-        std::memcpy(o, s, n);
-    }
-    return o + n;
-}
-
-}  // namespace
-
-namespace {
-
-// A piece of a line: a literal with its length known when compiled, or any text.
-template <size_t N>
-constexpr std::string_view pieceOf(const char (&literal)[N]) {
-    return {literal, N - 1};
-}
-inline std::string_view pieceOf(std::string_view text) { return text; }
-
-}  // namespace
-
 void cXml::noOutput() {
     try {
         throw AppError(err::BadFileNameOrNumber);
@@ -373,25 +239,14 @@ void cXml::noOutput() {
     }
 }
 
-// The pieces are separate arguments, not a list in memory, so that their lengths and
-// places are read straight from the strings. Inline: it writes every line of a tree.
+// The pieces of one line, gathered in pending_ with its CR LF.
 template <class... Pieces>
-[[gnu::always_inline]] inline void cXml::writeLine(const Pieces&... pieces) {
-    if (!writer_) [[unlikely]]
-        noOutput();
-    const size_t length = (pieceOf(pieces).size() + ... + 2);
-    const size_t at = pendingSize_;
-    const size_t end = at + length;
-    if (end > pending_.size()) [[unlikely]]
-        pending_.resize(std::max(pending_.size() * 2, kFlushAt + length));
-    char* o = pending_.data() + at;
-    // The size is stored before the bytes, which the compiler must assume could change it.
-    pendingSize_ = end;
-    ((o = putPiece(o, pieceOf(pieces))), ...);
-    o[0] = '\r';
-    o[1] = '\n';
-    if (end >= kFlushAt) [[unlikely]]
-        flushOutput();
+void cXml::writeLine(const Pieces&... pieces) {
+    if (!writer_) noOutput();
+    if (pending_.capacity() < kFlushAt) pending_.reserve(2 * kFlushAt);
+    (pending_.append(std::string_view(pieces)), ...);
+    pending_.append("\r\n");
+    if (pending_.size() >= kFlushAt) flushOutput();
 }
 
 // Hands the collected lines to the file writer: in blocks of at least kFlushAt bytes
@@ -399,13 +254,13 @@ template <class... Pieces>
 // at the end of every writing operation, so that a failure shows in the operation that
 // wrote the lines.
 void cXml::flushOutput() {
-    if (pendingSize_ == 0) return;
+    if (pending_.empty()) return;
     try {
         if (!writer_) throw AppError(err::BadFileNameOrNumber);
-        writer_->write(std::string_view(pending_.data(), pendingSize_));
-        pendingSize_ = 0;
+        writer_->write(pending_);
+        pending_.clear();
     } catch (...) {
-        pendingSize_ = 0;
+        pending_.clear();
         outputFailed();
         throw;
     }
@@ -426,7 +281,7 @@ std::string cXml::out(std::string_view text) {
 
 void cXml::closefile() {
     reader_.reset();
-    if (writer_ && pendingSize_ != 0) {
+    if (writer_ && !pending_.empty()) {
         try {
             flushOutput();
         } catch (...) {
@@ -501,18 +356,17 @@ void cXml::saveChildren(const TreeNode* node) {
     // The sibling level being written is it..end; the levels above it wait on the stack,
     // each with the element whose end tag is due when it goes on.
     struct Level {
-        TreeNode* const* it;
-        TreeNode* const* end;
+        NodeList::iterator it, end;
         const TreeNode* closeOf;  // nullptr: no end tag (not an element)
     };
     std::vector<Level> stack;
-    TreeNode* const* it = node->children().data();
-    TreeNode* const* end = it + node->children().size();
+    NodeList::iterator it = node->children().begin();
+    NodeList::iterator end = node->children().end();
     for (;;) {
         try {
             while (it != end) {
                 const TreeNode* p = *it++;
-                const std::vector<TreeNode*>& below = p->children();
+                const NodeList& below = p->children();
                 const std::string_view text = p->text();
                 size_t first = 0;  // the first child written as a node of its own
                 const TreeNode* closeOf = nullptr;
@@ -523,7 +377,7 @@ void cXml::saveChildren(const TreeNode* node) {
                 case Kind::Element:
                     // An element with no child to write as a node of its own gets its
                     // end tag in the same call (the same two lines).
-                    if (!below.empty() && isAttrib(below.front()->image())) {
+                    if (!below.empty() && below.front()->image() == kImageAttrib) {
                         if (below.size() == 1) {
                             writeLine("<", text, " ", below.front()->text(), ">\r\n</", text, ">");
                             continue;
@@ -541,8 +395,8 @@ void cXml::saveChildren(const TreeNode* node) {
                 }
                 if (below.empty()) continue;
                 stack.push_back({it, end, closeOf});
-                it = below.data() + first;
-                end = below.data() + below.size();
+                it = below.begin() + static_cast<std::ptrdiff_t>(first);
+                end = below.end();
             }
             if (stack.empty()) return;
             // The level above goes on, after the end tag of the element just finished.
@@ -660,11 +514,11 @@ std::string cXml::readAllFile() {
 std::string_view cXml::readProlog(std::string_view text) {
     const size_t lt = text.find('<');
     if (lt == std::string_view::npos) throw AppError(err::InvalidCall);
-    checkPosition(text, lt);
+    throwIfPastPositionLimit(text, lt);
     if (opensWithDeclaration(text)) {
         const size_t end = text.find("?>");
         if (end == std::string_view::npos) throw AppError(err::InvalidCall);  // declaration not closed
-        checkPosition(text, end);
+        throwIfPastPositionLimit(text, end);
         return text.substr(end + 2);
     }
     return {};
@@ -676,9 +530,10 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
     readView_ = &treeView;
     nodesBefore_ = treeView.count();
     noteDue_ = true;
+    // Outside the try: a message of the catch below may still look at where the read was.
+    std::string text;
     try {
-        // The tree view keeps the file's text; the nodes view their texts in it.
-        const std::string_view text = treeView.keep(readAllFile());
+        text = readAllFile();
         readText_ = text;
         // An empty file loses nothing when it is replaced: its message needs no sentence.
         if (text.empty()) noteDue_ = false;
@@ -695,9 +550,7 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
         std::vector<Frame> stack{{root, {}, 0}};
         // The count is told once, at the end, not after every node of the file.
         CountBatch counting(doc_);
-        textKept_ = true;
         std::string_view rest = decode(treeView, stack, body);
-        textKept_ = false;
         // Text left over means an end tag at the outermost level ended the read; the rest
         // of that tag itself, up to its ">", is no loss.
         const size_t tagEnd = rest.find('>');
@@ -710,7 +563,6 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
             stopped_ = true;
         }
     } catch (...) {
-        textKept_ = false;
         report("XML.read.error:");
         stopped_ = true;
     }
@@ -722,7 +574,7 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
 std::string_view cXml::XmlDecode(TreeView& treeView, TreeNode* parent, std::string_view text,
                                  std::string_view awaited) {
     stopped_ = false;
-    std::vector<Frame> stack{{parent, awaited, static_cast<int32_t>(charCount(awaited))}};
+    std::vector<Frame> stack{{parent, awaited, static_cast<int32_t>(utf8CharCount(awaited))}};
     return decode(treeView, stack, text);
 }
 
@@ -760,15 +612,15 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
         if (stopped_ || t.empty()) return {};
         Frame& f = stack.back();
         try {
-            const size_t lt = t[0] == '<' ? 0 : findByte(t, '<');
+            const size_t lt = t.find('<');
             if (lt != 0) {
                 // A text run up to the next "<" (or the end).
                 const size_t end = lt == std::string_view::npos ? t.size() : lt;
                 if (lt == std::string_view::npos) {
-                    if (t.size() > static_cast<size_t>(kMaxPosition) && charCount(t) > kMaxPosition)
+                    if (t.size() > static_cast<size_t>(kMaxPosition) && utf8CharCount(t) > kMaxPosition)
                         throw AppError(err::Overflow);
                 } else {
-                    checkPosition(t, lt);
+                    throwIfPastPositionLimit(t, lt);
                 }
                 const std::string_view run = t.substr(0, end);
                 if (hasContent(run) && !addNode(tv, f.parent, run, kImageLeaf)) return {};
@@ -790,32 +642,12 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
             }
             // The end tag of the awaited name: "/" and the name in the characters after
             // the "<" (a longer name that starts with it counts too).
-            f.checkedChars(1);
+            f.throwIfPastPositionLimit(1);
             // Only a "/" right after the "<" can make the end tag: spaces before it would
             // take characters that "/" and the name need.
             if (after.empty() || after[0] != '/') {
                 t = construct(&tv, f.parent, stack, Construct::Element, t);
                 continue;
-            }
-            {
-                // The usual case first: "/" and the name's bytes, then nothing or a byte
-                // that starts a character, and a name that does not end in a space. Then
-                // those characters are exactly "/" and the name, as below, and the three
-                // characters dropped are "<", those and the character after them.
-                const std::string_view aw = f.awaited;
-                const size_t m = aw.size() + 1;
-                if (after.size() >= m && (aw.empty() || aw.back() != ' ') &&
-                    sameBytes(after.data() + 1, aw.data(), aw.size()) &&
-                    (after.size() == m || (static_cast<unsigned char>(after[m]) & 0xC0) != 0x80)) {
-                    f.checkedChars(3);
-                    // The character after the name: mostly the ">", one byte.
-                    const size_t next = after.size() > m && static_cast<unsigned char>(after[m]) < 0x80
-                                            ? 1
-                                            : charsToBytes(after.substr(m), 1);
-                    t.remove_prefix(1 + m + next);
-                    stack.pop_back();
-                    continue;
-                }
             }
             const int32_t take = add16(f.chars(), 1);
             const std::string_view head = after.substr(0, charsToBytes(after, take));
@@ -847,7 +679,7 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
         case Construct::Pi: {
             const size_t end = t.find("?>");
             if (end == std::string_view::npos) throw AppError(err::InvalidCall);
-            checkPosition(t, end);
+            throwIfPastPositionLimit(t, end);
             return t.substr(end + 2);
         }
         case Construct::Comment:
@@ -857,7 +689,7 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             const size_t open = comment ? 4 : 9;  // "<!--", "<![CDATA["
             const size_t end = t.find(close);
             if (end == std::string_view::npos) throw AppError(err::InvalidCall);
-            checkPosition(t, end);
+            throwIfPastPositionLimit(t, end);
             if (end < open) throw AppError(err::InvalidCall);  // "<!-->": the close overlaps the open
             if (!addNode(*tv, parent, t.substr(open, end - open),
                          comment ? kImageComment : kImageCdata))
@@ -865,15 +697,13 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             return t.substr(end + 3);
         }
         case Construct::Element: {
-            size_t firstSpace;
-            const size_t gt = findTagEnd(t, firstSpace);
+            const size_t gt = t.find('>');
             if (gt == std::string_view::npos) throw AppError(err::InvalidCall);
-            checkPosition(t, gt);
+            throwIfPastPositionLimit(t, gt);
             const bool emptyElement = gt >= 2 && t[gt - 1] == '/';
             const std::string_view inside = t.substr(1, gt - 1 - (emptyElement ? 1 : 0));
-            // The first space of the tag lies inside it (t[0] is "<", and a "/" ends an
-            // empty element's inside).
-            const size_t space = firstSpace == std::string_view::npos ? firstSpace : firstSpace - 1;
+            // The name ends at the first space; the rest is the attribute text.
+            const size_t space = inside.find(' ');
             const std::string_view name = inside.substr(0, space);
             const std::string_view attributes =
                 space == std::string_view::npos ? std::string_view{} : inside.substr(space + 1);
@@ -893,93 +723,40 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
     return {};
 }
 
-namespace {
-
-// "000" to "999", three characters in the low bytes of each entry, first character
-// lowest.
-struct ThreeDigits {
-    uint32_t at[1000];
-    constexpr ThreeDigits() : at() {
-        for (uint32_t i = 0; i < 1000; ++i)
-            at[i] = ('0' + i / 100) | (('0' + i / 10 % 10) << 8) | (('0' + i % 10) << 16);
-    }
-};
-constexpr ThreeDigits kThreeDigits;
-
-}  // namespace
-
-inline std::string_view cXml::makeKey(char (&buf)[kKeyRoom], int32_t level, int32_t& number) {
-    if (std::endian::native == std::endian::little && static_cast<uint32_t>(level) <= 9 && xmlKeyCounter >= 0 &&
-        xmlKeyCounter < 999999) {
-        // The usual key, eight characters: made in a register and stored in one piece.
-        const auto c = static_cast<uint32_t>(++xmlKeyCounter);
-        number = static_cast<int32_t>(c);
-        const uint64_t w = static_cast<uint64_t>('0' + level) | (uint64_t{'_'} << 8) |
-                           (uint64_t{kThreeDigits.at[c / 1000]} << 16) |
-                           (uint64_t{kThreeDigits.at[c % 1000]} << 40);
-        std::memcpy(buf, &w, 8);
-        return {buf, 8};
-    }
-    const std::string_view key = makeOtherKey(buf, level);
-    number = generatedKeyNumber(key);
-    return key;
-}
-
-std::string_view cXml::makeOtherKey(char (&buf)[kKeyRoom], int32_t level) {
+std::string cXml::nextKey(int32_t level) {
     if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
     ++xmlKeyCounter;
     // level, "_", the counter with at least six digits
-    char* p = std::to_chars(buf, buf + 12, level).ptr;
-    *p++ = '_';
+    char key[32];
+    char* end = std::to_chars(key, key + 12, level).ptr;
+    *end++ = '_';
     char digits[12];
-    const char* end = std::to_chars(digits, digits + sizeof digits, xmlKeyCounter).ptr;
-    for (auto n = end - digits; n < 6; ++n) *p++ = '0';
-    for (const char* d = digits; d < end; ++d) *p++ = *d;
-    return {buf, static_cast<size_t>(p - buf)};
-}
-
-std::string cXml::nextKey(int32_t level) {
-    char buf[kKeyRoom];
-    int32_t number;
-    return std::string(makeKey(buf, level, number));
+    const char* digitsEnd = std::to_chars(std::begin(digits), std::end(digits), xmlKeyCounter).ptr;
+    end = std::fill_n(end, std::max<std::ptrdiff_t>(0, 6 - (digitsEnd - digits)), '0');
+    end = std::copy<const char*>(digits, digitsEnd, end);
+    return std::string(key, end);
 }
 
 TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
                            const std::string& text, const std::string& tag,
                            const std::string& image) {
-    // The caller's strings are not kept: this node's text is copied.
-    const bool kept = std::exchange(textKept_, false);
-    TreeNode* n = addNode(treeView, parent, text, image.empty() ? kImageClose : std::string_view(image), key, tag);
-    textKept_ = kept;
-    return n;
+    return addNode(treeView, parent, text, image.empty() ? kImageClose : std::string_view(image), key, tag);
 }
 
-[[gnu::always_inline]] inline TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
+TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
                         std::string_view image, std::string_view key, std::string_view tag) {
     const std::string_view text = nodeText.empty() ? kNewNodeText : nodeText;
-    char keyBuf[kKeyRoom];
-    std::string_view k;
-    int32_t number = -1;
+    std::string k;
     bool recordAdded = false;
     TreeNode* n = nullptr;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
-        if (key.empty()) {
-            k = makeKey(keyBuf, parent->key() == "Root" ? 0 : 1, number);
-        } else {
-            k = key;
-            number = generatedKeyNumber(k);
-        }
+        k = key.empty() ? nextKey(parent->key() == "Root" ? 0 : 1) : std::string(key);
         if (doc_) {
-            doc_->nodeData.add(k, number);
+            doc_->nodeData.add(k);
             recordAdded = true;
         }
-        // The reader's text and images are views of the file text the tree view keeps and
-        // of constants; anything else is copied by the tree view.
-        if (textKept_)
-            n = tv.addKept(parent, k, number, text, image);
-        else
-            n = tv.add(parent, k, text, image);
+        n = tv.add(parent, k, text, image);
         if (!tag.empty()) n->setTag(tag);
         if (doc_) {
             doc_->treeModified = true;

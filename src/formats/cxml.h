@@ -118,11 +118,6 @@ public:
                          const std::string& image);
     // ++xmlKeyCounter; level + "_" + counter with at least six digits.
     std::string nextKey(int32_t level);
-    static constexpr size_t kKeyRoom = 32;
-    // nextKey into buf, without a string.
-    // number: the key's generatedKeyNumber.
-    std::string_view makeKey(char (&buf)[kKeyRoom], int32_t level, int32_t& number);
-    std::string_view makeOtherKey(char (&buf)[kKeyRoom], int32_t level);
 
     // True when the last read stopped early on a failure.
     bool stopped() const noexcept { return stopped_; }
@@ -157,8 +152,7 @@ private:
     std::string_view decode(TreeView& tv, std::vector<Frame>& stack, std::string_view text);
     std::string_view construct(TreeView* tv, TreeNode* parent, std::vector<Frame>& stack,
                                Construct kind, std::string_view text);
-    // image is one of the reader's constant image names or a caller's text; text views
-    // the file text kept by the tree view when textKept_.
+    // The node-adding routine of insertNode and the scanner.
     TreeNode* addNode(TreeView& tv, TreeNode* parent, std::string_view text, std::string_view image,
                       std::string_view key = {}, std::string_view tag = {});
 
@@ -166,9 +160,7 @@ private:
     std::unique_ptr<TextWriter> writer_;  // the open output file, if any (owned)
     std::unique_ptr<TextReader> reader_;  // the open input file, if any (owned)
     bool inputConsumed_ = false;          // readAllFile has taken the input
-    bool textKept_ = false;               // read(): the text is kept by the tree view
-    std::vector<char> pending_;           // lines written but not yet handed to writer_
-    size_t pendingSize_ = 0;              // bytes of pending_ in use
+    std::string pending_;                 // lines written but not yet handed to writer_
     bool failed_ = false;
     bool stopped_ = false;
     // While read() runs: the file text, the tree view and its node count before the read,

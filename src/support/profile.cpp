@@ -3,6 +3,7 @@
 #include "support/dirlist.h"
 #include "support/errors.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 
 #include <unordered_set>
 #include <utility>
@@ -67,14 +68,14 @@ ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {
     if (auto unicode = textFromUnicodeWithBom(bytes)) bytes = std::string(kBom) + *unicode;
     isNew_ = false;
     std::string text;
-    if (textIsValidUtf8(bytes)) {
+    if (isValidUtf8(bytes)) {
         if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
             bom_ = true;
             bytes.erase(0, kBom.size());
         }
         text = std::move(bytes);
     } else {
-        text = textFromCp1252(bytes);
+        text = decodeCp1252(bytes);
     }
     std::size_t pos = 0;
     while (pos < text.size()) {

@@ -1,13 +1,7 @@
 #include "support/textfile.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <tmmintrin.h>
-#endif
-
 #include "support/errors.h"
+#include "support/utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,56 +104,6 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) return 1;
-    std::size_t len;
-    char32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return 0;
-    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return 0;
-    return len;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Windows-1252 0x80..0x9F; the undefined bytes map to the C1 control of the same number.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
@@ -172,248 +116,24 @@ std::string nativePath(std::string_view path) {
     return out;
 }
 
-namespace {
-
-// Removes every CR and LF from text in place and, when CheckUtf8, tells whether the text
-// was well-formed UTF-8 as it stood (as textIsValidUtf8): the pass over the bytes that
-// removes the line ends also finds the bytes that start a sequence. The output position
-// o never passes the input position i.
-//
-// Sixteen bytes at a time (SSE2) once sixteen bytes have been dropped: a block without a
-// line end is stored whole at o; in a block with some, each stretch between them is
-// stored as a whole sixteen-byte load from its start. Those stores reach at most sixteen
-// bytes past o, which is still below every byte not yet read, and the loads stay inside
-// the text because the block loop stops sixteen bytes before its end.
-//
-// Elsewhere eight bytes at a time: the lowest CR or LF of a word is found from a bit mask
-// (exact for the lowest byte) and the bytes before it are kept; a word is stored whole
-// when no line end is in it or once eight bytes have been dropped, else byte by byte.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define FRONDEL_SHUFFLED_BLOCKS 1
-
-// For each set of line ends in a group of eight bytes (bit k: byte k), the places of the
-// bytes that stay, in order, as a byte shuffle (0x80: no byte), and how many stay.
-struct KeptBytes {
-    uint64_t shuffle[256];
-    uint8_t count[256];
-    constexpr KeptBytes() : shuffle(), count() {
-        for (unsigned m = 0; m < 256; ++m) {
-            uint64_t v = 0;
-            unsigned k = 0;
-            for (unsigned b = 0; b < 8; ++b)
-                if (!(m & (1u << b))) v |= uint64_t{b} << (8 * k++);
-            count[m] = static_cast<uint8_t>(k);
-            for (; k < 8; ++k) v |= uint64_t{0x80} << (8 * k);
-            shuffle[m] = v;
-        }
+void removeLineEnds(std::string& text) {
+    // The gap technique: the bytes between two line ends move down once, as one run, over
+    // the room the line ends before them leave.
+    const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+    auto out = std::find_if(text.begin(), text.end(), isLineEnd);
+    auto in = out;
+    while (in != text.end()) {
+        ++in;  // past the line end
+        const auto runEnd = std::find_if(in, text.end(), isLineEnd);
+        out = std::copy(in, runEnd, out);
+        in = runEnd;
     }
-};
-constexpr KeptBytes kKeptBytes;
-
-bool haveByteShuffle() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
+    text.erase(out, text.end());
 }
-
-// The block loop of compactLineEnds with byte shuffles: no branch on where the line ends
-// are, and the output position moved once per 32 bytes. It needs i - o >= 32 when it
-// starts (and so always): each store ends at most 32 bytes past o, below every byte not
-// yet read. check(p) is the UTF-8 check of the sequence at p.
-template <class Check>
-[[gnu::target("ssse3")]] void shuffledBlocks(char* s, size_t n, size_t& i, size_t& o, bool checkUtf8,
-                                             const bool& valid, Check&& check) {
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    // The high group's places are 8 on (0x80 + 8 still has the "no byte" bit).
-    const auto order = [](unsigned lo, unsigned hi) {
-        return _mm_set_epi64x(static_cast<long long>(kKeptBytes.shuffle[hi] + 0x0808080808080808ull),
-                              static_cast<long long>(kKeptBytes.shuffle[lo]));
-    };
-    while (i + 32 <= n) {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
-        if (checkUtf8 && valid) {
-            const auto high = static_cast<uint32_t>(_mm_movemask_epi8(v0)) |
-                              (static_cast<uint32_t>(_mm_movemask_epi8(v1)) << 16);
-            for (uint32_t h = high; h && valid; h &= h - 1) check(i + static_cast<size_t>(__builtin_ctz(h)));
-        }
-        const auto m0 = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v0, cr), _mm_cmpeq_epi8(v0, lf))));
-        const auto m1 = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v1, cr), _mm_cmpeq_epi8(v1, lf))));
-        const __m128i k0 = _mm_shuffle_epi8(v0, order(m0 & 0xFF, m0 >> 8));
-        const __m128i k1 = _mm_shuffle_epi8(v1, order(m1 & 0xFF, m1 >> 8));
-        const size_t a = kKeptBytes.count[m0 & 0xFF];
-        const size_t b = a + kKeptBytes.count[m0 >> 8];
-        const size_t c = b + kKeptBytes.count[m1 & 0xFF];
-        const size_t d = c + kKeptBytes.count[m1 >> 8];
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + o), k0);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + o + a), _mm_unpackhi_epi64(k0, k0));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + o + b), k1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(s + o + c), _mm_unpackhi_epi64(k1, k1));
-        o += d;
-        i += 32;
-    }
-}
-#endif
-
-template <bool CheckUtf8>
-bool compactLineEnds(std::string& text) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    auto holds = [](uint64_t w, uint64_t byte) {
-        const uint64_t x = w ^ (byte * kOnes);
-        return (x - kOnes) & ~x & kHighs;
-    };
-    char* s = text.data();
-    const size_t n = text.size();
-    size_t i = 0;  // input position
-    size_t o = 0;  // output position, o <= i
-    // The UTF-8 check reads the bytes at and after i before they are moved, as they stood;
-    // it does not change what is kept, since no byte of a multibyte sequence is CR or LF.
-    bool valid = true;    // the UTF-8 checked so far is well formed
-    size_t checkedTo = 0;  // bytes before this have been checked (a sequence may reach on)
-    const std::string_view bytes(s, n);
-    auto checkAt = [&](size_t p) {
-        if (p < checkedTo) return;  // a continuation byte of a sequence checked before
-        const size_t len = utf8SequenceLength(bytes, p);
-        if (len == 0) valid = false;
-        checkedTo = p + len;
-    };
-    auto wordStep = [&] {
-        uint64_t w;
-        std::memcpy(&w, s + i, 8);
-        if (CheckUtf8 && valid)
-            for (uint64_t high = w & kHighs; high && valid; high &= high - 1)
-                checkAt(i + static_cast<size_t>(__builtin_ctzll(high)) / 8);
-        const uint64_t mask = holds(w, '\r') | holds(w, '\n');
-        if (mask == 0) {
-            std::memcpy(s + o, &w, 8);
-            o += 8;
-            i += 8;
-            return;
-        }
-        const auto keep = static_cast<size_t>(__builtin_ctzll(mask)) / 8;
-        if (i - o >= 8)
-            std::memcpy(s + o, &w, 8);
-        else
-            std::memmove(s + o, s + i, keep);
-        o += keep;
-        i += keep + 1;
-    };
-#ifdef FRONDEL_SHUFFLED_BLOCKS
-    if (haveByteShuffle()) {
-        while (i + 32 <= n && i - o < 32) wordStep();
-        if (i - o >= 32) shuffledBlocks(s, n, i, o, CheckUtf8, valid, checkAt);
-    }
-#endif
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (i + 32 <= n) {
-        if (i - o < 16) {
-            wordStep();
-            continue;
-        }
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        if (CheckUtf8 && valid)
-            for (auto high = static_cast<unsigned>(_mm_movemask_epi8(v)); high && valid; high &= high - 1)
-                checkAt(i + static_cast<size_t>(__builtin_ctz(high)));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-        if (mask == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o), v);
-            o += 16;
-            i += 16;
-            continue;
-        }
-        size_t start = i;
-        while (mask) {
-            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start)));
-            o += at - start;
-            start = at + 1;
-            mask &= mask - 1;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + o),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + start)));
-        o += i + 16 - start;
-        i += 16;
-    }
-#endif
-    while (i + 8 <= n) wordStep();
-    for (; i < n; ++i) {
-        if (CheckUtf8 && valid && static_cast<unsigned char>(s[i]) >= 0x80) checkAt(i);
-        s[o] = s[i];
-        o += (s[i] != '\r') & (s[i] != '\n');
-    }
-    text.resize(o);
-    return valid;
-}
-
-}  // namespace
-
-void removeLineEnds(std::string& text) { compactLineEnds<false>(text); }
-
-bool removeLineEndsCheckingUtf8(std::string& bytes) { return compactLineEnds<true>(bytes); }
 
 // ---- Decoding -------------------------------------------------------------------------
 
-bool textIsValidUtf8(std::string_view bytes) {
-    const char* s = bytes.data();
-    const std::size_t n = bytes.size();
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    std::size_t i = 0;
-    while (i < n) {
-        // Runs of ASCII sixteen bytes at a time.
-        while (i + 16 <= n) {
-            std::uint64_t a, b;
-            std::memcpy(&a, s + i, 8);
-            std::memcpy(&b, s + i + 8, 8);
-            if ((a | b) & kHighs) break;
-            i += 16;
-        }
-        if (i >= n) break;
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t len = utf8SequenceLength(bytes, i);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
-std::string textFromCp1252(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else if (b < 0xA0) {
-            appendUtf8(out, kCp1252High[b - 0x80]);
-        } else {
-            appendUtf8(out, b);
-        }
-    }
-    return out;
-}
-
 namespace {
-
-void appendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        appendUtf8(out, cp);
-        return;
-    }
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-}
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -439,11 +159,10 @@ std::string unicodeToUtf8(std::string_view bytes, std::size_t unit, bool bigEndi
                 i += 2;
             }
         }
-        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
-        appendCodePoint(out, cp);
+        appendUtf8(out, cp);  // a lone surrogate or a value above U+10FFFF becomes U+FFFD
     }
     // A last unit cut short by the end of the file.
-    if (i < bytes.size()) appendCodePoint(out, kReplacement);
+    if (i < bytes.size()) appendUtf8(out, kReplacement);
     return out;
 }
 
@@ -473,11 +192,11 @@ std::optional<std::string> textFromUnicodeWithBom(std::string_view bytes) {
 
 std::string decodeTextBytes(std::string_view bytes) {
     if (auto text = textFromUnicodeWithBom(bytes)) return std::move(*text);
-    if (textIsValidUtf8(bytes)) {
-        if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    if (isValidUtf8(bytes)) {
+        if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
         return std::string(bytes);
     }
-    return textFromCp1252(bytes);
+    return decodeCp1252(bytes);
 }
 
 namespace {
@@ -485,11 +204,11 @@ namespace {
 // decodeTextBytes on bytes the caller gives up: valid UTF-8 is kept in its own buffer.
 std::string decodeOwnedBytes(std::string&& bytes) {
     if (auto text = textFromUnicodeWithBom(bytes)) return std::move(*text);
-    if (textIsValidUtf8(bytes)) {
-        if (std::string_view(bytes).substr(0, kBom.size()) == kBom) bytes.erase(0, kBom.size());
+    if (isValidUtf8(bytes)) {
+        if (bytes.starts_with(kBom)) bytes.erase(0, kBom.size());
         return std::move(bytes);
     }
-    return textFromCp1252(bytes);
+    return decodeCp1252(bytes);
 }
 
 }  // namespace
@@ -595,12 +314,15 @@ std::string TextReader::takeTextWithoutLineEnds() {
         removeLineEnds(text);
         return text;
     }
-    const bool bom = std::string_view(text_).substr(0, kBom.size()) == kBom;
-    const bool utf8 = removeLineEndsCheckingUtf8(text_);
+    // Which decoding applies is decided on the bytes as they stand, line ends included (a
+    // sequence cut by a line end is not UTF-8). The decoding is byte by byte and keeps CR
+    // and LF, so the line ends can go before it, which saves the copy for UTF-8.
+    const bool bom = text_.starts_with(kBom);
+    const bool utf8 = isValidUtf8(text_);
     raw_ = false;
-    // A byte-by-byte decoding commutes with removing CR and LF, which it keeps as they are.
+    removeLineEnds(text_);
     if (!utf8)
-        text_ = textFromCp1252(text_);
+        text_ = decodeCp1252(text_);
     else if (bom)
         text_.erase(0, kBom.size());
     return takeText();

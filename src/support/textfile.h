@@ -29,24 +29,17 @@ std::string nativePath(std::string_view path);
 
 // ---- Decoding -------------------------------------------------------------------------
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
-// above U+10FFFF).
-bool textIsValidUtf8(std::string_view bytes);
-// Windows-1252 bytes to UTF-8.
-std::string textFromCp1252(std::string_view bytes);
 // Bytes that open with a UTF-16 or UTF-32 byte order mark, decoded to UTF-8 without the
 // mark; std::nullopt for any other bytes. A code unit that is no character (a lone
 // surrogate, a value above U+10FFFF, a last unit cut short) becomes U+FFFD.
 std::optional<std::string> textFromUnicodeWithBom(std::string_view bytes);
-// The decoding rule above: UTF-16 or UTF-32 after their mark, valid UTF-8 as it is
-// without a leading BOM, else Windows-1252.
+// The decoding rule above (with isValidUtf8 and decodeCp1252 of support/utf8.h): UTF-16
+// or UTF-32 after their mark, valid UTF-8 as it is without a leading BOM, else
+// Windows-1252.
 std::string decodeTextBytes(std::string_view bytes);
 
 // Removes every CR and LF from text in place.
 void removeLineEnds(std::string& text);
-// The same for bytes not yet decoded; tells at once whether they were valid UTF-8 as they
-// stood, line ends included (textIsValidUtf8 of the bytes before).
-bool removeLineEndsCheckingUtf8(std::string& bytes);
 
 // ---- Reading --------------------------------------------------------------------------
 

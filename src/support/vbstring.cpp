@@ -8,6 +8,7 @@
 
 #include "support/errors.h"
 #include "support/int16.h"
+#include "support/utf8.h"
 
 namespace frondel::str {
 
@@ -15,34 +16,9 @@ namespace {
 
 // ---- UTF-8 walking ----
 
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t wellFormedLength(std::string_view s, std::size_t i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const std::size_t n = s.size();
-    unsigned char c = b(i);
-    if (c < 0x80) return 1;
-    auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-        return k < n && b(k) >= lo && b(k) <= hi;
-    };
-    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-    if (c == 0xE0) return cont(i + 1, 0xA0, 0xBF) && cont(i + 2) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(i + 1) && cont(i + 2) ? 3 : 0;
-    if (c == 0xED) return cont(i + 1, 0x80, 0x9F) && cont(i + 2) ? 3 : 0;
-    if (c == 0xF0) return cont(i + 1, 0x90, 0xBF) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-    if (c >= 0xF1 && c <= 0xF3) return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-    if (c == 0xF4) return cont(i + 1, 0x80, 0x8F) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-    return 0;
-}
-
-// Bytes of the character at s[i]: a well-formed sequence, or one stray byte.
-std::size_t charLength(std::string_view s, std::size_t i) {
-    std::size_t k = wellFormedLength(s, i);
-    return k ? k : 1;
-}
-
 // The code point at s[i] (a stray byte gives its own value); advances i.
 char32_t decodeAt(std::string_view s, std::size_t& i) {
-    std::size_t k = wellFormedLength(s, i);
+    std::size_t k = utf8SequenceLength(s, i);
     auto b = [&](std::size_t j) { return static_cast<char32_t>(static_cast<unsigned char>(s[j])); };
     char32_t c;
     switch (k) {
@@ -58,31 +34,11 @@ char32_t decodeAt(std::string_view s, std::size_t& i) {
     return c;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    if (c > 0x10FFFF) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Byte offset of the character with 0-based index k (s.size() when k >= the count).
 std::size_t byteOffset(std::string_view s, int64_t k) {
     std::size_t i = 0;
     while (k > 0 && i < s.size()) {
-        i += charLength(s, i);
+        i += utf8CharLength(s, i);
         --k;
     }
     return i;
@@ -93,7 +49,7 @@ int32_t charsBefore(std::string_view s, std::size_t bytes) {
     int32_t n = 0;
     std::size_t i = 0;
     while (i < bytes && i < s.size()) {
-        i += charLength(s, i);
+        i += utf8CharLength(s, i);
         ++n;
     }
     return n;
@@ -104,10 +60,10 @@ std::size_t findAtBoundary(std::string_view s, std::string_view find, std::size_
     // Walk the boundaries alongside the raw search so that a match inside a stray
     // multi-byte remnant is skipped.
     std::size_t boundary = 0;
-    while (boundary < from) boundary += charLength(s, boundary);
+    while (boundary < from) boundary += utf8CharLength(s, boundary);
     std::size_t pos = s.find(find, boundary);
     while (pos != std::string_view::npos) {
-        while (boundary < pos) boundary += charLength(s, boundary);
+        while (boundary < pos) boundary += utf8CharLength(s, boundary);
         if (boundary == pos) return pos;
         pos = s.find(find, boundary);
     }
@@ -178,7 +134,7 @@ std::string mapCase(std::string_view s, F f) {
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
-        std::size_t k = wellFormedLength(s, i);
+        std::size_t k = utf8SequenceLength(s, i);
         if (k == 0) {  // a stray byte stays as it is
             out += s[i++];
             continue;
@@ -431,9 +387,8 @@ double parseOrThrow(std::string_view text, const LocaleSeparators& sep) {
 
 // ---- characters ----
 
-int32_t len(std::string_view s) { return charsBefore(s, s.size()); }
+int32_t len(std::string_view s) { return static_cast<int32_t>(utf8CharCount(s)); }
 
-int16_t len16(std::string_view s) { return to16(len(s)); }
 
 std::u32string toU32(std::string_view s) {
     std::u32string out;
@@ -456,11 +411,6 @@ std::string chr(char32_t c) {
     return out;
 }
 
-char32_t asc(std::string_view s) {
-    if (s.empty()) throw AppError(err::InvalidCall);
-    std::size_t i = 0;
-    return decodeAt(s, i);
-}
 
 std::string mid(std::string_view s, int32_t start) {
     if (start < 1) throw AppError(err::InvalidCall);
@@ -480,12 +430,6 @@ std::string left(std::string_view s, int32_t n) {
     return std::string(s.substr(0, byteOffset(s, n)));
 }
 
-std::string right(std::string_view s, int32_t n) {
-    requireNonNegative(n);
-    int32_t l = len(s);
-    if (n >= l) return std::string(s);
-    return std::string(s.substr(byteOffset(s, l - n)));
-}
 
 int32_t instr(int32_t start, std::string_view s, std::string_view find) {
     if (start < 1) throw AppError(err::InvalidCall);
@@ -499,35 +443,9 @@ int32_t instr(int32_t start, std::string_view s, std::string_view find) {
 
 int32_t instr(std::string_view s, std::string_view find) { return instr(1, s, find); }
 
-int32_t instrRev(std::string_view s, std::string_view find, int32_t start) {
-    if (start == 0 || start < -1) throw AppError(err::InvalidCall);
-    int32_t l = len(s);
-    if (start == -1) start = l;
-    if (find.empty()) return start;
-    if (start > l) return 0;
-    // The last match that begins at or before character `start`; character positions are
-    // counted along the way so the scan stays linear.
-    int32_t best = 0;
-    int32_t chars = 0;  // characters before byte `counted`
-    std::size_t counted = 0;
-    std::size_t pos = findAtBoundary(s, find, 0);
-    while (pos != std::string_view::npos) {
-        while (counted < pos) {
-            counted += charLength(s, counted);
-            ++chars;
-        }
-        int32_t p = chars + 1;
-        if (p > start) break;
-        best = p;
-        pos = findAtBoundary(s, find, pos + charLength(s, pos));
-    }
-    return best;
-}
 
 std::string ucase(std::string_view s) { return mapCase(s, upperOf); }
 std::string lcase(std::string_view s) { return mapCase(s, lowerOf); }
-char32_t upperChar(char32_t c) { return upperOf(c); }
-char32_t lowerChar(char32_t c) { return lowerOf(c); }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
@@ -549,23 +467,8 @@ std::string rtrim(std::string_view s) {
     return i == std::string_view::npos ? std::string() : std::string(s.substr(0, i + 1));
 }
 
-std::string space(int32_t n) {
-    requireNonNegative(n);
-    return std::string(static_cast<std::size_t>(n), ' ');
-}
 
-std::string repeat(std::string_view s, int32_t n) {
-    requireNonNegative(n);
-    std::string out;
-    out.reserve(s.size() * static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i) out += s;
-    return out;
-}
 
-std::string stringOf(int32_t n, std::string_view ch) {
-    if (ch.empty()) throw AppError(err::InvalidCall);
-    return repeat(ch.substr(0, charLength(ch, 0)), n);
-}
 
 std::string fitWidth(std::string_view s, int32_t width) {
     requireNonNegative(width);
@@ -611,23 +514,7 @@ std::string generalText(double v, int precision, const LocaleSeparators& sep) {
 
 std::string numberText(double v, const LocaleSeparators& sep) { return generalText(v, 15, sep); }
 
-std::string numberText(float v, const LocaleSeparators& sep) {
-    return generalText(static_cast<double>(v), 7, sep);
-}
 
-std::string formatNumber(double v, const LocaleSeparators& sep, int decimals, bool grouping) {
-    if (!std::isfinite(v)) return numberText(v, sep);
-    if (decimals < 0) decimals = 0;
-    Decimal d = toDecimal(v);
-    roundDecimal(d, decimals);
-    std::string whole, frac;
-    splitDecimal(d, decimals, whole, frac);
-    std::string out;
-    if (d.negative && !d.digits.empty()) out += '-';
-    out += grouping ? group(whole, chr(sep.thousands)) : whole;
-    if (decimals > 0) out += chr(sep.decimal) + frac;
-    return out;
-}
 
 std::string formatPattern(double v, std::string_view pattern, const LocaleSeparators& sep) {
     if (!std::isfinite(v)) return numberText(v, sep);
@@ -752,43 +639,9 @@ int16_t cintText(std::string_view text, const LocaleSeparators& sep) { return ci
 
 int32_t clngText(std::string_view text, const LocaleSeparators& sep) { return clng(parseOrThrow(text, sep)); }
 
-float csngText(std::string_view text, const LocaleSeparators& sep) { return csng(parseOrThrow(text, sep)); }
 
 double cdblText(std::string_view text, const LocaleSeparators& sep) { return parseOrThrow(text, sep); }
 
 // ---- encodings ----
-
-bool isValidUtf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::size_t k = wellFormedLength(bytes, i);
-        if (k == 0) return false;
-        i += k;
-    }
-    return true;
-}
-
-std::string decodeCp1252(std::string_view bytes) {
-    // 0x80..0x9F; 0 marks the five undefined bytes, which map to themselves.
-    static const char16_t high[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (char ch : bytes) {
-        unsigned char b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out += ch;
-        } else if (b < 0xA0) {
-            char16_t m = high[b - 0x80];
-            appendUtf8(out, m ? static_cast<char32_t>(m) : static_cast<char32_t>(b));
-        } else {
-            appendUtf8(out, static_cast<char32_t>(b));
-        }
-    }
-    return out;
-}
 
 }  // namespace frondel::str

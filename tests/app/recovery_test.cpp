@@ -8,6 +8,7 @@
 #include "app/recoveryfile.h"
 #include "support/generale.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 
 namespace frondel::testing {
 namespace {
@@ -139,7 +140,7 @@ TEST_F(RecoveryTest, TheCopyHoldsAnyTextExactly) {
     EXPECT_EQ(other.doc.nodeData.count(), tree->doc.nodeData.count());
     EXPECT_EQ(other.doc.keyCounter, 123456);
     // The file itself is valid UTF-8 whatever the texts hold.
-    EXPECT_TRUE(textIsValidUtf8(readAll(tree->recovery.copyPath())));
+    EXPECT_TRUE(isValidUtf8(readAll(tree->recovery.copyPath())));
 }
 
 TEST_F(RecoveryTest, SaveNewOpenAndQuitDeleteTheCopy) {

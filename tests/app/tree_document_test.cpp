@@ -294,9 +294,9 @@ TEST_F(DocumentTest, OpenFileButtonOpensAnExistingFileNamedInTheTag) {
 }
 
 // The records agree with a plain map of upper-case keys through a long random mix of
-// adds, finds and removes: generated keys (held by number) whose numbers also come at
-// other levels, near misses of that form, and keys that differ only in letter case. A
-// record found stays where it is while others come and go.
+// adds, finds and removes: generated keys whose numbers also come at other levels, near
+// misses of that form, and keys that differ only in letter case. A record keeps its type
+// while others come and go.
 TEST(NodeRecords, AgreeWithAMapOfUpperCaseKeys) {
     NodeDataCollection records;
     std::map<std::string, int16_t> model;

@@ -91,7 +91,7 @@ TEST_F(XmlInput, EndTagsAndNearMisses) {
         {"a ", "</a >r", "", "Close[/a]\x0A""  Leaf[r]\x0A"""},
         {"a ", "</a  >r", "", "Close[/a]\x0A""  Attrib[ ]\x0A""  Leaf[r]\x0A"""},
         {"\xC3""\xA8""", "</\xC3""\xA8"">r", "r", ""},
-        {"a", "</a\x80"">r", "", "Close[/a\x80""]\x0A""  Leaf[r]\x0A"""},
+        {"a", "</a\x80"">r", ">r", ""},  // a stray byte is a character of its own
         {"", "</>r", "r", ""},
         {"\x80""", "</\x80"">r", "r", ""},
         {"a", "</a", "", ""},
@@ -99,7 +99,7 @@ TEST_F(XmlInput, EndTagsAndNearMisses) {
         {"a", "< /a>r", "", "Close[newNode]\x0A""  Attrib[/a]\x0A""  Leaf[r]\x0A"""},
         {"a", "</ a>r", "", "Close[/]\x0A""  Attrib[a]\x0A""  Leaf[r]\x0A"""},
         {"ab", "</a>r", "", "Close[/a]\x0A""  Leaf[r]\x0A"""},
-        {"a", "</a\x80""\x80""x>r", "", "Close[/a\x80""\x80""x]\x0A""  Leaf[r]\x0A"""},
+        {"a", "</a\x80""\x80""x>r", "\x80""x>r", ""},
         {"\x80""a", "</\x80""a>r", "r", ""},
         {"a", "</a>", "", ""},
         {"a", "</a>\xC3""\xA9""r", "\xC3""\xA9""r", ""},

@@ -1,6 +1,7 @@
 // The rearranging commands on real widgets: the two clipboard forms on the system
 // clipboard, the shortcuts reaching the commands through the tree view, a sort seen
 // through the item model, and the print preview dialog showing the printout's pages.
+#include <algorithm>
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -172,7 +173,7 @@ TEST(RearrangeModelTest, ASortKeepsTheModelContractTheSelectionAndOpenBranches) 
     std::vector<TreeNode*> wrong = order;
     wrong[0] = wrong[1];
     EXPECT_THROW(tv.reorderChildren(r, wrong), AppError);
-    EXPECT_EQ(r->children(), order);
+    EXPECT_TRUE(std::ranges::equal(r->children(), order));
 }
 
 // The number of pages of a PDF file (pdfinfo), 0 when it cannot be read.

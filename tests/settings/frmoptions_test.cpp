@@ -15,6 +15,7 @@
 #include "settings_fixture.h"
 #include "support/errors.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 
 namespace frondel::testing {
 namespace {
@@ -368,7 +369,7 @@ TEST_F(OptionsDialog, ShippedSettingsFile) {
     const std::string shipped = std::string(FRONDEL_SOURCE_DIR) + "/data/FRONDEL.ini";
     fs::copy_file(shipped, path());
     const std::string original = readBytes(path());
-    EXPECT_TRUE(textIsValidUtf8(original));
+    EXPECT_TRUE(isValidUtf8(original));
     EXPECT_EQ(original.find("\n"), original.find("\r\n") + 1);
     ASSERT_TRUE(opts.iniread(path()));
     for (const char* key : {"DRAGDROP", "DRAGALL", "OUTBOXERROR"}) EXPECT_LT(std::stoi(opts.getLen(key)), 0) << key;

@@ -1,5 +1,6 @@
 #include "support/errors.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -283,25 +284,25 @@ TEST_F(TextFileTest, ReplacingKeepsPermissionBits) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
 }
 
-// The check skips ASCII in blocks: a bad byte, a good sequence and a sequence cut by the
-// end must count wherever they fall in a block; a large file comes back whole, and the
-// reader hands its text over once.
+// A bad byte, a good sequence and a sequence cut by the end count wherever they fall in
+// a long ASCII run; a large file comes back whole, and the reader hands its text over
+// once.
 TEST_F(TextFileTest, Utf8CheckAtEveryPlaceOfALongAsciiRunAndLargeFiles) {
     const std::string ascii(40, 'a');
     for (size_t at = 0; at <= ascii.size(); ++at) {
         const std::string head = ascii.substr(0, at), tail = ascii.substr(at);
-        EXPECT_TRUE(textIsValidUtf8(head + "\xC3\xA8" + tail)) << at;
-        EXPECT_TRUE(textIsValidUtf8(head + "\xF0\x9F\x8C\xB3" + tail)) << at;
-        EXPECT_FALSE(textIsValidUtf8(head + "\xE8" + tail)) << at;
-        EXPECT_FALSE(textIsValidUtf8(head + "\x80" + tail)) << at;
-        EXPECT_FALSE(textIsValidUtf8(head + "\xE2\x82")) << at;
+        EXPECT_TRUE(isValidUtf8(head + "\xC3\xA8" + tail)) << at;
+        EXPECT_TRUE(isValidUtf8(head + "\xF0\x9F\x8C\xB3" + tail)) << at;
+        EXPECT_FALSE(isValidUtf8(head + "\xE8" + tail)) << at;
+        EXPECT_FALSE(isValidUtf8(head + "\x80" + tail)) << at;
+        EXPECT_FALSE(isValidUtf8(head + "\xE2\x82")) << at;
     }
     std::string big;
     for (int i = 0; big.size() < 300000; ++i) big += "riga " + std::to_string(i) + " caff\xC3\xA8\r\n";
     put("big.txt", big);
     EXPECT_EQ(readAllText(path("big.txt")), big);
     put("big1252.txt", big + "\xE8");
-    EXPECT_EQ(readAllText(path("big1252.txt")), textFromCp1252(big + "\xE8"));
+    EXPECT_EQ(readAllText(path("big1252.txt")), decodeCp1252(big + "\xE8"));
     TextReader r(path("big.txt"));
     EXPECT_EQ(r.readLine(), "riga 0 caff\xC3\xA8");
     TextReader whole(path("big.txt"));
@@ -310,11 +311,11 @@ TEST_F(TextFileTest, Utf8CheckAtEveryPlaceOfALongAsciiRunAndLargeFiles) {
     EXPECT_EQ(whole.text(), "");
 }
 
-// Removing line ends while checking UTF-8 must agree with doing the two apart, for every
-// mix of line ends, ASCII runs of every length (the word and block steps), good and bad
-// sequences and sequences cut by a line end or by the end; and a file taken without line
-// ends must come out as its decoded text without them (BOM and Windows-1252 included).
-TEST_F(TextFileTest, LineEndsRemovedWithTheUtf8CheckAgreeWithDoingThemApart) {
+// Removing line ends keeps every other byte in order, for every mix of line ends, runs
+// of every length and good, bad and cut sequences; and a file taken without line ends
+// comes out as its decoded text without them, the decoding decided on the bytes as they
+// stood (a sequence cut by a line end is not UTF-8; BOM and Windows-1252 included).
+TEST_F(TextFileTest, LineEndsRemovedKeepEveryOtherByteAndTheDecodingOfTheFile) {
     const std::vector<std::string> pieces = {
         "a", "\r\n", "\r", "\n", std::string(7, 'x'), std::string(17, 'y'), std::string(40, 'z'),
         "\xC3\xA8", "\xE2\x82\xAC", "\xF0\x9F\x8C\xB3", "\xC3", "\xE2\x82", "\x80", "\xFF", "\xC0\xAF",
@@ -322,16 +323,14 @@ TEST_F(TextFileTest, LineEndsRemovedWithTheUtf8CheckAgreeWithDoingThemApart) {
     std::mt19937 rng(5);
     for (int round = 0; round < 4000; ++round) {
         std::string bytes;
-        // Mostly short; every tenth long enough for the steps that need many line ends
-        // dropped before they start.
         const int count = static_cast<int>(rng() % (round % 10 == 0 ? 600 : 24));
         for (int k = 0; k < count; ++k) bytes += pieces[rng() % pieces.size()];
-        std::string apart = bytes;
-        removeLineEnds(apart);
-        EXPECT_EQ(apart.find_first_of("\r\n"), std::string::npos);
-        std::string together = bytes;
-        ASSERT_EQ(removeLineEndsCheckingUtf8(together), textIsValidUtf8(bytes)) << round;
-        ASSERT_EQ(together, apart) << round;
+        std::string kept;
+        for (char c : bytes)
+            if (c != '\r' && c != '\n') kept += c;
+        std::string removed = bytes;
+        removeLineEnds(removed);
+        ASSERT_EQ(removed, kept) << round;
         if (round % 50 == 0) {
             put("joined.txt", bytes);
             std::string expected = decodeTextBytes(bytes);
@@ -341,6 +340,9 @@ TEST_F(TextFileTest, LineEndsRemovedWithTheUtf8CheckAgreeWithDoingThemApart) {
             EXPECT_TRUE(r.eof());
         }
     }
+    // The cut sequence decides for Windows-1252 although the bytes left would be UTF-8.
+    put("cut.txt", "caff\xC3\r\n\xA8");
+    EXPECT_EQ(TextReader(path("cut.txt")).takeTextWithoutLineEnds(), "caff\xC3\x83\xC2\xA8");
 }
 
 TEST(TextReaderFromText, ReadsLinesAndRest) {

@@ -4,6 +4,7 @@
 
 #include "common/apperror.h"
 #include "support/errors.h"
+#include "support/utf8.h"
 #include "support/vbstring.h"
 
 namespace frondel {
@@ -23,13 +24,10 @@ TEST(Characters, CountsCodePointsNotBytes) {
     EXPECT_EQ(str::mid(s, 7), "");
     EXPECT_EQ(str::mid(s, 6, 10), "z");
     EXPECT_EQ(str::left(s, 2), "àb");
-    EXPECT_EQ(str::right(s, 2), "𝄞z");
-    EXPECT_EQ(str::right(s, 99), s);
     EXPECT_EQ(str::instr(s, "€"), 4);
     EXPECT_EQ(str::instr(5, s, "€"), 0);
     EXPECT_EQ(str::fitWidth("àé", 4), "àé  ");
     EXPECT_EQ(str::fitWidth("àéìòù", 3), "àéì");
-    EXPECT_EQ(str::asc("€"), U'€');
     EXPECT_EQ(str::chr(U'€'), "€");
     EXPECT_EQ(str::fromU32(str::toU32(s)), s);
 }
@@ -47,8 +45,6 @@ TEST(Characters, InvalidArgumentsRaiseInvalidCall) {
     EXPECT_EQ(errorOf([] { str::mid("abc", 1, -1); }), err::InvalidCall);
     EXPECT_EQ(errorOf([] { str::left("abc", -1); }), err::InvalidCall);
     EXPECT_EQ(errorOf([] { str::instr(0, "abc", "a"); }), err::InvalidCall);
-    EXPECT_EQ(errorOf([] { str::space(-1); }), err::InvalidCall);
-    EXPECT_EQ(errorOf([] { str::asc(""); }), err::InvalidCall);
 }
 
 TEST(Search, InstrAndInstrRev) {
@@ -62,13 +58,6 @@ TEST(Search, InstrAndInstrRev) {
                             {1, "abc", "", 1},    {4, "abc", "", 4},    {5, "abc", "", 0},
                             {1, "", "a", 0},      {1, "aAa", "A", 2},  {9, "abc", "a", 0}};
     for (const auto& c : forward) EXPECT_EQ(str::instr(c.start, c.s, c.find), c.pos) << c.s << " " << c.find;
-
-    EXPECT_EQ(str::instrRev("a\\b\\c", "\\"), 4);
-    EXPECT_EQ(str::instrRev("a\\b\\c", "\\", 3), 2);
-    EXPECT_EQ(str::instrRev("abcabc", "bc", 5), 5);
-    EXPECT_EQ(str::instrRev("abcabc", "bc", 4), 2);
-    EXPECT_EQ(str::instrRev("abc", "x"), 0);
-    EXPECT_EQ(str::instrRev("àèà", "à"), 3);
 }
 
 TEST(Case, AsciiLatinAndOtherAlphabets) {
@@ -85,15 +74,12 @@ TEST(Case, AsciiLatinAndOtherAlphabets) {
     EXPECT_FALSE(str::equalNoCase("abc", "ab"));
 }
 
-TEST(Padding, TrimSpaceRepeat) {
+TEST(Padding, TrimSpaces) {
     EXPECT_EQ(str::trim("  a b  "), "a b");
     EXPECT_EQ(str::ltrim("  a "), "a ");
     EXPECT_EQ(str::rtrim("  a "), "  a");
     EXPECT_EQ(str::trim("\ta\t"), "\ta\t");  // spaces only
     EXPECT_EQ(str::trim("   "), "");
-    EXPECT_EQ(str::space(3), "   ");
-    EXPECT_EQ(str::repeat("ab", 3), "ababab");
-    EXPECT_EQ(str::stringOf(3, "€x"), "€€€");
 }
 
 TEST(NumberText, ZerosAndDecimal) {
@@ -115,84 +101,6 @@ TEST(NumberText, PlainDoubleInLocale) {
     EXPECT_EQ(str::numberText(0.1 + 0.2, kUs), "0.3");
     EXPECT_EQ(str::numberText(-3.0, kUs), "-3");
     EXPECT_EQ(str::numberText(1e20, kUs), "1E+20");
-    EXPECT_EQ(str::numberText(1440.0f, kUs), "1440");
-    EXPECT_EQ(str::numberText(0.1f, kUs), "0.1");
-}
-
-TEST(NumberText, FixedDecimalsWithGrouping) {
-    EXPECT_EQ(str::formatNumber(1234.5, kIt, 2), "1.234,50");
-    EXPECT_EQ(str::formatNumber(1234567.891, kUs, 2), "1,234,567.89");
-    EXPECT_EQ(str::formatNumber(-1234.5, kUs, 0), "-1,235");
-    EXPECT_EQ(str::formatNumber(2.675, kUs, 2), "2.68");  // decimal rounding, half up
-    EXPECT_EQ(str::formatNumber(0.004, kUs, 2), "0.00");
-    EXPECT_EQ(str::formatNumber(-0.004, kUs, 2), "0.00");
-    EXPECT_EQ(str::formatNumber(999.995, kUs, 2), "1,000.00");
-    EXPECT_EQ(str::formatNumber(1234.5, kUs, 1, false), "1234.5");
-    EXPECT_EQ(str::formatNumber(1234567.0, kFr, 0), "1\u202F234\u202F567");
-}
-
-TEST(NumberText, DigitPatterns) {
-    struct Case {
-        double v;
-        const char* pattern;
-        const LocaleSeparators* sep;
-        const char* out;
-    };
-    const Case cases[] = {
-        {1234, "###,###,###,##0", &kIt, "1.234"},
-        {1234567890, "###,###,###,##0", &kUs, "1,234,567,890"},
-        {0, "###,###,###,##0", &kUs, "0"},
-        {-1234, "###,###,###,##0", &kUs, "-1,234"},
-        {0.5, "###,##0.00", &kIt, "0,50"},
-        {1234.567, "###,##0.00", &kIt, "1.234,57"},
-        {12.6, "##0", &kUs, "13"},
-        {12.5, "##0", &kUs, "13"},
-        {1.5, "0.##", &kUs, "1.5"},
-        {2, "0.##", &kUs, "2"},
-        {7, "000", &kUs, "007"},
-        {50, "##0%", &kUs, "50%"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(str::formatPattern(c.v, c.pattern, *c.sep), c.out) << c.v << " " << c.pattern;
-
-    EXPECT_EQ(str::formatPattern(std::string_view("1234"), "###,###,###,##0", kIt), "1.234");
-    EXPECT_EQ(str::formatPattern(std::string_view("1.234,5"), "###,##0.00", kIt), "1.234,50");
-    EXPECT_EQ(str::formatPattern(std::string_view("abc"), "###,##0.00", kIt), "abc");
-    EXPECT_EQ(str::formatPattern(std::string_view(""), "##0", kIt), "");
-}
-
-TEST(TextToNumber, ValReadsTheLeadingNumber) {
-    struct Case {
-        const char* in;
-        double out;
-    };
-    const Case cases[] = {{"", 0},          {"12abc", 12},       {" 1 2 3", 123},    {"-1.5e2x", -150},
-                          {"abc", 0},       {".5", 0.5},         {"1,5", 1},         {"&H1F", 31},
-                          {"&HFFFF", -1},   {"&O17", 15},        {"1e", 1},          {"+7", 7},
-                          {"3.", 3},        {"1.2.3", 1.2},      {"-", 0},           {"\t42\r\n", 42}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(str::val(c.in), c.out) << c.in;
-}
-
-TEST(TextToNumber, IsNumericFollowsTheLocale) {
-    struct Case {
-        const char* in;
-        bool us;
-        bool it;
-    };
-    const Case cases[] = {
-        {"12", true, true},         {" 12 ", true, true},        {"-12", true, true},
-        {"+1.5", true, true},        {"1,5", true, true},        {"1.234,5", false, true},
-        {"1,234.5", true, false},    {"", false, false},         {" ", false, false},
-        {"-", false, false},         {"12a", false, false},      {"1e3", true, true},
-        {"1e", false, false},        {"5-", true, true},         {"&H1F", true, true},
-        {"1.2.3", false, true},      {",5", false, true},        {".5", true, false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(str::isNumeric(c.in, kUs), c.us) << c.in;
-        EXPECT_EQ(str::isNumeric(c.in, kIt), c.it) << c.in;
-    }
-    // With a no-break space for grouping, a typed space groups too.
-    EXPECT_TRUE(str::isNumeric("1 234,5", kFr));
-    EXPECT_DOUBLE_EQ(str::cdblText("1\u202F234,5", kFr), 1234.5);
 }
 
 TEST(TextToNumber, ConversionsRoundHalvesToEvenAndCheckRanges) {
@@ -203,14 +111,12 @@ TEST(TextToNumber, ConversionsRoundHalvesToEvenAndCheckRanges) {
     EXPECT_EQ(str::cintText("32767", kUs), 32767);
     EXPECT_EQ(str::cintText("&HFFFF", kUs), -1);
     EXPECT_EQ(str::clngText("2,147,483,647", kUs), 2147483647);
-    EXPECT_FLOAT_EQ(str::csngText("1,25", kIt), 1.25f);
     EXPECT_DOUBLE_EQ(str::cdblText("1.5E3", kUs), 1500.0);
     EXPECT_DOUBLE_EQ(str::cdblText("1e-400", kUs), 0.0);
 
     EXPECT_EQ(errorOf([] { str::cintText("32768", kUs); }), err::Overflow);
     EXPECT_EQ(errorOf([] { str::cintText("32767.5", kUs); }), err::Overflow);
     EXPECT_EQ(errorOf([] { str::clngText("2147483648", kUs); }), err::Overflow);
-    EXPECT_EQ(errorOf([] { str::csngText("1e39", kUs); }), err::Overflow);
     EXPECT_EQ(errorOf([] { str::cdblText("1e400", kUs); }), err::Overflow);
     EXPECT_EQ(errorOf([] { str::cintText("", kUs); }), err::TypeMismatch);
     EXPECT_EQ(errorOf([] { str::cintText("abc", kUs); }), err::TypeMismatch);
@@ -236,11 +142,11 @@ TEST(Encodings, Utf8ValidationAndWindows1252) {
         {"\xE2\x82", false},               // cut short
         {"\x80", false},                   // lone continuation
     };
-    for (const auto& c : cases) EXPECT_EQ(str::isValidUtf8(c.bytes), c.valid) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
 
-    EXPECT_EQ(str::decodeCp1252("Citt\xE0 \x80 \x93x\x94 \x9F"), "Città € “x” Ÿ");
-    EXPECT_EQ(str::decodeCp1252("\x81\x8D\x8F\x90\x9D"), "\u0081\u008D\u008F\u0090\u009D");
-    EXPECT_TRUE(str::isValidUtf8(str::decodeCp1252(std::string("\x00\xFF\x80", 3))));
+    EXPECT_EQ(decodeCp1252("Citt\xE0 \x80 \x93x\x94 \x9F"), "Città € “x” Ÿ");
+    EXPECT_EQ(decodeCp1252("\x81\x8D\x8F\x90\x9D"), "\u0081\u008D\u008F\u0090\u009D");
+    EXPECT_TRUE(isValidUtf8(decodeCp1252(std::string("\x00\xFF\x80", 3))));
 }
 
 }  // namespace

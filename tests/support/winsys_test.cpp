@@ -160,6 +160,49 @@ TEST(TreeViewModel, StructureKeysAndMoves) {
     EXPECT_EQ(errorOf([&] { tv.remove("missing"); }), err::ElementNotFound);
 }
 
+// A chain far deeper than any call stack could take node by node: removing half of it
+// and clearing the rest must neither recurse per level nor leave a key behind.
+TEST(TreeViewModel, DeepChainsAreRemovedAndClearedWithoutRecursion) {
+    Form f("frm");
+    auto& tv = f.addAs<TreeView>(ControlKind::TreeView, "tv");
+    constexpr int kDepth = 300000;
+    TreeNode* n = tv.add(nullptr, "Root", "Root");
+    TreeNode* middle = nullptr;
+    for (int i = 1; i < kDepth; ++i) {
+        n = tv.add(n, "k" + std::to_string(i), "n");
+        if (i == kDepth / 2) middle = n;
+    }
+    EXPECT_EQ(n->depth(), kDepth - 1);
+    n->setSelected(true);
+    tv.remove(middle);
+    EXPECT_EQ(tv.count(), kDepth / 2);
+    EXPECT_EQ(tv.selectedItem(), nullptr);
+    EXPECT_EQ(tv.find("k" + std::to_string(kDepth / 2)), nullptr);
+    EXPECT_NE(tv.find("k" + std::to_string(kDepth / 2 - 1)), nullptr);
+    tv.clear();
+    EXPECT_EQ(tv.count(), 0);
+    EXPECT_EQ(tv.find("k1"), nullptr);
+    EXPECT_TRUE(tv.topLevel().empty());
+    EXPECT_NE(tv.add(nullptr, "k1", "again"), nullptr);
+}
+
+// A node holds its own copies: the caller's buffers may change or go right after add.
+TEST(TreeViewModel, NodesKeepTheirOwnCopyOfWhatTheyAreGiven) {
+    Form f("frm");
+    auto& tv = f.addAs<TreeView>(ControlKind::TreeView, "tv");
+    TreeNode* root = tv.add(nullptr, "Root", "Root");
+    std::string key = "key1", text(100, 't'), image = "Leaf";
+    TreeNode* a = tv.add(root, key, text, image);
+    key.assign("zzzz");
+    text.assign(100, 'x');
+    image.assign("Open");
+    EXPECT_EQ(a->key(), "key1");
+    EXPECT_EQ(a->text(), std::string(100, 't'));
+    EXPECT_EQ(a->image(), "Leaf");
+    EXPECT_EQ(tv.find("key1"), a);
+    EXPECT_EQ(tv.find("zzzz"), nullptr);
+}
+
 TEST(TreeViewModel, ExpandEventsAndTheHeadlessHitTest) {
     Form f("frm");
     auto& tv = f.addAs<TreeView>(ControlKind::TreeView, "tv");

@@ -1,7 +1,6 @@
 #include "support/winsys/treeview.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "support/errors.h"
 #include "support/platform.h"
@@ -32,23 +31,41 @@ std::string ImageList::picture(std::string_view key) const {
 
 // ---------------------------------------------------------------- TreeNode
 
+void NodeList::Deleter::operator()(TreeNode* node) const noexcept {
+    std::pmr::memory_resource& memory = node->tree_->nodeMemory_;
+    std::destroy_at(node);
+    memory.deallocate(node, sizeof(TreeNode), alignof(TreeNode));
+}
+
+TreeNode::~TreeNode() {
+    // The subtree is taken apart level by level: each node is destroyed once its own
+    // children have been moved out, so no destructor runs inside another.
+    std::vector<NodeList::Owned> pending = std::move(children_.items_);
+    while (!pending.empty()) {
+        NodeList::Owned n = std::move(pending.back());
+        pending.pop_back();
+        for (auto& c : n->children_.items_) pending.push_back(std::move(c));
+        n->children_.items_.clear();
+    }
+}
+
 bool TreeNode::selected() const { return tree_->selectedItem() == this; }
 
 void TreeNode::setText(std::string_view v) {
     if (text_ == v) return;
-    text_.assign(v);
+    text_ = v;
     tree_->nodeChanged(this, NodeProp::Text);
 }
 
 void TreeNode::setTag(std::string_view v) {
     if (tag_ == v) return;
-    tag_.assign(v);
+    tag_ = v;
     tree_->nodeChanged(this, NodeProp::Tag);
 }
 
 void TreeNode::setImage(std::string_view v) {
     if (image_ == v) return;
-    image_.assign(v);
+    image_ = v;
     tree_->nodeChanged(this, NodeProp::Image);
 }
 
@@ -70,23 +87,17 @@ void TreeNode::setSelected(bool v) {
         tree_->setSelectedItem(nullptr);
 }
 
-static const std::vector<TreeNode*>& siblingsOf(const TreeNode* n, const TreeView& tv) {
-    return n->parent() ? n->parent()->children() : tv.topLevel();
-}
-
 TreeNode* TreeNode::next() const {
-    const auto& sib = siblingsOf(this, *tree_);
+    const auto& sib = tree_->siblingsOf(this);
     const size_t r = static_cast<size_t>(row_) + 1;
     return r < sib.size() ? sib[r] : nullptr;
 }
 
 TreeNode* TreeNode::previous() const {
-    const auto& sib = siblingsOf(this, *tree_);
+    const auto& sib = tree_->siblingsOf(this);
     return row_ > 0 ? sib[static_cast<size_t>(row_ - 1)] : nullptr;
 }
 
-TreeNode* TreeNode::firstSibling() const { return siblingsOf(this, *tree_).front(); }
-TreeNode* TreeNode::lastSibling() const { return siblingsOf(this, *tree_).back(); }
 
 int32_t TreeNode::depth() const {
     int32_t d = 0;
@@ -109,17 +120,15 @@ void TreeNode::setParent(TreeNode* newParent) {
 void TreeNode::moveTo(TreeNode* newParent, int32_t row) {
     if (newParent && isSelfOrAncestorOf(newParent)) throw AppError(err::CannotCreateLoop);
     if (newParent && &newParent->treeView() != tree_) throw AppError(err::InvalidCall);
-    auto& dest = newParent ? newParent->children_ : tree_->top_;
+    NodeList& dest = newParent ? newParent->children_ : tree_->top_;
     const auto last = static_cast<int32_t>(dest.size()) - (newParent == parent_ ? 1 : 0);
     if (row < 0 || row > last) throw AppError(err::InvalidCall);
     if (newParent == parent_ && row == row_) return;
     // Room in the new list first, so that nothing fails once the node has left its place.
-    if (newParent != parent_ && dest.size() == dest.capacity()) dest.reserve(dest.empty() ? 4 : dest.size() * 2);
+    dest.makeRoom();
     for (auto* o : tree_->observers_) o->beginMove(this, newParent, row);
-    tree_->detach(this);
-    parent_ = newParent;
-    dest.insert(dest.begin() + row, this);
-    for (size_t i = static_cast<size_t>(row); i < dest.size(); ++i) dest[i]->row_ = static_cast<int32_t>(i);
+    NodeList::Owned self = tree_->detach(this);
+    tree_->attach(newParent, dest, static_cast<size_t>(row), std::move(self));
     for (auto* o : tree_->observers_) o->endMove(this);
 }
 
@@ -131,9 +140,7 @@ TreeView::TreeView(Form& form, std::string name, Control* container, int16_t ind
 TreeView::~TreeView() = default;
 
 void TreeView::reserve(int64_t n) {
-    if (n <= 0) return;
-    nodes_.reserve(static_cast<size_t>(n));
-    byKey_.reserve(static_cast<size_t>(n));
+    if (n > 0) byKey_.reserve(static_cast<size_t>(n));
 }
 
 void TreeView::addObserver(TreeObserver* o) { observers_.push_back(o); }
@@ -145,9 +152,11 @@ void TreeView::nodeChanged(TreeNode* node, NodeProp what) {
     for (auto* o : observers_) o->nodeChanged(node, what);
 }
 
-TreeNode* TreeView::add(TreeNode* parent, std::string_view key, std::string_view text,
-                        std::string_view image) {
-    return addNode<true>(parent, key, generatedKeyNumber(key), text, image);
+NodeList& TreeView::siblingsOf(const TreeNode* node) { return node->parent_ ? node->parent_->children_ : top_; }
+
+TreeNode* TreeView::add(TreeNode* parent, std::string_view key, std::string_view text, std::string_view image) {
+    if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
+    return insertAt(parent, parent ? parent->children_.size() : top_.size(), key, text, image);
 }
 
 TreeNode* TreeView::insert(TreeNode* parent, int32_t row, std::string_view key, std::string_view text,
@@ -155,144 +164,90 @@ TreeNode* TreeView::insert(TreeNode* parent, int32_t row, std::string_view key, 
     if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
     const auto count = parent ? parent->childCount() : static_cast<int32_t>(top_.size());
     if (row < 0 || row > count) throw AppError(err::InvalidCall);
-    return addNode<true>(parent, key, generatedKeyNumber(key), text, image, row);
+    return insertAt(parent, static_cast<size_t>(row), key, text, image);
 }
 
-TreeNode* TreeView::addKeptOther(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
-                                 std::string_view image) {
-    return addNode<false>(parent, key, keyNumber, text, image);
-}
-
-void TreeView::keptKeyHeld(TreeNode* n) {
-    nodes_.destroy(n);
-    throw AppError(err::KeyNotUnique);
-}
-
-std::string_view TreeView::keep(std::string&& text) {
-    kept_.push_back(std::make_unique<std::string>(std::move(text)));
-    return *kept_.back();
-}
-
-std::string_view TreeView::copyText(std::string_view text) {
-    constexpr size_t kBlock = 64 * 1024;
-    if (text.empty()) return {};
-    if (text.size() > copyRoom_) {
-        // A text larger than a block gets a block of its own; the room left in the
-        // current block stays for the next short texts.
-        if (text.size() > kBlock / 4) {
-            auto own = std::make_unique<char[]>(text.size());
-            std::memcpy(own.get(), text.data(), text.size());
-            const char* p = own.get();
-            if (copies_.empty()) {
-                copies_.push_back(std::move(own));
-            } else {
-                copies_.insert(copies_.end() - 1, std::move(own));
-            }
-            return {p, text.size()};
-        }
-        copies_.push_back(std::make_unique<char[]>(kBlock));
-        copyRoom_ = kBlock;
-    }
-    char* p = copies_.back().get() + (kBlock - copyRoom_);
-    std::memcpy(p, text.data(), text.size());
-    copyRoom_ -= text.size();
-    return {p, text.size()};
-}
-
-template <bool Copy>
-TreeNode* TreeView::addNode(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
-                            std::string_view image, int32_t at) {
-    if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
-    auto& dest = parent ? parent->children_ : top_;
-    // Room in the parent's list first, so that nothing below can fail half-way; a first
-    // child gets room for a few siblings at once.
-    if (dest.size() == dest.capacity()) dest.reserve(dest.empty() ? 4 : dest.size() * 2);
-    // The node is made first so that the index can view its own key: one lookup decides
-    // and inserts; a key already held undoes the node. The index entry is fetched into
-    // the cache while the node is made.
-    const uint64_t hash = key.empty() ? 0 : byKey_.prefetch(key, keyNumber);
-    // Long texts given to add() are copied into the view's blocks (short ones are held in
-    // the node); a copy left behind by a failed add is only freed by clear().
-    if constexpr (Copy) {
-        if (text.size() > NodeString::kInline) text = copyText(text);
-        if (image.size() > NodeString::kInline) image = copyText(image);
-    }
-    TreeNode* n = nodes_.reuse([](TreeNode& spare) { spare.makeLikeNew(); }, this);
+TreeNode* TreeView::insertAt(TreeNode* parent, size_t row, std::string_view key, std::string_view text,
+                             std::string_view image) {
+    NodeList& dest = parent ? parent->children_ : top_;
+    // Everything that can fail comes before the node is in the tree: its making, the
+    // room in the list, the key's entry (one lookup decides and inserts) and an observer
+    // that refuses the insert, which each undo what came before.
+    NodeList::Owned made = makeNode(key, text, image);
+    TreeNode* n = made.get();
+    dest.makeRoom();
+    if (!key.empty() && !byKey_.insert(n).second) throw AppError(err::KeyNotUnique);
     try {
-        if (Copy && text.size() <= NodeString::kInline)
-            n->text_.assign(text);
-        else
-            n->text_.refer(text);
-        if (Copy && image.size() <= NodeString::kInline)
-            n->image_.assign(image);
-        else
-            n->image_.refer(image);
-        n->key_.assign(key);
-        if (!key.empty() && byKey_.insert(n, hash)) throw AppError(err::KeyNotUnique);
+        for (auto* o : observers_) o->beginInsert(parent, static_cast<int32_t>(row));
     } catch (...) {
-        nodes_.destroy(n);
+        if (!key.empty()) byKey_.erase(n);
         throw;
     }
-    const auto row = at < 0 ? static_cast<int32_t>(dest.size()) : at;
-    try {
-        for (auto* o : observers_) o->beginInsert(parent, row);
-    } catch (...) {
-        // An observer that refuses the insert leaves the view as it was.
-        if (!key.empty()) byKey_.erase(key);
-        nodes_.destroy(n);
-        throw;
-    }
-    n->parent_ = parent;
-    n->row_ = row;
     n->index_ = ++serial_;
-    if (at < 0) {
-        dest.push_back(n);
-    } else {
-        // Room was made above, so the insert cannot fail.
-        dest.insert(dest.begin() + at, n);
-        for (size_t i = static_cast<size_t>(at) + 1; i < dest.size(); ++i) dest[i]->row_ = static_cast<int32_t>(i);
-    }
+    ++count_;
+    attach(parent, dest, row, std::move(made));
     for (auto* o : observers_) o->endInsert(n);
     return n;
 }
 
 void TreeView::reorderChildren(TreeNode* parent, const std::vector<TreeNode*>& order) {
     if (parent && &parent->treeView() != this) throw AppError(err::InvalidCall);
-    auto& children = parent ? parent->children_ : top_;
-    if (order.size() != children.size()) throw AppError(err::InvalidCall);
+    auto& items = (parent ? parent->children_ : top_).items_;
+    if (order.size() != items.size()) throw AppError(err::InvalidCall);
     // Each child once: marked by its old row as it is met.
-    std::vector<bool> seen(children.size(), false);
+    std::vector<bool> seen(items.size(), false);
     for (const TreeNode* n : order) {
         if (!n || n->tree_ != this || n->parent_ != parent) throw AppError(err::InvalidCall);
         const auto r = static_cast<size_t>(n->row_);
-        if (r >= children.size() || children[r] != n || seen[r]) throw AppError(err::InvalidCall);
+        if (r >= items.size() || items[r].get() != n || seen[r]) throw AppError(err::InvalidCall);
         seen[r] = true;
     }
+    NodeList::Items reordered;
+    reordered.reserve(items.size());
     for (auto* o : observers_) o->beginReorder(parent);
-    children = order;
-    for (size_t i = 0; i < children.size(); ++i) children[i]->row_ = static_cast<int32_t>(i);
+    for (const TreeNode* n : order) reordered.push_back(std::move(items[static_cast<size_t>(n->row_)]));
+    items = std::move(reordered);
+    for (size_t i = 0; i < items.size(); ++i) items[i]->row_ = static_cast<int32_t>(i);
     for (auto* o : observers_) o->endReorder(parent);
 }
 
-void TreeView::detach(TreeNode* node) {
-    auto& sib = node->parent_ ? node->parent_->children_ : top_;
-    const auto r = static_cast<size_t>(node->row_);
-    sib.erase(sib.begin() + static_cast<std::ptrdiff_t>(r));
-    for (size_t i = r; i < sib.size(); ++i) sib[i]->row_ = static_cast<int32_t>(i);
-    node->parent_ = nullptr;
+NodeList::Owned TreeView::makeNode(std::string_view key, std::string_view text, std::string_view image) {
+    void* memory = nodeMemory_.allocate(sizeof(TreeNode), alignof(TreeNode));
+    try {
+        return NodeList::Owned(new (memory) TreeNode(this, key, text, image));
+    } catch (...) {
+        nodeMemory_.deallocate(memory, sizeof(TreeNode), alignof(TreeNode));
+        throw;
+    }
 }
 
-void TreeView::removeTree(TreeNode* node) {
-    // Iterative, so that a deep chain cannot exhaust the call stack.
+void TreeView::attach(TreeNode* parent, NodeList& list, size_t row, NodeList::Owned node) noexcept {
+    node->parent_ = parent;
+    auto& items = list.items_;
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(row), std::move(node));
+    for (size_t i = row; i < items.size(); ++i) items[i]->row_ = static_cast<int32_t>(i);
+}
+
+NodeList::Owned TreeView::detach(TreeNode* node) {
+    auto& items = siblingsOf(node).items_;
+    const auto r = static_cast<size_t>(node->row_);
+    NodeList::Owned taken = std::move(items[r]);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(r));
+    for (size_t i = r; i < items.size(); ++i) items[i]->row_ = static_cast<int32_t>(i);
+    node->parent_ = nullptr;
+    return taken;
+}
+
+void TreeView::forgetTree(TreeNode* node) {
     std::vector<TreeNode*> stack{node};
     while (!stack.empty()) {
         TreeNode* n = stack.back();
         stack.pop_back();
-        for (TreeNode* c : n->children_) stack.push_back(c);
+        stack.insert(stack.end(), n->children_.begin(), n->children_.end());
         if (n == selected_) selected_ = nullptr;
         if (n == dropHighlight_) dropHighlight_ = nullptr;
-        if (!n->key_.empty()) byKey_.erase(n->key_.view());
-        nodes_.destroy(n);
+        if (!n->key_.empty()) byKey_.erase(n);
+        --count_;
     }
 }
 
@@ -303,8 +258,8 @@ void TreeView::remove(TreeNode* node) {
     const bool hadSelection = selected_ != nullptr;
     const bool hadDrop = dropHighlight_ != nullptr;
     for (auto* o : observers_) o->beginRemove(node);
-    detach(node);
-    removeTree(node);
+    forgetTree(node);
+    detach(node);  // the node and its subtree are destroyed here
     for (auto* o : observers_) o->endRemove(parent, row);
     if (hadSelection && !selected_)
         for (auto* o : observers_) o->selectionChanged(nullptr);
@@ -320,20 +275,18 @@ void TreeView::remove(std::string_view key) {
 
 void TreeView::clear() {
     for (auto* o : observers_) o->beginReset();
-    top_.clear();
+    top_.items_.clear();
+    nodeMemory_.release();
     byKey_.clear();
-    nodes_.recycle();
-    // The spares' fields that viewed kept text are set anew before a spare is used.
-    kept_.clear();
-    copies_.clear();
-    copyRoom_ = 0;
+    count_ = 0;
     selected_ = nullptr;
     dropHighlight_ = nullptr;
     for (auto* o : observers_) o->endReset();
 }
 
 TreeNode* TreeView::find(std::string_view key) const {
-    return byKey_.find(key);
+    const auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : *it;
 }
 
 TreeNode& TreeView::node(std::string_view key) const {
@@ -368,8 +321,7 @@ TreeNode* TreeView::hitTest(float x, float y) const {
         TreeNode* n = stack.back();
         stack.pop_back();
         if (row++ == wanted) return n;
-        if (n->expanded())
-            for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(*it);
+        if (n->expanded()) stack.insert(stack.end(), n->children_.rbegin(), n->children_.rend());
     }
     return nullptr;
 }

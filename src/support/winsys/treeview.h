@@ -1,31 +1,111 @@
 // The tree view model: nodes with text, key, tag and image, kept in order under their
-// parents; keys found through a hash map, so nothing is linear per insert.
+// parents, each node owned by its parent (the top-level nodes by the view); keys found
+// through a hash map, so nothing is linear per insert.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "support/keyindex.h"
-#include "support/nodestring.h"
 #include "support/winsys/control.h"
 
 namespace frondel {
 
 class TreeView;
+class TreeNode;
+
+// The children of a node, or the top-level nodes of a view, in order. The list owns its
+// nodes; from outside it is a read-only sequence of TreeNode*.
+class NodeList {
+public:
+    // Gives a node's memory back to the tree view it was made in.
+    struct Deleter {
+        void operator()(TreeNode* node) const noexcept;
+    };
+    using Owned = std::unique_ptr<TreeNode, Deleter>;
+
+private:
+    using Items = std::vector<Owned>;
+
+public:
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = TreeNode*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = TreeNode* const*;
+        using reference = TreeNode*;
+
+        iterator() = default;
+        TreeNode* operator*() const { return it_->get(); }
+        TreeNode* operator[](difference_type n) const { return it_[n].get(); }
+        iterator& operator++() { ++it_; return *this; }
+        iterator operator++(int) { return iterator(it_++); }
+        iterator& operator--() { --it_; return *this; }
+        iterator operator--(int) { return iterator(it_--); }
+        iterator& operator+=(difference_type n) { it_ += n; return *this; }
+        iterator& operator-=(difference_type n) { it_ -= n; return *this; }
+        friend iterator operator+(iterator a, difference_type n) { return a += n; }
+        friend iterator operator+(difference_type n, iterator a) { return a += n; }
+        friend iterator operator-(iterator a, difference_type n) { return a -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) { return a.it_ - b.it_; }
+        friend bool operator==(const iterator& a, const iterator& b) = default;
+        friend auto operator<=>(const iterator& a, const iterator& b) = default;
+
+    private:
+        friend class NodeList;
+        explicit iterator(Items::const_iterator it) : it_(it) {}
+        Items::const_iterator it_;
+    };
+    using const_iterator = iterator;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using value_type = TreeNode*;
+    using size_type = size_t;
+
+    iterator begin() const { return iterator(items_.begin()); }
+    iterator end() const { return iterator(items_.end()); }
+    reverse_iterator rbegin() const { return reverse_iterator(end()); }
+    reverse_iterator rend() const { return reverse_iterator(begin()); }
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    TreeNode* operator[](size_t i) const { return items_[i].get(); }
+    TreeNode* at(size_t i) const { return items_.at(i).get(); }
+    TreeNode* front() const { return items_.front().get(); }
+    TreeNode* back() const { return items_.back().get(); }
+
+private:
+    friend class TreeView;
+    friend class TreeNode;
+    // Room for one more node, so that the insert that follows cannot fail. The room grows
+    // by doubling, as push_back's would.
+    void makeRoom() {
+        if (items_.size() == items_.capacity()) items_.reserve(std::max<size_t>(4, 2 * items_.size()));
+    }
+    Items items_;
+};
 
 class TreeNode {
 public:
+    // Destroys the node's subtree without recursion, so that a deep chain cannot exhaust
+    // the call stack.
+    ~TreeNode();
+    TreeNode(const TreeNode&) = delete;
+    TreeNode& operator=(const TreeNode&) = delete;
+
     // Views of the node's own fields: valid until that field changes or the node goes.
-    std::string_view text() const { return text_.view(); }
-    std::string_view key() const { return key_.view(); }
-    std::string_view tag() const { return tag_.view(); }
-    std::string_view image() const { return image_.view(); }
+    std::string_view text() const { return text_; }
+    std::string_view key() const { return key_; }
+    std::string_view tag() const { return tag_; }
+    std::string_view image() const { return image_; }
     bool expanded() const { return expanded_; }
     bool selected() const;
 
@@ -36,8 +116,8 @@ public:
     void setExpanded(bool v);
     // Makes this the selected node (true) or leaves no node selected (false).
     void setSelected(bool v);
-    // Moves this node with its subtree to the end of newParent's children. Moving a
-    // node below itself throws AppError(err::CannotCreateLoop).
+    // Moves this node with its subtree to the end of newParent's children (nullptr: the
+    // top level). Moving a node below itself throws AppError(err::CannotCreateLoop).
     void setParent(TreeNode* newParent);
     // Moves this node with its subtree so that it becomes child number row of newParent
     // (nullptr: the top level), counted once the node has left its old place: row runs
@@ -53,12 +133,10 @@ public:
     TreeNode* lastChild() const { return children_.empty() ? nullptr : children_.back(); }
     TreeNode* child(int32_t row) const { return children_.at(static_cast<size_t>(row)); }
     int32_t childCount() const { return static_cast<int32_t>(children_.size()); }
-    const std::vector<TreeNode*>& children() const { return children_; }
+    const NodeList& children() const { return children_; }
     // Next and previous sibling; nullptr after the last / before the first.
     TreeNode* next() const;
     TreeNode* previous() const;
-    TreeNode* firstSibling() const;
-    TreeNode* lastSibling() const;
     // Position among the siblings, from 0.
     int32_t row() const { return row_; }
     // Creation number: the first node added to the view has 1.
@@ -72,27 +150,16 @@ public:
 
 private:
     friend class TreeView;
-    friend class SlotPool<TreeNode>;
-    explicit TreeNode(TreeView* tree) : tree_(tree) {}
-    // A spare node from the tree before the last clear() made like new, its child list
-    // keeping its storage; the add sets the texts, key and place.
-    void makeLikeNew() noexcept {
-        children_.clear();
-        parent_ = nullptr;
-        row_ = 0;
-        expanded_ = false;
-        tag_.clear();
-        index_ = 0;
-    }
-    // What a walk over the tree reads (text, image, children, parent) comes first, so
-    // that it lies in the node's first two cache lines.
+    friend struct NodeList::Deleter;
+    TreeNode(TreeView* tree, std::string_view key, std::string_view text, std::string_view image)
+        : tree_(tree), text_(text), image_(image), key_(key) {}
+
     TreeView* tree_;
-    NodeString text_, image_;
-    std::vector<TreeNode*> children_;  // not owned: TreeView::nodes_ owns every node
+    std::string text_, image_, key_, tag_;
+    NodeList children_;
     TreeNode* parent_ = nullptr;
     int32_t row_ = 0;
     bool expanded_ = false;
-    NodeString key_, tag_;
     int64_t index_ = 0;
 };
 
@@ -154,13 +221,6 @@ public:
     // count throws AppError(err::InvalidCall) and adds nothing.
     TreeNode* insert(TreeNode* parent, int32_t row, std::string_view key, std::string_view text,
                      std::string_view image = {});
-    // The same, but text and image are not copied: the node views them. They must be
-    // text this view keeps (from keep()) or constants. For readers adding many nodes.
-    // keyNumber is generatedKeyNumber(key) (the reader knows it).
-    TreeNode* addKept(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
-                      std::string_view image);
-    // Keeps text until clear() or the view's end and returns a view of it, for addKept.
-    std::string_view keep(std::string&& text);
     // Puts parent's children (nullptr: the top level) in the order given, which must hold
     // each of them exactly once; anything else throws AppError(err::InvalidCall) and
     // changes nothing. Linear in the number of children; observers hear one reorder.
@@ -169,20 +229,18 @@ public:
     // AppError(err::ElementNotFound).
     void remove(std::string_view key);
     void remove(TreeNode* node);
-    // Removes every node. Their storage is kept and taken by the nodes added next (a
-    // tree read after New or Open allocates little); the view's destructor frees it.
+    // Removes and frees every node.
     void clear();
 
     // nullptr when there is no node with that key.
     TreeNode* find(std::string_view key) const;
     // Throws AppError(err::ElementNotFound) when missing.
     TreeNode& node(std::string_view key) const;
-    int64_t count() const { return static_cast<int64_t>(nodes_.size()); }
-    // Makes room for n nodes in all, so that adding up to that many allocates no node
-    // storage (nor index room for generated keys). A hint only: nothing changes that can
-    // be seen.
+    int64_t count() const { return count_; }
+    // Makes room in the key index for n nodes in all. A hint only: nothing changes that
+    // can be seen.
     void reserve(int64_t n);
-    const std::vector<TreeNode*>& topLevel() const { return top_; }
+    const NodeList& topLevel() const { return top_; }
     // The first top-level node (the document's root), or nullptr.
     TreeNode* firstNode() const { return top_.empty() ? nullptr : top_.front(); }
 
@@ -245,34 +303,31 @@ public:
 private:
     friend class TreeNode;
     void nodeChanged(TreeNode* node, NodeProp what);
-    void detach(TreeNode* node);
-    void removeTree(TreeNode* node);
-    // at: the row the node gets, or -1 for after the last child.
-    template <bool Copy>
-    TreeNode* addNode(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
-                      std::string_view image, int32_t at = -1);
-    // addKept's other cases (the general way), and its key already held (throws).
-    TreeNode* addKeptOther(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
-                           std::string_view image);
-    [[noreturn]] void keptKeyHeld(TreeNode* node);
-    // Copies of long node texts given to add(), in blocks freed by clear().
-    std::string_view copyText(std::string_view text);
+    friend struct NodeList::Deleter;
+    NodeList::Owned makeNode(std::string_view key, std::string_view text, std::string_view image);
+    // add and insert: parent belongs to this view, row is at most its child count.
+    TreeNode* insertAt(TreeNode* parent, size_t row, std::string_view key, std::string_view text,
+                       std::string_view image);
+    // The list that holds node (its parent's children, or the top level).
+    NodeList& siblingsOf(const TreeNode* node);
+    // Puts node in list at row (the rows after it move up one). The list has room for it
+    // (reserved before), so nothing here can fail.
+    void attach(TreeNode* parent, NodeList& list, size_t row, NodeList::Owned node) noexcept;
+    // Takes node out of its list (the rows after it move down one) and gives it back.
+    NodeList::Owned detach(TreeNode* node);
+    // Forgets the keys, selection and drop highlight of node and its subtree and takes
+    // their count off, before they are destroyed.
+    void forgetTree(TreeNode* node);
 
-    struct NodeKey {
-        std::string_view operator()(const TreeNode* n) const noexcept { return n->key(); }
-    };
     std::vector<TreeObserver*> observers_;
-    // Every node, in blocks filled in creation order, so that a tree read from a file lies
-    // in memory in the order it is written back (owned).
-    SlotPool<TreeNode> nodes_;
-    // Key -> node; the index views the node's own key (a node never moves and its key
-    // never changes). Empty keys are not held.
-    KeyIndex<TreeNode, NodeKey> byKey_;
-    std::vector<TreeNode*> top_;
-    // Text that nodes view: buffers given to keep() and blocks of copies (owned).
-    std::vector<std::unique_ptr<std::string>> kept_;
-    std::vector<std::unique_ptr<char[]>> copies_;
-    size_t copyRoom_ = 0;  // free bytes at the end of the last block of copies
+    // The memory of the nodes, taken from a few large blocks (a tree of many nodes is
+    // made and freed quickly); it outlives every node.
+    std::pmr::unsynchronized_pool_resource nodeMemory_;
+    NodeList top_;  // owns every node through the top-level nodes
+    // The nodes by key (empty keys are not held); a node leaves it before it is
+    // destroyed, and a node's key never changes.
+    ObjectIndex<TreeNode> byKey_;
+    int64_t count_ = 0;
     TreeNode* selected_ = nullptr;
     TreeNode* dropHighlight_ = nullptr;
     std::string dragIcon_;
@@ -281,34 +336,6 @@ private:
     int batch_ = 0;
 };
 
-// Inline: the reader calls it for every node of a file.
-inline TreeNode* TreeView::addKept(TreeNode* parent, std::string_view key, int32_t keyNumber, std::string_view text,
-                                   std::string_view image) {
-    // The reader's many nodes: a keyed node with nobody to tell, taking a spare, with
-    // nothing that can fail before it is in the index. Anything else goes the general way.
-    if (!observers_.empty() || key.empty() || key.size() > NodeString::kInline || text.size() > UINT32_MAX ||
-        image.size() > UINT32_MAX || (parent && parent->tree_ != this)) [[unlikely]]
-        return addKeptOther(parent, key, keyNumber, text, image);
-    auto& dest = parent ? parent->children_ : top_;
-    if (dest.size() == dest.capacity()) [[unlikely]]
-        dest.reserve(dest.empty() ? 4 : dest.size() * 2);
-    const uint64_t hint = byKey_.prefetch(key, keyNumber);
-    TreeNode* n = nodes_.takeSpare();
-    if (!n) [[unlikely]]
-        return addKeptOther(parent, key, keyNumber, text, image);
-    n->makeLikeNew();
-    n->text_.refer(text);
-    n->image_.refer(image);
-    n->key_.assign(key);
-    if (byKey_.insert(n, hint)) [[unlikely]]
-        keptKeyHeld(n);
-    n->parent_ = parent;
-    n->row_ = static_cast<int32_t>(dest.size());
-    n->index_ = ++serial_;
-    dest.push_back(n);
-    return n;
-}
-
 template <class F>
 void TreeView::forEach(F&& f) const {
     std::vector<TreeNode*> stack(top_.rbegin(), top_.rend());
@@ -316,8 +343,7 @@ void TreeView::forEach(F&& f) const {
         TreeNode* n = stack.back();
         stack.pop_back();
         f(n);
-        const auto& ch = n->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+        stack.insert(stack.end(), n->children().rbegin(), n->children().rend());
     }
 }
 
