@@ -14,6 +14,12 @@ APP="$BUILD/bin/frondel"
 source "$SRC/tests/scripts/lib/xsession.sh"
 
 WORK="$(mktemp -d)"
+# A private portable copy of the editor, so that its log, recent files and recovery
+# copies stay in this run's folder.
+mkdir "$WORK/prog"
+cp "$APP" "$BUILD/bin/FRONDEL.ini" "$WORK/prog/"
+cp -r "$BUILD/bin/icons" "$WORK/prog/"
+APP="$WORK/prog/frondel"
 PID=
 finish() {
   [ -n "$PID" ] && kill "$PID" 2>/dev/null && wait "$PID" 2>/dev/null

@@ -1,7 +1,7 @@
 # Shared by the script tests that drive the real editor window: a private X server
 # (Xvfb) with a window manager (openbox), and small helpers over xdotool. Source it.
 #
-#   xsession_start            starts Xvfb on a free display and openbox on it; exports
+#   xsession_start            starts Xvfb on a display of its choosing and openbox on it; exports
 #                             DISPLAY; both are stopped when the script exits
 #   xsession_wait_window NAME [SECONDS]
 #                             waits until a visible window whose name matches NAME (a
@@ -25,37 +25,36 @@ xsession_stop() {
 }
 
 xsession_start() {
-  local n
-  for n in $(seq 50 250); do
-    # A display is free when neither its lock file nor its socket exists.
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    local xpid=$!
-    local i
-    for i in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 "$xpid" 2>/dev/null || break
-      sleep 0.05
-    done
-    if ! kill -0 "$xpid" 2>/dev/null || [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      kill "$xpid" 2>/dev/null
-      continue  # another run took this display first
-    fi
-    XSESSION_PIDS+=("$xpid")
-    export DISPLAY=":$n"
-    unset QT_QPA_PLATFORM
-    openbox >/dev/null 2>&1 &
-    XSESSION_PIDS+=("$!")
-    # openbox is up when it owns the window manager selection.
-    for i in $(seq 1 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-      sleep 0.05
-    done
-    trap xsession_stop EXIT
-    return 0
+  # Xvfb picks a free display itself and writes its number once it takes connections, so
+  # scripts started at the same moment never share one.
+  local ready i n
+  ready="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+  local xpid=$!
+  for i in $(seq 1 200); do
+    [ -s "$ready" ] && break
+    kill -0 "$xpid" 2>/dev/null || break
+    sleep 0.05
   done
-  echo "xsession: no free X display" >&2
-  return 1
+  n="$(head -n 1 "$ready")"
+  rm -f "$ready"
+  if [ -z "$n" ] || ! kill -0 "$xpid" 2>/dev/null; then
+    kill "$xpid" 2>/dev/null
+    echo "xsession: Xvfb did not start" >&2
+    return 1
+  fi
+  XSESSION_PIDS+=("$xpid")
+  export DISPLAY=":$n"
+  unset QT_QPA_PLATFORM
+  openbox >/dev/null 2>&1 &
+  XSESSION_PIDS+=("$!")
+  # openbox is up when it owns the window manager selection.
+  for i in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+  trap xsession_stop EXIT
+  return 0
 }
 
 xsession_wait_window() {
