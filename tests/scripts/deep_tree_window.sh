@@ -13,25 +13,12 @@ APP="$BUILD/bin/frondel"
 [ -x "$APP" ] || { echo "deep_tree_window: FAIL: $APP has not been built" >&2; exit 1; }
 source "$SRC/tests/scripts/lib/xsession.sh"
 
-WORK="$(mktemp -d)"
-# A private portable copy of the editor, so that its log, recent files and recovery
-# copies stay in this run's folder.
-mkdir "$WORK/prog"
-cp "$APP" "$BUILD/bin/FRONDEL.ini" "$WORK/prog/"
-cp -r "$BUILD/bin/icons" "$WORK/prog/"
+source "$SRC/tests/scripts/lib/editor.sh"
+editor_run_setup deep_tree_window
+# A private portable copy of the editor: its log, recent files and recovery copies stay
+# in this run's folder.
+editor_private_copy "$BUILD/bin" "$WORK/prog"
 APP="$WORK/prog/frondel"
-PID=
-finish() {
-  [ -n "$PID" ] && kill "$PID" 2>/dev/null && wait "$PID" 2>/dev/null
-  xsession_stop
-  rm -rf "$WORK"
-}
-fail() {
-  echo "deep_tree_window: FAIL: $*" >&2
-  [ -f "$WORK/app.err" ] && tail -n 20 "$WORK/app.err" >&2
-  exit 1
-}
-alive() { kill -0 "$PID" 2>/dev/null || fail "the editor died after $1"; }
 
 DEPTH=32767
 awk -v n="$DEPTH" 'BEGIN {
@@ -41,7 +28,7 @@ awk -v n="$DEPTH" 'BEGIN {
 
 xsession_start || fail "no X session"
 # After the session's own trap: this one stops the session too.
-trap finish EXIT
+trap editor_finish EXIT
 # No printer is set up here: Print ends in the printer's message, after the whole tree
 # went through the printing code.
 unset PRINTER LPDEST

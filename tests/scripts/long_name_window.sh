@@ -12,25 +12,12 @@ APP="$BUILD/bin/frondel"
 [ -x "$APP" ] || { echo "long_name_window: FAIL: $APP has not been built" >&2; exit 1; }
 source "$SRC/tests/scripts/lib/xsession.sh"
 
-WORK="$(mktemp -d)"
-# A private portable copy of the editor, so that its log, recent files and recovery
-# copies stay in this run's folder.
-mkdir "$WORK/prog"
-cp "$APP" "$BUILD/bin/FRONDEL.ini" "$WORK/prog/"
-cp -r "$BUILD/bin/icons" "$WORK/prog/"
+source "$SRC/tests/scripts/lib/editor.sh"
+editor_run_setup long_name_window
+# A private portable copy of the editor: its log, recent files and recovery copies stay
+# in this run's folder.
+editor_private_copy "$BUILD/bin" "$WORK/prog"
 APP="$WORK/prog/frondel"
-PID=
-finish() {
-  [ -n "$PID" ] && kill "$PID" 2>/dev/null && wait "$PID" 2>/dev/null
-  xsession_stop
-  rm -rf "$WORK"
-}
-fail() {
-  echo "long_name_window: FAIL: $*" >&2
-  [ -f "$WORK/app.err" ] && tail -n 20 "$WORK/app.err" >&2
-  exit 1
-}
-alive() { kill -0 "$PID" 2>/dev/null || fail "the editor died after $1"; }
 
 SIZE=$((50 * 1024 * 1024))
 {
@@ -41,7 +28,7 @@ SIZE=$((50 * 1024 * 1024))
 
 xsession_start || fail "no X session"
 # After the session's own trap: this one stops the session too.
-trap finish EXIT
+trap editor_finish EXIT
 "$APP" "$WORK/long.tre" >"$WORK/app.out" 2>"$WORK/app.err" &
 PID=$!
 W="$(xsession_wait_window '^FRONDEL \(long\.tre\)' 60)" || fail "the main window did not appear"

@@ -10,19 +10,8 @@ SRC="$2"
 [ -x "$BUILD/bin/frondel" ] || { echo "options_window: FAIL: $BUILD/bin/frondel has not been built" >&2; exit 1; }
 source "$SRC/tests/scripts/lib/xsession.sh"
 
-WORK="$(mktemp -d)"
-PID=
-finish() {
-  [ -n "$PID" ] && kill "$PID" 2>/dev/null && wait "$PID" 2>/dev/null
-  xsession_stop
-  rm -rf "$WORK"
-}
-fail() {
-  echo "options_window: FAIL: $*" >&2
-  [ -f "$WORK/app.err" ] && tail -n 20 "$WORK/app.err" >&2
-  exit 1
-}
-alive() { kill -0 "$PID" 2>/dev/null || fail "the editor died after $1"; }
+source "$SRC/tests/scripts/lib/editor.sh"
+editor_run_setup options_window
 
 # The editor reads FRONDEL.ini beside itself: a copy of it runs from a private folder.
 mkdir -p "$WORK/bin"
@@ -35,7 +24,7 @@ cp "$WORK/bin/FRONDEL.ini" "$WORK/before.ini"
 
 xsession_start || fail "no X session"
 # After the session's own trap: this one stops the session too.
-trap finish EXIT
+trap editor_finish EXIT
 "$WORK/bin/frondel" >"$WORK/app.out" 2>"$WORK/app.err" &
 PID=$!
 W="$(xsession_wait_window '^FRONDEL' 60)" || fail "the main window did not appear"

@@ -35,10 +35,8 @@ fail() {
 }
 
 # The program in a folder of its own (it writes its log and reads FRONDEL.ini there).
-mkdir -p "$WORK/app"
-cp "$APP" "$WORK/app/"
-cp "$SRC/data/FRONDEL.ini" "$WORK/app/"
-cp -r "$SRC/data/icons" "$WORK/app/"
+source "$SRC/tests/scripts/lib/editor.sh"
+editor_private_copy "$BUILD/bin" "$WORK/app"
 
 # 20,000 items of two nodes each.
 {

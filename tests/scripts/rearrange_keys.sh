@@ -27,9 +27,9 @@ trap finish EXIT
 # A private portable copy of the program with its settings beside it: its state (recent
 # files, recovery copies) stays in that folder, so no other run sees this one's or the
 # other way round.
-mkdir -p "$work/bin" "$work/home"
-cp "$build/bin/frondel" "$src/data/FRONDEL.ini" "$work/bin/"
-cp -r "$src/data/icons" "$work/bin/"
+source "$src/tests/scripts/lib/editor.sh"
+editor_private_copy "$build/bin" "$work/bin"
+mkdir -p "$work/home"
 export HOME="$work/home"
 app="$work/bin/frondel"
 xsession_start || exit 1

@@ -23,9 +23,9 @@ cleanup() {
 trap cleanup EXIT
 # A private copy of the program with its settings beside it: a portable editor whose
 # state, recovery copies included, stays in that folder.
-mkdir -p "$WORK/bin" "$WORK/home"
-cp "$BUILD/bin/frondel" "$SRC/data/FRONDEL.ini" "$WORK/bin/"
-cp -r "$SRC/data/icons" "$WORK/bin/"
+source "$SRC/tests/scripts/lib/editor.sh"
+editor_private_copy "$BUILD/bin" "$WORK/bin"
+mkdir -p "$WORK/home"
 export HOME="$WORK/home"
 APP="$WORK/bin/frondel"
 RECOVERY="$WORK/bin/recovery"

@@ -1,0 +1,39 @@
+# Shared by the script tests that run the real editor. Source it after xsession.sh.
+#
+#   editor_private_copy FROM DIR
+#       copies the editor from the folder FROM (a build's bin/ or the source's data/ for
+#       FRONDEL.ini and icons/) into DIR, with FRONDEL.ini and icons/ beside it: a
+#       portable editor whose log, recent files and recovery copies stay in DIR, so that
+#       no other run sees them. The editor is DIR/frondel.
+#   editor_run_setup NAME
+#       for a script NAME that runs one editor: makes the scratch folder WORK, sets PID
+#       empty, and on exit stops the editor PID and the X session and removes WORK;
+#       fail MESSAGE prints "NAME: FAIL: MESSAGE" with the end of WORK/app.err and exits;
+#       alive WHAT fails when the editor PID has died after WHAT.
+
+editor_private_copy() {
+  local from="$1" dir="$2"
+  mkdir -p "$dir"
+  cp "$from/frondel" "$from/FRONDEL.ini" "$dir/"
+  cp -r "$from/icons" "$dir/"
+}
+
+editor_run_setup() {
+  EDITOR_SCRIPT="$1"
+  WORK="$(mktemp -d)"
+  PID=
+  trap editor_finish EXIT
+  # Defined here, not on sourcing, so that scripts with a fail of their own keep it.
+  fail() {
+    echo "$EDITOR_SCRIPT: FAIL: $*" >&2
+    [ -f "$WORK/app.err" ] && tail -n 20 "$WORK/app.err" >&2
+    exit 1
+  }
+  alive() { kill -0 "$PID" 2>/dev/null || fail "the editor died after $1"; }
+}
+
+editor_finish() {
+  [ -n "$PID" ] && kill "$PID" 2>/dev/null && wait "$PID" 2>/dev/null
+  xsession_stop
+  rm -rf "$WORK"
+}
