@@ -16,6 +16,7 @@
 #include "dynform/cdynamic.h"
 #include "dynform/cframe.h"
 #include "dynform/cobjcoll.h"
+#include "dynform/ctextbox.h"
 #include "dynform/formdump.h"
 #include "formats/cdir.h"
 #include "formats/chier.h"
@@ -76,8 +77,8 @@ Commands:
       closing it ends the program.
       --save OUT also writes the built form back as form-model lines, page by page, the
       way the frames and controls save themselves, so that "form OUT" builds the same
-      controls again; text boxes write no lines, and a title read back with its saved
-      position is as wide as the form. --xml OUT also writes it as the
+      controls again (a text box, which writes no lines of its own, is written as the
+      TYPE line that makes it and its position). --xml OUT also writes it as the
       controls' XML elements, each tab page in a <frame> element inside <form>.
   options INI [--show]
       Loads the settings file INI and builds the options dialog from it, printing its
@@ -598,8 +599,18 @@ std::vector<std::shared_ptr<cDynControl>> controlsIn(const CliModelForm& form, c
     return r;
 }
 
+// A text box writes no model lines of its own. The whole form's writer writes the TYPE
+// line that makes it again (name, length, attribute codes, formula) and its position, so
+// that the saved model builds the same form.
+void saveTextBoxModel(const cTextBox& t, TextWriter& w) {
+    const auto field = [](const std::string& v) { return v.empty() ? std::string("_") : v; };
+    w.writeLine(std::string("TYPE{") + (t.m_bLast != 0 ? "LTEXTCR" : "LTEXT") + "|" + t.loadName + "|" +
+                std::to_string(t.iLength) + "|" + field(t.sAttr) + "|" + field(t.sFormula) + "|_|_}");
+    w.writeLine(t.posLine());
+}
+
 // The whole form as model lines: the header, then page by page the page's frames and
-// the controls of its content frame, each as it saves itself (a text box writes nothing).
+// the controls of its content frame, each as it saves itself (text boxes as above).
 void saveFormModel(const CliModelForm& form, const std::string& path) {
     try {
         TextWriter w(nativePath(path));
@@ -608,7 +619,12 @@ void saveFormModel(const CliModelForm& form, const std::string& path) {
         for (const FormPage& p : formPages(form)) {
             p.page->doSave(w);
             p.content->doSave(w);
-            for (const auto& c : controlsIn(form, p.content)) c->doSave(w);
+            for (const auto& c : controlsIn(form, p.content)) {
+                if (const auto* t = dynamic_cast<const cTextBox*>(c.get()))
+                    saveTextBoxModel(*t, w);
+                else
+                    c->doSave(w);
+            }
         }
         w.commit();
     } catch (const AppError& e) {

@@ -99,6 +99,9 @@ public:
     // The validate handler; does nothing here.
     virtual void obj_Validate(bool& Cancel);
 
+    // "  POS{" left "|" top "|" width "|" height "}": the control's place as a model line.
+    std::string posLine() const;
+
 protected:
     cDynControl(int16_t defaultVdim, int16_t defaultLength);
 
@@ -119,8 +122,6 @@ protected:
     void growFrameBelow(float margin);
     // Top Index x vgap, the height, then vrelocate (failures reach the caller).
     void placeOnRow(float height);
-    // "  POS{" left "|" top "|" width "|" height "}".
-    std::string posLine() const;
     // fn as an event handler that runs only while this object exists.
     template <class... Args, class Fn>
     std::function<void(Args...)> whileAlive(Fn fn) const {

@@ -514,6 +514,9 @@ const char* kSavableModel =
     "  FONT{Courier New|10}\r\n"
     "TYPE{LABELCR|lbl2|Città}\r\n"
     "  ATTR{RIGHT}\r\n"
+    "TYPE{LTEXT|txt1|8|N|_|_|_}\r\n"
+    "TYPE{LTEXTCR|txt2|20|_|_|_|Aiuto}\r\n"
+    "  POS{2000|900|2500|285}\r\n"
     "TYPE{CHECK|chk1|_}\r\n"
     "  OPT{OUT|A|B|0|0}\r\n"
     "TYPE{CHECKCR|chk2|_}\r\n"
@@ -542,7 +545,9 @@ TEST_F(CliTest, FormSaveWritesModelLinesThatBuildTheSameControls) {
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, first.out);
     EXPECT_EQ(readBytes(dir / "again.frm"), saved);
-    for (const char* name : {"lbl1", "lbl2", "chk1", "chk2", "cmb1", "cmd1", "lbl3"})
+    // Text boxes write no lines of their own; the form's writer writes theirs.
+    EXPECT_NE(saved.find("TYPE{LTEXT|txt1|8|N|_|_|_}\r\n"), std::string::npos) << saved;
+    for (const char* name : {"lbl1", "lbl2", "txt1", "txt2", "chk1", "chk2", "cmb1", "cmd1", "lbl3"})
         EXPECT_FALSE(fieldsOf(linesOf(second.out), name).empty()) << name;
 }
 
