@@ -17,7 +17,6 @@
 // address space: only the part a deep tree really touches takes memory.
 #include <QApplication>
 #include <QIcon>
-#include <QTimer>
 
 #include <pthread.h>
 
@@ -88,11 +87,10 @@ int runEditor(int argc, char** argv) {
         frondel::Tree tree;
         tree.load();
         qtPlatform.show(tree);
-        // The window is on screen first, showing the root node; once the event loop runs,
-        // unsaved work left by an editor that stopped is offered, then FILE is read, so
-        // that every message about them has the window as its owner.
-        const std::string file = args.isEmpty() ? std::string() : args.first().toStdString();
-        QTimer::singleShot(0, &app, [&tree, file] { tree.startUp(file); });
+        // The window is shown first, holding the root node; then unsaved work left by an
+        // editor that stopped is offered and FILE is read, so that every message about them
+        // has the window as its owner (a box paints the window behind it while it waits).
+        tree.startUp(args.isEmpty() ? std::string() : args.first().toStdString());
         rc = QApplication::exec();
         // The windows go before the forms they show.
         qtPlatform.releaseWindows();
