@@ -12,6 +12,7 @@
 #include "app/recoveryfile.h"
 #include "app/tree.h"
 #include "formats/cxml.h"
+#include "formats/texttree.h"
 #include "support/headless.h"
 #include "support/platform.h"
 
@@ -151,6 +152,18 @@ void BM_SaveXml(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBranch);
 }
 BENCHMARK(BM_SaveXml)->Unit(benchmark::kMillisecond);
+
+// Save as a text tree (the editor's default format, every field of every node, as the
+// recovery copy holds them).
+void BM_SaveTextTree(benchmark::State& state) {
+    Quiet q;
+    auto t = branchTree(kBranch);
+    const std::string out = (q.dir / "saved.tre").string();
+    for (auto _ : state)
+        if (!writeTextTree(t->doc, out, kTextTreeVersion)) state.SkipWithError("save failed");
+    state.SetItemsProcessed(state.iterations() * kBranch);
+}
+BENCHMARK(BM_SaveTextTree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace frondel
