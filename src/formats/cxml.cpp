@@ -723,18 +723,22 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
     return {};
 }
 
-std::string cXml::nextKey(int32_t level) {
+// Writes level, "_" and the counter with at least six digits to out (room for
+// kKeyChars) and returns the end of what it wrote.
+char* cXml::formatNextKey(int32_t level, char* out) {
     if (xmlKeyCounter == INT32_MAX) throw AppError(err::Overflow);
     ++xmlKeyCounter;
-    // level, "_", the counter with at least six digits
-    char key[32];
-    char* end = std::to_chars(key, key + 12, level).ptr;
+    char* end = std::to_chars(out, out + 12, level).ptr;
     *end++ = '_';
     char digits[12];
     const char* digitsEnd = std::to_chars(std::begin(digits), std::end(digits), xmlKeyCounter).ptr;
     end = std::fill_n(end, std::max<std::ptrdiff_t>(0, 6 - (digitsEnd - digits)), '0');
-    end = std::copy<const char*>(digits, digitsEnd, end);
-    return std::string(key, end);
+    return std::copy<const char*>(digits, digitsEnd, end);
+}
+
+std::string cXml::nextKey(int32_t level) {
+    char key[kKeyChars];
+    return std::string(key, formatNextKey(level, key));
 }
 
 TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
@@ -746,12 +750,20 @@ TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::stri
 TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
                         std::string_view image, std::string_view key, std::string_view tag) {
     const std::string_view text = nodeText.empty() ? kNewNodeText : nodeText;
-    std::string k;
+    // A generated key is written here, without a string of its own: the record and the
+    // node each copy it.
+    char made[kKeyChars];
+    std::string_view k;
     bool recordAdded = false;
     TreeNode* n = nullptr;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
-        k = key.empty() ? nextKey(parent->key() == "Root" ? 0 : 1) : std::string(key);
+        if (key.empty()) {
+            const char* end = formatNextKey(parent->key() == "Root" ? 0 : 1, made);
+            k = std::string_view(made, static_cast<size_t>(end - made));
+        } else {
+            k = key;
+        }
         if (doc_) {
             doc_->nodeData.add(k);
             recordAdded = true;

@@ -149,6 +149,11 @@ private:
     void saveUnderRoot(const TreeNode* root, WriteTop writeTop);
     void saveNodeForm(const TreeNode* node, int16_t level);
 
+    // The characters a generated key can take: a level and a counter of up to 11
+    // characters each, and the "_".
+    static constexpr size_t kKeyChars = 24;
+    char* formatNextKey(int32_t level, char* out);
+
     std::string_view decode(TreeView& tv, std::vector<Frame>& stack, std::string_view text);
     std::string_view construct(TreeView* tv, TreeNode* parent, std::vector<Frame>& stack,
                                Construct kind, std::string_view text);

@@ -33,7 +33,18 @@ int64_t utf8CharCount(std::string_view s) {
 }
 
 bool isValidUtf8(std::string_view s) {
+    // Runs of plain ASCII, the bulk of most files, are passed over 16 bytes at a time: a
+    // block is ASCII when no byte has its top bit set.
+    constexpr size_t kBlock = 16;
     for (size_t i = 0; i < s.size();) {
+        if (s.size() - i >= kBlock) {
+            unsigned char bits = 0;
+            for (size_t k = 0; k < kBlock; ++k) bits |= static_cast<unsigned char>(s[i + k]);
+            if (bits < 0x80) {
+                i += kBlock;
+                continue;
+            }
+        }
         const size_t n = utf8SequenceLength(s, i);
         if (n == 0) return false;
         i += n;
