@@ -4,7 +4,7 @@
 // dialog's Qt window with a widget for every control, as opening it does. Each section has
 // a heading and two options, a text box and a check box. Runs on the offscreen platform
 // unless QT_QPA_PLATFORM says otherwise.
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -74,13 +74,3 @@ BENCHMARK(BM_OptionsDialogWindow)->Arg(250)->Arg(500)->Arg(1000)->Arg(2500)->Uni
 
 }  // namespace
 }  // namespace frondel
-
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

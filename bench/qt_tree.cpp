@@ -1,7 +1,7 @@
 // The tree view on the Qt side: 32,767 nodes added with a view attached, one by one and
 // in one batch, and every branch expanded and collapsed, each time followed by the
 // view's layout. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -127,13 +127,3 @@ BENCHMARK(BM_Add32767NodesOneByOne)->Unit(benchmark::kMillisecond)->Iterations(3
 BENCHMARK(BM_Add32767NodesInOneBatch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExpandThenCollapseAll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExpandAllOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,7 +2,7 @@
 // real QTreeView (offscreen unless QT_QPA_PLATFORM says otherwise) or without a view:
 // Copy and Paste of a subtree of n nodes, Sort children of a node with n children, and
 // Move up / Indent among n siblings. The sizes show how each grows with n.
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -149,13 +149,3 @@ BENCHMARK(BM_SortChildren)
     ->Args({1000, 0})->Args({10000, 0})->Args({30000, 0})->Args({30000, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveUpIndentOutdentAmongSiblings)->Args({30000, 0})->Args({30000, 1})->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
