@@ -469,24 +469,8 @@ bool writeTree(Session& s, OutFormat f, const std::string& path) {
     switch (f) {
     case OutFormat::Auto:
     case OutFormat::Xml:
-    case OutFormat::NodeXml: {
-        cXml x(&doc);
-        bool reported = false;
-        try {
-            x.Newfile(path);
-            if (f == OutFormat::NodeXml) {
-                x.Save(doc.root());
-            } else {
-                x.Save1(doc.root());
-            }
-            reported = x.failed();
-            x.closefile();
-        } catch (...) {
-            if (!reported) msgBox(kXmlFailed + currentErrorDescription());
-            return false;
-        }
-        return !x.failed();
-    }
+    case OutFormat::NodeXml:
+        return saveXmlTree(doc, path, f == OutFormat::NodeXml);
     case OutFormat::Tre:
         return writeTextTree(doc, path, kTextTreeVersion);
     case OutFormat::Ini:

@@ -577,24 +577,10 @@ bool Tree::saveXml() {
     const bool textTree = hasTextTreeExtension(*path);
     if (!confirmLossySave(textTree ? textTreeLoss(doc) : xmlLoss(doc), textTree)) return false;
     doc.currentFile = *path;
-    if (textTree) {
-        // The writer reports its own failures and leaves the old file as it was.
-        if (!writeTextTree(doc, doc.currentFile, kTextTreeVersion)) return false;
-    } else {
-        cXml x(&doc);
-        bool reported = false;
-        try {
-            x.Newfile(doc.currentFile);
-            x.Save1(doc.root());
-            // The writer shows its own failures; closing then refuses to replace the file.
-            reported = x.failed();
-            x.closefile();
-        } catch (...) {
-            if (!reported) msgBox(kSaveFailed + currentErrorDescription());
-            return false;
-        }
-        if (x.failed()) return false;
-    }
+    // Both writers report their own failures and leave the old file as it was.
+    const bool saved = textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion)
+                                : saveXmlTree(doc, doc.currentFile);
+    if (!saved) return false;
     doc.treeModified = false;
     // The file read only partly now holds the tree: nothing more of it can be lost.
     if (sameFile(doc.currentFile, doc.partialSource)) doc.partialSource.clear();

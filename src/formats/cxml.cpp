@@ -792,4 +792,23 @@ TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeTex
     }
 }
 
+bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm) {
+    cXml x(&doc);
+    bool reported = false;
+    try {
+        x.Newfile(path);
+        if (nodeForm)
+            x.Save(doc.root());
+        else
+            x.Save1(doc.root());
+        // The writer shows its own failures; closing then refuses to replace the file.
+        reported = x.failed();
+        x.closefile();
+    } catch (...) {
+        if (!reported) msgBox("Errore.xmlsave: " + currentErrorDescription());
+        return false;
+    }
+    return !x.failed();
+}
+
 }  // namespace frondel

@@ -181,4 +181,10 @@ private:
     std::string failDescription_;
 };
 
+// Writes the tree under doc's root to path as an XML tree file (nodeForm: the numbered
+// NODE form), replacing the file only when the whole tree was written. The writer shows
+// its own failures; any other is shown as "Errore.xmlsave: " and its description. True
+// when the file was written.
+bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm = false);
+
 }  // namespace frondel

@@ -12,7 +12,7 @@
 #include "app/tree.h"
 #include "qt/treemodel.h"
 #include "qt/treewidget.h"
-#include "qt_fixture.h"
+#include "mainwindow_fixture.h"
 #include "settings/coption.h"
 
 namespace frondel::testing {
@@ -40,38 +40,12 @@ QStringList shownItems(QMenu* edit) {
     return out;
 }
 
-class MainWindowTest : public QtFixture {
+class MainWindowTest : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        QtFixture::SetUp();
-        tree = std::make_unique<Tree>();
-        tree->load();
-        win = showAndWait(*tree);
-        ASSERT_NE(win, nullptr);
-        view = win->treeView("TreeView1");
-        ASSERT_NE(view, nullptr);
-        root = tree->TreeView1.find("Root");
-        ASSERT_NE(root, nullptr);
-    }
-    void TearDown() override {
-        qp.releaseWindow(*tree);
-        tree.reset();
-        QtFixture::TearDown();
-    }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        view->setFocus();
-        QTest::keyClick(view, static_cast<Qt::Key>(k), mods);
-    }
     QPoint rowCentre(TreeNode* n) {
         view->doItemsLayout();
         return view->visualRect(view->itemModel()->indexOf(n)).center();
     }
-
-    BoxWatcher boxes;
-    std::unique_ptr<Tree> tree;
-    FormWindow* win = nullptr;
-    NodeTreeView* view = nullptr;
-    TreeNode* root = nullptr;
 };
 
 TEST_F(MainWindowTest, EditMenuRunsItsEnablingRuleAndAddCommandAddsANodeShownInTheView) {

@@ -16,8 +16,11 @@
 
 #include "qt/qtplatform.h"
 #include "qt/renderer.h"
+#include "qt/treemodel.h"
+#include "qt/treewidget.h"
 #include "support/platform.h"
 #include "support/winsys/form.h"
+#include "support/winsys/treeview.h"
 
 namespace frondel::testing {
 
@@ -46,6 +49,19 @@ protected:
     }
 
     QtPlatform qp;
+};
+
+// A tree view model shown in a bare Qt tree view of 300 x 400 pixels, outside any window
+// of the program: for tests of the item model and the view alone.
+struct ShownTreeView {
+    explicit ShownTreeView(const char* formName = "frmModel") : form(formName) {
+        view.resize(300, 400);
+        view.show();
+    }
+    Form form;
+    TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
+    NodeTreeView view{tv, nullptr};
+    TreeItemModel& model = *view.itemModel();
 };
 
 // Drops the window of a form when it goes out of scope (declare it after the form).

@@ -23,50 +23,26 @@
 #include "formats/cprint.h"
 #include "qt/convert.h"
 #include "qt/qtprinter.h"
-#include "qt_fixture.h"
+#include "mainwindow_fixture.h"
 #include "support/errors.h"
 
 namespace frondel::testing {
 namespace {
 
-class RearrangeQtTest : public QtFixture {
+class RearrangeQtTest : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        QtFixture::SetUp();
-        tree = std::make_unique<Tree>();
-        tree->load();
-        win = showAndWait(*tree);
-        ASSERT_NE(win, nullptr);
-        view = win->treeView("TreeView1");
-        ASSERT_NE(view, nullptr);
-        root = tree->doc.root();
-    }
-    void TearDown() override {
-        qp.releaseWindow(*tree);
-        tree.reset();
-        QtFixture::TearDown();
-    }
     TreeNode* add(TreeNode* parent, const std::string& name) {
         TreeNode* n = tree->AddNode(parent, "", name, "", "");
         EXPECT_NE(n, nullptr);
         return n;
     }
-    // A key press on the tree view, as the user makes it.
-    void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
-        view->setFocus();
-        QTest::keyClick(view, key, mods);
-    }
+    // The rearranging shortcuts all hold Ctrl.
+    void press(Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) { key(k, mods); }
     std::vector<std::string> childTexts(const TreeNode* n) {
         std::vector<std::string> r;
         for (const TreeNode* c : n->children()) r.emplace_back(c->text());
         return r;
     }
-
-    BoxWatcher boxes;
-    std::unique_ptr<Tree> tree;
-    FormWindow* win = nullptr;
-    NodeTreeView* view = nullptr;
-    TreeNode* root = nullptr;
 };
 
 TEST_F(RearrangeQtTest, CopyPutsTheTreeFormAndPlainTextOnTheSystemClipboard) {
@@ -140,12 +116,10 @@ TEST_F(RearrangeQtTest, ANodeIndentedBelowManyChildrenIsScrolledIntoSight) {
 }
 
 TEST(RearrangeModelTest, ASortKeepsTheModelContractTheSelectionAndOpenBranches) {
-    Form form("frmModel");
-    TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
-    NodeTreeView view(tv, nullptr);
-    view.resize(300, 400);
-    view.show();
-    TreeItemModel& model = *view.itemModel();
+    ShownTreeView shown;
+    TreeView& tv = shown.tv;
+    NodeTreeView& view = shown.view;
+    TreeItemModel& model = shown.model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     TreeNode* r = tv.add(nullptr, "Root", "Root", "Root");
     r->setExpanded(true);

@@ -64,12 +64,10 @@ void expectSameTree(const TreeItemModel& model, const TreeView& tv) {
 }
 
 TEST(TreeItemModelTest, KeepsTheModelContractThroughGrowthMovesRemovalsBatchesAndClear) {
-    Form form("frmModel");
-    TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
-    NodeTreeView view(tv, nullptr);
-    view.resize(300, 400);
-    view.show();
-    TreeItemModel& model = *view.itemModel();
+    ShownTreeView shown;
+    TreeView& tv = shown.tv;
+    NodeTreeView& view = shown.view;
+    TreeItemModel& model = shown.model;
 
     {
         ContractCheck check(model);
@@ -176,12 +174,9 @@ TEST(TreeItemModelTest, EditedLabelGoesThroughTheEndOfEditEvent) {
 // A move within one parent is told to Qt as "before the row now at f + 1" when it goes
 // down; the view and the model tester see exactly the core's order after every move.
 TEST(TreeItemModelTest, PositionalInsertsAndMovesKeepTheContractAndTheOrder) {
-    Form form("frmModel");
-    TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
-    NodeTreeView view(tv, nullptr);
-    view.resize(300, 400);
-    view.show();
-    TreeItemModel& model = *view.itemModel();
+    ShownTreeView shown;
+    TreeView& tv = shown.tv;
+    TreeItemModel& model = shown.model;
 
     {
         ContractCheck check(model);

@@ -9,11 +9,9 @@
 set -uo pipefail
 BUILD="$1"
 SRC="$2"
-APP="$BUILD/bin/frondel"
-[ -x "$APP" ] || { echo "deep_tree_window: FAIL: $APP has not been built" >&2; exit 1; }
 source "$SRC/tests/scripts/lib/xsession.sh"
-
 source "$SRC/tests/scripts/lib/editor.sh"
+editor_require deep_tree_window "$BUILD/bin/frondel"
 editor_run_setup deep_tree_window
 # A private portable copy of the editor: its log, recent files and recovery copies stay
 # in this run's folder.

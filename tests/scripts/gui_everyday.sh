@@ -9,30 +9,19 @@
 set -uo pipefail
 BUILD="$1"
 SRC="$2"
-APP="$BUILD/bin/frondel"
-if [ ! -x "$APP" ]; then
-  echo "gui_everyday: FAIL: $APP has not been built" >&2
-  exit 1
-fi
-for tool in Xvfb openbox xdotool xprop; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "gui_everyday: FAIL: $tool is missing (scripts/deps.sh installs it)" >&2
-    exit 1
-  fi
-done
 # shellcheck source=lib/xsession.sh
 . "$SRC/tests/scripts/lib/xsession.sh"
+# shellcheck source=lib/editor.sh
+. "$SRC/tests/scripts/lib/editor.sh"
+editor_require gui_everyday "$BUILD/bin/frondel" Xvfb openbox xdotool xprop
 
-WORK="$(mktemp -d)"
+editor_scratch
 SHOTS="${FRONDEL_TEST_SHOTS:-$WORK/shots}"
 mkdir -p "$SHOTS"
 # A program folder of its own: the settings file, the log and the saved trees stay out of
 # the build.
 PROG="$WORK/prog"
-mkdir "$PROG"
-cp "$APP" "$PROG/"
-cp "$BUILD/bin/FRONDEL.ini" "$PROG/"
-cp -r "$BUILD/bin/icons" "$PROG/"
+editor_private_copy "$BUILD/bin" "$PROG"
 [ -f "$BUILD/bin/frondel.png" ] && cp "$BUILD/bin/frondel.png" "$PROG/"
 # Nodes may be dropped at any level.
 sed -i 's/^DRAGALL=\(.*\)|-1|0/DRAGALL=\1|-1|1/' "$PROG/FRONDEL.ini"
@@ -43,30 +32,24 @@ fail() {
   echo "FAIL: $*" >&2
   FAILS=$((FAILS + 1))
 }
-APP_PID=""
-cleanup() {
-  [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null
-  xsession_stop
-  rm -rf "$WORK"
-}
 
 xsession_start || exit 1
-trap cleanup EXIT
+trap editor_finish EXIT
 
 shot() { xsession_shot "$SHOTS/$1.png"; }
 
 # start_app [FILE]: the editor on its own program folder; MAIN is its window.
 start_app() {
   (cd "$PROG" && exec ./frondel "$@") >"$WORK/app.log" 2>&1 &
-  APP_PID=$!
+  PID=$!
   MAIN="$(xsession_wait_window '^FRONDEL \(' 20)" || { fail "the main window did not appear"; return 1; }
   xdotool windowactivate --sync "$MAIN" 2>/dev/null
   sleep 0.3
 }
 stop_app() {
-  [ -n "$APP_PID" ] && kill -9 "$APP_PID" 2>/dev/null
-  wait "$APP_PID" 2>/dev/null
-  APP_PID=""
+  [ -n "$PID" ] && kill -9 "$PID" 2>/dev/null
+  wait "$PID" 2>/dev/null
+  PID=""
 }
 
 # The active window's name, once it is NAME (a regular expression); fails after 10 s.

@@ -7,10 +7,9 @@
 set -uo pipefail
 BUILD="$1"
 SRC="$2"
-[ -x "$BUILD/bin/frondel" ] || { echo "options_window: FAIL: $BUILD/bin/frondel has not been built" >&2; exit 1; }
 source "$SRC/tests/scripts/lib/xsession.sh"
-
 source "$SRC/tests/scripts/lib/editor.sh"
+editor_require options_window "$BUILD/bin/frondel"
 editor_run_setup options_window
 
 # The editor reads FRONDEL.ini beside itself: a copy of it runs from a private folder.

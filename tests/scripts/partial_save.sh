@@ -6,27 +6,10 @@
 set -uo pipefail
 BUILD="$1"
 SRC="$2"
-APP="$BUILD/bin/frondel"
-if [ ! -x "$APP" ]; then
-  echo "partial_save: FAIL: $APP has not been built" >&2
-  exit 1
-fi
-for tool in Xvfb openbox xdotool xprop; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "partial_save: FAIL: $tool is not installed (scripts/deps.sh lists it)" >&2
-    exit 1
-  fi
-done
 source "$SRC/tests/scripts/lib/xsession.sh"
-
-WORK="$(mktemp -d)"
-EDITOR_PID=""
-cleanup() {
-  [ -n "$EDITOR_PID" ] && kill "$EDITOR_PID" 2>/dev/null && wait "$EDITOR_PID" 2>/dev/null
-  xsession_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$SRC/tests/scripts/lib/editor.sh"
+editor_require partial_save "$BUILD/bin/frondel" Xvfb openbox xdotool xprop
+editor_scratch
 FAILS=0
 fail() {
   echo "FAIL: $*" >&2
@@ -35,7 +18,6 @@ fail() {
 }
 
 # The program in a folder of its own (it writes its log and reads FRONDEL.ini there).
-source "$SRC/tests/scripts/lib/editor.sh"
 editor_private_copy "$BUILD/bin" "$WORK/app"
 
 # 20,000 items of two nodes each.
@@ -47,6 +29,7 @@ editor_private_copy "$BUILD/bin" "$WORK/app"
 cp "$WORK/c40.xml" "$WORK/c40.orig"
 
 xsession_start || exit 1
+trap editor_finish EXIT
 
 # The message boxes are the windows titled exactly "Frondel"; the main window's caption
 # holds the file's name.
@@ -82,7 +65,7 @@ overwrite_question() {
 }
 
 "$WORK/app/frondel" "$WORK/c40.xml" >"$WORK/editor.log" 2>&1 &
-EDITOR_PID=$!
+PID=$!
 
 # The read stops at the node limit: one message, shown before the window.
 if b="$(box 30)"; then

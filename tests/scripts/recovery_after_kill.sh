@@ -6,24 +6,12 @@
 set -uo pipefail
 BUILD="$1"
 SRC="$2"
-for b in "$BUILD/bin/frondel"; do
-  if [ ! -x "$b" ]; then
-    echo "recovery_after_kill: FAIL: $b has not been built" >&2
-    exit 1
-  fi
-done
 source "$SRC/tests/scripts/lib/xsession.sh"
-WORK="$(mktemp -d)"
-EDITOR_PID=""
-cleanup() {
-  [ -n "$EDITOR_PID" ] && kill -9 "$EDITOR_PID" 2>/dev/null
-  xsession_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+source "$SRC/tests/scripts/lib/editor.sh"
+editor_require recovery_after_kill "$BUILD/bin/frondel"
+editor_scratch
 # A private copy of the program with its settings beside it: a portable editor whose
 # state, recovery copies included, stays in that folder.
-source "$SRC/tests/scripts/lib/editor.sh"
 editor_private_copy "$BUILD/bin" "$WORK/bin"
 mkdir -p "$WORK/home"
 export HOME="$WORK/home"
@@ -36,10 +24,10 @@ fail() {
 }
 
 xsession_start || fail "no X session"
-trap cleanup EXIT
+trap editor_finish EXIT
 
 "$APP" >"$WORK/editor1.log" 2>&1 &
-EDITOR_PID=$!
+PID=$!
 WIN="$(xsession_wait_window '^FRONDEL \(newtree\.tre\)$' 30)" || fail "the editor window did not appear"
 sleep 1  # the window takes keys once it is shown and active
 # Two nodes under the root; the first renamed; a node added below it and taken back.
@@ -64,12 +52,12 @@ sleep 2.5  # past the write that the undo asked for
 grep -a '^[0-9]' "$RECOVERY"/*.copy >"$WORK/copy" 2>/dev/null
 printf '0|1|0|Root|Root|Root|\r\n1|0|0|0_000001|kept|Close|\r\n2|0|0|1_000003|newNode|Close|\r\n1|0|0|0_000002|newNode|Close|\r\n' >"$WORK/copy.want"
 cmp -s "$WORK/copy" "$WORK/copy.want" || fail "the recovery copy differs: $(cat -A "$WORK/copy")"
-kill -9 "$EDITOR_PID"
-wait "$EDITOR_PID" 2>/dev/null
-EDITOR_PID=""
+kill -9 "$PID"
+wait "$PID" 2>/dev/null
+PID=""
 
 "$APP" >"$WORK/editor2.log" 2>&1 &
-EDITOR_PID=$!
+PID=$!
 BOX="$(xsession_wait_window '^Frondel$' 30)" || fail "the recovery question did not appear"
 xsession_keys "$BOX" Return  # Yes, the first button
 WIN="$(xsession_wait_window '^FRONDEL \(newtree\.tre\)$' 30)" || fail "the recovered tree did not appear"
@@ -87,11 +75,11 @@ done
 [ -s "$WORK/saved.tre" ] || fail "the tree was not saved"
 xsession_keys "$WIN" ctrl+q
 for i in $(seq 1 100); do
-  kill -0 "$EDITOR_PID" 2>/dev/null || break
+  kill -0 "$PID" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$EDITOR_PID" 2>/dev/null && fail "the editor did not quit after the save"
-EDITOR_PID=""
+kill -0 "$PID" 2>/dev/null && fail "the editor did not quit after the save"
+PID=""
 ls "$RECOVERY"/* >/dev/null 2>&1 && fail "recovery files left after Save and Quit: $(ls "$RECOVERY")"
 
 # The saved file is the text tree of exactly that tree.

@@ -5,11 +5,17 @@
 #       FRONDEL.ini and icons/) into DIR, with FRONDEL.ini and icons/ beside it: a
 #       portable editor whose log, recent files and recovery copies stay in DIR, so that
 #       no other run sees them. The editor is DIR/frondel.
+#   editor_require NAME PROGRAM [TOOL ...]
+#       exits with "NAME: FAIL: ..." unless PROGRAM has been built and every TOOL is on
+#       the PATH.
+#   editor_scratch
+#       makes the scratch folder WORK and sets PID empty; on exit the editor PID is
+#       stopped, the X session too, and WORK is removed (xsession_start sets its own
+#       trap: set "trap editor_finish EXIT" again after it).
 #   editor_run_setup NAME
-#       for a script NAME that runs one editor: makes the scratch folder WORK, sets PID
-#       empty, and on exit stops the editor PID and the X session and removes WORK;
-#       fail MESSAGE prints "NAME: FAIL: MESSAGE" with the end of WORK/app.err and exits;
-#       alive WHAT fails when the editor PID has died after WHAT.
+#       editor_scratch for a script NAME that runs one editor, with fail MESSAGE (prints
+#       "NAME: FAIL: MESSAGE" with the end of WORK/app.err and exits) and alive WHAT
+#       (fails when the editor PID has died after WHAT).
 
 editor_private_copy() {
   local from="$1" dir="$2"
@@ -18,11 +24,30 @@ editor_private_copy() {
   cp -r "$from/icons" "$dir/"
 }
 
-editor_run_setup() {
-  EDITOR_SCRIPT="$1"
+editor_require() {
+  local name="$1" program="$2" tool
+  shift 2
+  if [ ! -x "$program" ]; then
+    echo "$name: FAIL: $program has not been built" >&2
+    exit 1
+  fi
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$name: FAIL: $tool is missing (scripts/deps.sh installs it)" >&2
+      exit 1
+    fi
+  done
+}
+
+editor_scratch() {
   WORK="$(mktemp -d)"
   PID=
   trap editor_finish EXIT
+}
+
+editor_run_setup() {
+  EDITOR_SCRIPT="$1"
+  editor_scratch
   # Defined here, not on sourcing, so that scripts with a fail of their own keep it.
   fail() {
     echo "$EDITOR_SCRIPT: FAIL: $*" >&2
