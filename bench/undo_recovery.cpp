@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -103,6 +105,48 @@ void BM_RedoRemoveBranch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBranch);
 }
 BENCHMARK(BM_RedoRemoveBranch)->Unit(benchmark::kMillisecond);
+
+// The resident and peak memory of the process in MB, from /proc/self/status.
+double statusMB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
+    return 0;
+}
+
+// Cut and Paste of a 16,000-node branch, again and again (range(0) pairs), then every
+// kept change undone and redone. The counters: the changes the history kept, what they
+// hold in MB and per change in KB, and the process's memory at the end and at its peak.
+void BM_CutPasteBranch(benchmark::State& state) {
+    Quiet q;
+    const auto pairs = static_cast<int>(state.range(0));
+    constexpr int kNodes = 16000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = branchTree(kNodes);
+        state.ResumeTiming();
+        for (int i = 0; i < pairs; ++i) {
+            t->doc.root()->firstChild()->setSelected(true);
+            t->mnuCut_Click();
+            t->doc.root()->setSelected(true);
+            t->mnuPaste_Click();
+        }
+        state.PauseTiming();
+        if (t->doc.nodeCount() != kNodes || q.boxes) state.SkipWithError("the branch did not come back");
+        state.counters["rss_MB_after_edits"] = statusMB("VmRSS:");
+        while (t->history.canUndo()) t->mnuUndo_Click();
+        while (t->history.canRedo()) t->mnuRedo_Click();
+        if (t->doc.nodeCount() != kNodes || q.boxes) state.SkipWithError("undo and redo lost nodes");
+        state.counters["kept_changes"] = static_cast<double>(t->history.size());
+        state.counters["rss_MB_after_undo_redo"] = statusMB("VmRSS:");
+        state.counters["peak_MB"] = statusMB("VmHWM:");
+        t.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * pairs * 2);
+}
+BENCHMARK(BM_CutPasteBranch)->Arg(100)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // N Adds through the Add command, then all of them undone one by one (timed).
 void BM_UndoSingleAdds(benchmark::State& state) {

@@ -27,9 +27,11 @@ struct LoggedStep : HistoryStep {
         log += "+" + name;
         return nullptr;
     }
+    size_t heldBytes() const override { return bytes; }
     std::string name;
     std::string& log;
     bool fails;
+    size_t bytes = 1000;
 };
 
 struct HistoryFixture : ::testing::Test {
