@@ -152,7 +152,8 @@ void forEachNode(const PackedNodes& nodes, F&& f) {
 
 template <class F>
 void forEachNode(const std::vector<HeldNode>& nodes, F&& f) {
-    for (const HeldNode& h : nodes) f(PackedNodes::Node{h.key, h.text, h.tag, h.image, h.childCount, h.expanded, h.objtype});
+    for (const HeldNode& h : nodes)
+        f(PackedNodes::Node{h.key, h.text, h.tag, h.image, h.childCount, h.expanded, h.objtype});
 }
 
 // Puts held nodes (display order; several top nodes follow each other as siblings) in

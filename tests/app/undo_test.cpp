@@ -292,7 +292,8 @@ TEST_F(UndoTest, TheBoundComesFromTheSettings) {
     const struct {
         const char* value;  // nullptr: no such key
         size_t megabytes;
-    } rows[] = {{nullptr, 256}, {"64", 64}, {"1", 1}, {"32767", 32767}, {"0", 256}, {"-5", 256}, {"many", 256}, {"", 256}};
+    } rows[] = {{nullptr, 256}, {"64", 64}, {"1", 1},      {"32767", 32767},
+                {"0", 256},     {"-5", 256}, {"many", 256}, {"", 256}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.value ? r.value : "(none)");
         if (r.value) {
