@@ -454,6 +454,25 @@ void Tree::newTree() {
     doc.treeModified = false;
 }
 
+namespace {
+
+// The undo history's bound: UNDOMB megabytes from the settings, or the history's default
+// when the file has no such key or no positive number in it.
+size_t undoByteLimit(const cOption& options) {
+    const int16_t mb = options.getIntVal("UNDOMB");
+    return mb > 0 ? static_cast<size_t>(mb) << 20 : History::kDefaultByteLimit;
+}
+
+// The Undo item's tooltip: what the bound left once it dropped changes, "" before.
+std::string undoBoundNote(const History& history) {
+    if (history.dropped() == 0) return "";
+    const size_t kept = history.size();
+    return "Undo keeps the last " + (kept == 1 ? std::string("step") : std::to_string(kept) + " steps") + " (" +
+           std::to_string(history.byteLimit() >> 20) + " MB); older steps were dropped";
+}
+
+}  // namespace
+
 void Tree::recordChange(std::string name, std::unique_ptr<HistoryStep> step) {
     std::vector<std::unique_ptr<HistoryStep>> steps;
     steps.push_back(std::move(step));
@@ -463,6 +482,7 @@ void Tree::recordChange(std::string name, std::unique_ptr<HistoryStep> step) {
 void Tree::recordChange(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps) {
     std::erase(steps, nullptr);
     if (steps.empty()) return;
+    history.setByteLimit(undoByteLimit(options()));
     history.record(std::move(name), std::move(steps));
     doc.treeModified = true;
     recovery.changed();
@@ -819,6 +839,7 @@ void Tree::enableEditMenu() {
     mnuUndo.setCaption(history.canUndo() ? "Undo " + history.undoName() : "Undo");
     mnuRedo.setEnabled(history.canRedo());
     mnuRedo.setCaption(history.canRedo() ? "Redo " + history.redoName() : "Redo");
+    mnuUndo.setToolTip(undoBoundNote(history));
     enableRearrangeMenu();
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel) {
@@ -856,6 +877,7 @@ void Tree::walkHistory(bool forward) {
     // A drag never spans a menu command; its nodes may be about to go.
     dragNode = nullptr;
     overNode = nullptr;
+    history.setByteLimit(undoByteLimit(options()));
     try {
         showAffected(forward ? history.redo(doc) : history.undo(doc));
     } catch (...) {

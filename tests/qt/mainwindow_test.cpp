@@ -414,5 +414,37 @@ TEST_F(MainWindowTest, UndoOfARemovalShowsTheBranchAgainSelected) {
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
+// With a 1 MB bound, Cut and Paste of a 3,000-node branch by keys soon drop the oldest
+// changes, and the Edit menu's Undo item says so in its tooltip.
+TEST_F(MainWindowTest, TheUndoItemSaysWhenTheBoundDroppedChanges) {
+    if (tree->options().hasKey("UNDOMB"))
+        tree->options().chgStrVal("UNDOMB", "1");
+    else
+        tree->options().putStrVal("UNDOMB", "1");
+    std::vector<TreeNode*> made{tree->AddNode(root, "", "branch", "", "")};
+    for (int i = 1; i < 3000; ++i)
+        made.push_back(tree->AddNode(made[static_cast<size_t>((i - 1) / 8)], "", "node number " + std::to_string(i),
+                                     "tag", "Close"));
+    tree->history.clear();
+    QMenu* edit = topMenu(win, QStringLiteral("&Edit"));
+    ASSERT_NE(edit, nullptr);
+    auto undoTip = [&] {
+        emit edit->aboutToShow();
+        return edit->actions().at(0)->toolTip();
+    };
+    for (int pair = 0; pair < 12; ++pair) {
+        tree->TreeView1.setSelectedItem(root->firstChild());
+        key(Qt::Key_X, Qt::ControlModifier);
+        tree->TreeView1.setSelectedItem(root);
+        key(Qt::Key_V, Qt::ControlModifier);
+        if (pair == 0) EXPECT_FALSE(undoTip().contains(QStringLiteral("dropped")));
+    }
+    ASSERT_EQ(root->childCount(), 1);
+    ASSERT_GT(tree->history.dropped(), 0u);
+    EXPECT_EQ(undoTip(), QStringLiteral("Undo keeps the last %1 steps (1 MB); older steps were dropped")
+                             .arg(tree->history.size()));
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
 }  // namespace
 }  // namespace frondel::testing
