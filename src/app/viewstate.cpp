@@ -165,8 +165,7 @@ bool ViewStore::keep(const std::string& file, const ViewState& state, std::strin
     try {
         writeStateFile(path_, formatViewStore(views));
     } catch (const AppError& e) {
-        error = "The expanded nodes and the selection of " + file + " cannot be kept in " + path_ + ": " +
-                e.description();
+        error = "The view of the file cannot be kept in " + path_ + ": " + e.description();
         return false;
     }
     return true;

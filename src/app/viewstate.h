@@ -63,7 +63,7 @@ public:
     // The view kept for file (an absolute path), as the store holds it now.
     std::optional<ViewState> find(const std::string& file) const;
     // Keeps state as file's view, the newest, and writes the store. False with error
-    // (naming the store and the reason) when it cannot be written.
+    // (naming the store first, then the reason) when it cannot be written.
     bool keep(const std::string& file, const ViewState& state, std::string& error) const;
 
     const std::string& path() const { return path_; }
