@@ -179,7 +179,8 @@ void BM_CutBranch(benchmark::State& state) {
 }
 BENCHMARK(BM_CutBranch)->Unit(benchmark::kMillisecond);
 
-// N Adds through the Add command, then all of them undone one by one (timed).
+// N Adds under the root through the Add command, then all of them undone one by one
+// (timed).
 void BM_UndoSingleAdds(benchmark::State& state) {
     Quiet q;
     const auto n = static_cast<int>(state.range(0));
@@ -187,8 +188,11 @@ void BM_UndoSingleAdds(benchmark::State& state) {
         state.PauseTiming();
         auto t = std::make_unique<Tree>();
         t->load();
-        t->doc.root()->setSelected(true);
-        for (int i = 0; i < n; ++i) t->mnuAdd_Click();
+        // Add selects the node it adds: the root again before each, for N children of it.
+        for (int i = 0; i < n; ++i) {
+            t->doc.root()->setSelected(true);
+            t->mnuAdd_Click();
+        }
         state.ResumeTiming();
         for (int i = 0; i < n; ++i) t->mnuUndo_Click();
         state.PauseTiming();

@@ -344,8 +344,10 @@ TEST_F(MainWindowTest, AboutOpensModallyAndEnterClosesIt) {
         ownerBlocked = QApplication::activeModalWidget() != win && win->isEnabled();
         QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_Return);
     }, 50);
-    actionNamed(help, QStringLiteral("About..."))->trigger();
-    EXPECT_EQ(caption, QStringLiteral("From the author of Program..."));
+    QAction* about = actionNamed(help, QStringLiteral("About Frondel..."));
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    EXPECT_EQ(caption, QStringLiteral("About Frondel"));
     EXPECT_TRUE(ownerBlocked);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -360,8 +362,9 @@ TEST_F(MainWindowTest, MenuItemsAndShortcutsFollowTheHistory) {
     ASSERT_GE(items.size(), 3);
     EXPECT_EQ(items.mid(0, 3), (QStringList{"Undo\t" + undoKey + " (off)", "Redo\t" + redoKey + " (off)", "-"}));
 
+    // A child of the root, then (Ctrl+Enter) a sibling of that child: two children.
     key(Qt::Key_Insert);
-    key(Qt::Key_Insert);
+    key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(root->childCount(), 2);
     EXPECT_EQ(shownItems(edit).mid(0, 2), (QStringList{"Undo Add\t" + undoKey, "Redo\t" + redoKey + " (off)"}));
 
