@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/findbar.h"
 #include "app/recoveryfile.h"
 #include "document/subtree.h"
 #include "formats/cprint.h"
@@ -344,9 +345,40 @@ Tree::Tree()
         recordChange("Rename", HistoryStep::fieldsChanged(n, before, fieldsOf(doc, n)));
     };
     addRearrangeCommands();
+    addFindBar();
 }
 
 Tree::~Tree() = default;
+
+void Tree::addFindBar() {
+    findBar_ = std::make_unique<FindBar>(*this);
+    // Ctrl+F is the find bar's; the search dialog moves to Ctrl+Shift+F. F3 stays Search
+    // next while the bar is closed and is the bar's next match while it is open.
+    mnuSearch.setShortcut("Ctrl+Shift+F");
+    mnuSearchMenu.addSeparator("mnuSepFind");
+    mnuFind = &mnuSearchMenu.add("mnuFind", "Find...");
+    mnuFind->setShortcut("Ctrl+F");
+    mnuFind->onClick = [this] { findBar_->open(false); };
+    mnuReplace = &mnuSearchMenu.add("mnuReplace", "Replace...");
+    mnuReplace->setShortcut("Ctrl+H");
+    mnuReplace->onClick = [this] { findBar_->open(true); };
+    mnuFindPrevious = &mnuSearchMenu.add("mnuFindPrevious", "Find previous");
+    mnuFindPrevious->setShortcut("Shift+F3");
+    mnuFindPrevious->onClick = [this] {
+        if (findBar_->isOpen())
+            findBar_->findPrevious();
+        else
+            findBar_->open(false);
+    };
+}
+
+void Tree::shiftForFindBar(float by) {
+    const float d = by - findBarShift_;
+    if (d == 0.0f) return;
+    findBarShift_ = by;
+    TreeView1.setHeight(TreeView1.height() - d);
+    for (Control* c : {&cmdCollapse, &cmdExpand, &txtLog}) c->setTop(c->top() - d);
+}
 
 cOption& Tree::options() const { return globalOptions(); }
 
@@ -393,7 +425,10 @@ void Tree::onResizeLayout() {
     const float rw = lastWidth_ > 0 ? width() / lastWidth_ : 1.0f;
     lastHeight_ = height();
     lastWidth_ = width();
+    // The rule scales the window as it is without the find bar, which is placed anew.
+    shiftForFindBar(0.0f);
     for (Control* c : controls()) {
+        if (findBar_ && c->container() == &findBar_->fraFind) continue;
         switch (c->kind()) {
         case ControlKind::Label:
         case ControlKind::TextBox:
@@ -408,6 +443,11 @@ void Tree::onResizeLayout() {
     }
     // The status bar stays docked at the bottom, full width.
     sb.move(0, clientHeight() - sb.height(), clientWidth(), sb.height());
+    // The open find bar lies above it, full width.
+    if (findBar_ && findBar_->isOpen()) {
+        shiftForFindBar(findBar_->height());
+        findBar_->layout(sb.top() - findBar_->height(), clientWidth());
+    }
 }
 
 void Tree::setCaption() { Form::setCaption("FRONDEL (" + baseName(doc.currentFile) + ")"); }
@@ -858,6 +898,7 @@ void Tree::walkHistory(bool forward) {
     overNode = nullptr;
     try {
         showAffected(forward ? history.redo(doc) : history.undo(doc));
+        findBar_->refreshHighlights();
     } catch (...) {
         msgBox(what + " error:" + std::to_string(currentErrorNumber()) + "-" + currentErrorDescription());
     }
@@ -878,8 +919,12 @@ void Tree::startRename() {
 }
 
 void Tree::TreeView1_AfterLabelEdit(bool& cancel, std::string& newText) {
-    (void)cancel;
-    (void)newText;
+    // An empty name or one past the limit is refused; the node keeps the name it had.
+    if (const std::string problem = nameProblem(newText); !problem.empty()) {
+        msgBox(problem, MsgButtons::OK, MsgIcon::Exclamation);
+        cancel = true;
+        return;
+    }
     doc.treeModified = true;
 }
 
