@@ -843,7 +843,7 @@ int cmdReplace(const std::vector<std::string>& args, std::ostream& out, std::ost
     // Every new name is checked before the first change: a refused one writes nothing.
     std::vector<std::pair<TreeNode*, NodeFields>> changes;
     for (TreeNode* n : findNodes(doc.root(), false, m).nodes) {
-        auto after = replacedFields(doc, n, m, f.with);
+        auto after = replacedFields(*n, m, f.with);
         if (!after) continue;
         if (const std::string problem = nameProblem(after->text); !problem.empty())
             throw CliFailure{1, nodePath(n) + ": " + problem + " Nothing was written."};

@@ -366,13 +366,14 @@ void FindBar::replaceCurrent() {
         return;
     }
     TreeNode* node = sel;
-    const auto after = replacedFields(tree_.doc, node, m, with);
+    const auto after = replacedFields(*node, m, with);
     if (after) {
         if (const std::string problem = nameProblem(after->text); !problem.empty()) {
             msgBox(problem, MsgButtons::OK, MsgIcon::Exclamation);
             return;
         }
-        const NodeFields before = fieldsOf(tree_.doc, node);
+        const NodeFields before{std::string(node->text()), std::string(node->tag()), std::string(node->image()),
+                                std::nullopt};
         setFields(tree_.doc, node, *after);
         tree_.recordChange("Replace", HistoryStep::fieldsChanged(node, before, *after));
         tree_.showNode(node);
@@ -390,15 +391,21 @@ void FindBar::replaceAll() {
         setStatus("Bad replacement: " + why);
         return;
     }
-    if (!run(m, true)) {
-        tree_.TreeView1.setHighlighted({});
-        return;
+    // The matches of the search as the user typed are the ones to replace while the tree
+    // and the options are as they were then.
+    if (stale_ || stopped_) {
+        if (!run(m, true)) {
+            tree_.TreeView1.setHighlighted({});
+            return;
+        }
     }
     // Every new name is checked before the first change: a refused one changes nothing.
+    // Only the name and the tag change; image and type are left out of both sides of a
+    // step.
     std::vector<std::pair<TreeNode*, NodeFields>> changes;
     changes.reserve(matches_.size());
     for (TreeNode* n : matches_) {
-        auto after = replacedFields(tree_.doc, n, m, with);
+        auto after = replacedFields(*n, m, with);
         if (!after) continue;
         if (const std::string problem = nameProblem(after->text); !problem.empty()) {
             revealNode(n);
@@ -407,15 +414,17 @@ void FindBar::replaceAll() {
             msgBox(problem, MsgButtons::OK, MsgIcon::Exclamation);
             return;
         }
+        after->image.clear();
         changes.emplace_back(n, std::move(*after));
     }
     std::vector<std::unique_ptr<HistoryStep>> steps;
     steps.reserve(changes.size());
     tree_.TreeView1.beginBatch();
     try {
-        for (auto& [n, after] : changes) {
-            NodeFields before = fieldsOf(tree_.doc, n);
-            setFields(tree_.doc, n, after);
+        for (const auto& [n, after] : changes) {
+            const NodeFields before{std::string(n->text()), std::string(n->tag()), {}, std::nullopt};
+            n->setText(after.text);
+            n->setTag(after.tag);
             steps.push_back(HistoryStep::fieldsChanged(n, before, after));
         }
     } catch (...) {
@@ -425,8 +434,17 @@ void FindBar::replaceAll() {
     }
     tree_.TreeView1.endBatch();
     tree_.recordChange("Replace all", std::move(steps));
-    if (TreeNode* sel = tree_.TreeView1.selectedItem()) tree_.showNode(sel);
-    refreshHighlights();
+    // Only the replaced nodes changed, and they were all matches: the matches now are
+    // those of them that still match.
+    std::erase_if(matches_, [&](const TreeNode* n) { return !m.matches(*n); });
+    stale_ = false;
+    current_ = -1;
+    TreeNode* sel = tree_.TreeView1.selectedItem();
+    if (const auto it = std::find(matches_.begin(), matches_.end(), sel); it != matches_.end())
+        current_ = static_cast<int>(it - matches_.begin());
+    currentKey_ = current_ >= 0 ? std::string(sel->key()) : "";
+    tree_.TreeView1.setHighlighted(matches_);
+    if (sel) tree_.showNode(sel);
     setStatus("Replaced in " + plural(changes.size(), "node", "nodes"));
 }
 

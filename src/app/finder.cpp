@@ -2,10 +2,11 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "app/search.h"
-#include "document/document.h"
 #include "support/utf8.h"
 #include "support/winsys/treeview.h"
 
@@ -36,13 +37,45 @@ bool atWordBoundaries(std::string_view text, std::string_view m) {
     return end >= text.size() || !isWordChar(text, end);
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether plain text ignoring case can be compared byte by byte with ASCII case folding
+// and find what RE2's case folding finds: every character is ASCII and none is a letter
+// that a character outside ASCII folds to (the Kelvin sign to "k", the long s to "s").
+bool asciiFoldable(std::string_view pattern) {
+    for (char c : pattern) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80) return false;
+        const char l = asciiLower(c);
+        if (l == 'k' || l == 's') return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+size_t NodeMatcher::findPlain(std::string_view text, size_t pos) const {
+    const std::string& p = options_.pattern;
+    if (options_.matchCase) return text.find(p, pos);
+    if (pos > text.size() || p.size() > text.size() - pos) return std::string_view::npos;
+    const char first = asciiLower(p[0]);
+    for (size_t i = pos, last = text.size() - p.size(); i <= last; ++i) {
+        if (asciiLower(text[i]) != first) continue;
+        size_t j = 1;
+        while (j < p.size() && asciiLower(text[i + j]) == asciiLower(p[j])) ++j;
+        if (j == p.size()) return i;
+    }
+    return std::string_view::npos;
+}
 
 NodeMatcher::NodeMatcher(FindOptions options) : options_(std::move(options)) {
     if (options_.pattern.empty()) return;
-    // Case-sensitive plain text in well-formed UTF-8 is a byte search: a match can only
-    // start and end on character boundaries.
-    if (!options_.regex && options_.matchCase && isValidUtf8(options_.pattern)) return;
+    // Plain text in well-formed UTF-8 is a byte search (a match can only start and end on
+    // character boundaries), with ASCII case folding when that is all the folding the
+    // pattern can meet.
+    if (!options_.regex && isValidUtf8(options_.pattern) &&
+        (options_.matchCase || asciiFoldable(options_.pattern)))
+        return;
     re2::RE2::Options o;
     o.set_log_errors(false);
     o.set_case_sensitive(options_.matchCase);
@@ -58,16 +91,15 @@ NodeMatcher::~NodeMatcher() = default;
 NodeMatcher::NodeMatcher(NodeMatcher&&) noexcept = default;
 NodeMatcher& NodeMatcher::operator=(NodeMatcher&&) noexcept = default;
 
-bool NodeMatcher::next(std::string_view text, size_t pos, std::vector<std::string_view>& groups) const {
-    std::vector<re2::StringPiece> found(re_ ? groups.size() : 0);
+bool NodeMatcher::next(std::string_view text, size_t pos, std::string_view* groups, size_t count) const {
+    std::array<re2::StringPiece, kMaxGroups> found;
+    const int wanted = static_cast<int>(std::min(count, kMaxGroups));
     while (pos <= text.size()) {
         if (re_) {
-            if (!re_->Match(piece(text), pos, text.size(), re2::RE2::UNANCHORED, found.data(),
-                            static_cast<int>(found.size())))
-                return false;
-            for (size_t i = 0; i < found.size(); ++i) groups[i] = view(found[i]);
+            if (!re_->Match(piece(text), pos, text.size(), re2::RE2::UNANCHORED, found.data(), wanted)) return false;
+            for (int i = 0; i < wanted; ++i) groups[i] = view(found[static_cast<size_t>(i)]);
         } else {
-            const size_t at = text.find(options_.pattern, pos);
+            const size_t at = findPlain(text, pos);
             if (at == std::string_view::npos) return false;
             groups[0] = text.substr(at, options_.pattern.size());
         }
@@ -83,11 +115,11 @@ bool NodeMatcher::next(std::string_view text, size_t pos, std::vector<std::strin
 bool NodeMatcher::matchesText(std::string_view text) const {
     if (!usable()) return false;
     if (!options_.wholeWords) {
-        if (!re_) return text.find(options_.pattern) != std::string_view::npos;
+        if (!re_) return findPlain(text, 0) != std::string_view::npos;
         return re2::RE2::PartialMatch(piece(text), *re_);
     }
-    std::vector<std::string_view> groups(1);
-    return next(text, 0, groups);
+    std::string_view whole;
+    return next(text, 0, &whole, 1);
 }
 
 bool NodeMatcher::matches(const TreeNode& node) const {
@@ -110,12 +142,14 @@ std::string NodeMatcher::replaceAll(std::string_view text, const std::string& wi
         return std::string(text);
     }
     const bool rewrite = options_.regex && re_;
-    const size_t groupCount = rewrite ? static_cast<size_t>(re_->NumberOfCapturingGroups()) + 1 : 1;
-    std::vector<std::string_view> groups(groupCount);
-    std::vector<re2::StringPiece> pieces(groupCount);
+    const size_t groupCount =
+        rewrite ? std::min(static_cast<size_t>(re_->NumberOfCapturingGroups()) + 1, kMaxGroups) : 1;
+    std::array<std::string_view, kMaxGroups> groups;
+    std::array<re2::StringPiece, kMaxGroups> pieces;
+    out.reserve(text.size() + with.size());
     size_t pos = 0;  // text before pos is in out
     size_t from = 0;  // where the next match may start
-    while (from <= text.size() && next(text, from, groups)) {
+    while (from <= text.size() && next(text, from, groups.data(), groupCount)) {
         const size_t start = static_cast<size_t>(groups[0].data() - text.data());
         const size_t end = start + groups[0].size();
         out.append(text.substr(pos, start - pos));
@@ -150,10 +184,11 @@ FindResult findNodes(TreeNode* scopeRoot, bool includeRoot, const NodeMatcher& m
     const auto start = std::chrono::steady_clock::now();
     const bool timed = budget != std::chrono::steady_clock::duration::max();
     TreeNode* n = includeRoot ? scopeRoot : scopeRoot->firstChild();
-    while (n) {
+    // The clock is read after the first node and then after every 32nd.
+    for (uint32_t looked = 0; n; ++looked) {
         if (matcher.matches(*n)) r.nodes.push_back(n);
         n = n == scopeRoot ? scopeRoot->firstChild() : nextInSearchOrder(n, scopeRoot);
-        if (n && timed && std::chrono::steady_clock::now() - start >= budget) {
+        if (n && timed && looked % 32 == 0 && std::chrono::steady_clock::now() - start >= budget) {
             r.stopped = true;
             break;
         }
@@ -161,21 +196,14 @@ FindResult findNodes(TreeNode* scopeRoot, bool includeRoot, const NodeMatcher& m
     return r;
 }
 
-std::optional<NodeFields> replacedFields(const TreeDocument& doc, const TreeNode* node,
-                                         const NodeMatcher& matcher, const std::string& with) {
-    if (!node) return std::nullopt;
-    NodeFields f = fieldsOf(doc, node);
+std::optional<NodeFields> replacedFields(const TreeNode& node, const NodeMatcher& matcher, const std::string& with) {
     const FindIn in = matcher.options().in;
-    int changes = 0, n = 0;
-    if (in != FindIn::Tags) {
-        f.text = matcher.replaceAll(f.text, with, &n);
-        changes += n;
-    }
-    if (in != FindIn::Names) {
-        f.tag = matcher.replaceAll(f.tag, with, &n);
-        changes += n;
-    }
-    if (changes == 0 || f == fieldsOf(doc, node)) return std::nullopt;
+    int textChanges = 0, tagChanges = 0;
+    std::string text = in != FindIn::Tags ? matcher.replaceAll(node.text(), with, &textChanges) : std::string();
+    std::string tag = in != FindIn::Names ? matcher.replaceAll(node.tag(), with, &tagChanges) : std::string();
+    NodeFields f{textChanges ? std::move(text) : std::string(node.text()),
+                 tagChanges ? std::move(tag) : std::string(node.tag()), std::string(node.image()), std::nullopt};
+    if (f.text == node.text() && f.tag == node.tag()) return std::nullopt;
     return f;
 }
 

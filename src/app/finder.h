@@ -23,7 +23,6 @@ class RE2;
 
 namespace frondel {
 
-class TreeDocument;
 class TreeNode;
 
 // Which fields of a node a search looks at.
@@ -66,12 +65,18 @@ public:
     std::string replaceAll(std::string_view text, const std::string& with, int* count = nullptr) const;
 
 private:
+    // The most groups a replacement can name: \0 to \9.
+    static constexpr size_t kMaxGroups = 10;
     // Finds the first match that starts at or after pos; false when there is none.
-    // groups gets the whole match and the groups (as many as groups.size()).
-    bool next(std::string_view text, size_t pos, std::vector<std::string_view>& groups) const;
+    // groups[0] gets the whole match, groups[1] on the groups (count in all, at most
+    // kMaxGroups; only the whole match for plain text).
+    bool next(std::string_view text, size_t pos, std::string_view* groups, size_t count) const;
+    // Plain text without RE2: where the pattern first occurs at or after pos (npos for
+    // nowhere), in ASCII case folding unless matchCase.
+    size_t findPlain(std::string_view text, size_t pos) const;
 
     FindOptions options_;
-    std::unique_ptr<re2::RE2> re_;  // owned; null for plain text compared byte by byte
+    std::unique_ptr<re2::RE2> re_;  // owned; null for plain text compared byte by byte (findPlain)
     std::string error_;
 };
 
@@ -90,8 +95,8 @@ FindResult findNodes(TreeNode* scopeRoot, bool includeRoot, const NodeMatcher& m
                      std::chrono::steady_clock::duration budget = std::chrono::steady_clock::duration::max());
 
 // The fields node would have with every match of its searched fields replaced, or none
-// when nothing would change.
-std::optional<NodeFields> replacedFields(const TreeDocument& doc, const TreeNode* node,
-                                         const NodeMatcher& matcher, const std::string& with);
+// when nothing would change. The record's type is no part of a replacement: objtype is
+// left empty, which setFields and the undo history take as "unchanged".
+std::optional<NodeFields> replacedFields(const TreeNode& node, const NodeMatcher& matcher, const std::string& with);
 
 }  // namespace frondel

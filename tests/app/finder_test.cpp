@@ -34,6 +34,10 @@ TEST(NodeMatcher, MatchesTextByTheOptions) {
         {"CAT", true, false, false, "concatenate", false},
         {"cat", true, false, false, "concatenate", true},
         {"città", false, false, false, "CITTÀ vecchia", true},  // case folds beyond ASCII
+        {"kelvin", false, false, false, "\u212Aelvin", true},  // the Kelvin sign folds to k
+        {"ApPlE", false, false, false, "big APPLE", true},
+        {"apple", false, false, false, "appl", false},
+        {"ap", false, true, false, "map ap", true},
         {"cat", false, true, false, "concatenate", false},
         {"cat", false, true, false, "the cat sat", true},
         {"cat", false, true, false, "cat_food", false},         // "_" is part of a word
@@ -167,15 +171,15 @@ TEST_F(FinderTreeTest, ReplacedFieldsChangeOnlyTheSearchedFields) {
     FindOptions o = opts("alpha");
     o.in = FindIn::Both;
     const NodeMatcher both(o);
-    const auto g = replacedFields(tree->doc, gamma, both, "omega");
+    const auto g = replacedFields(*gamma, both, "omega");
     ASSERT_TRUE(g);
     EXPECT_EQ(g->text, "gamma");
     EXPECT_EQ(g->tag, "omega");
     EXPECT_EQ(g->image, std::string(gamma->image()));
     const NodeMatcher names(opts("alpha"));
-    EXPECT_FALSE(replacedFields(tree->doc, gamma, names, "omega")) << "the tag is not searched";
-    EXPECT_FALSE(replacedFields(tree->doc, alpha, names, "alpha")) << "a replacement that changes nothing";
-    const auto a = replacedFields(tree->doc, alpha2, names, "omega");
+    EXPECT_FALSE(replacedFields(*gamma, names, "omega")) << "the tag is not searched";
+    EXPECT_FALSE(replacedFields(*alpha, names, "alpha")) << "a replacement that changes nothing";
+    const auto a = replacedFields(*alpha2, names, "omega");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->text, "omega2");
     EXPECT_EQ(gamma->tag(), "alpha") << "working out the fields changes no node";

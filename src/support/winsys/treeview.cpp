@@ -331,6 +331,15 @@ TreeNode* TreeView::hitTest(float x, float y) const {
 void TreeView::setDragIcon(const std::string& picture) { dragIcon_ = picture; }
 
 void TreeView::setHighlighted(const std::vector<TreeNode*>& nodes) {
+    if (nodes.empty()) {
+        if (highlighted_.empty()) return;
+        std::vector<TreeNode*> changed;
+        changed.reserve(highlighted_.size());
+        for (const TreeNode* n : highlighted_) changed.push_back(const_cast<TreeNode*>(n));
+        highlighted_.clear();
+        for (auto* o : observers_) o->highlightChanged(changed);
+        return;
+    }
     std::unordered_set<const TreeNode*> now(nodes.begin(), nodes.end());
     now.erase(nullptr);
     std::vector<TreeNode*> changed;
