@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "document/history.h"
 #include "document/subtree.h"
+#include "support/displaytext.h"
 #include "support/platform.h"
 #include "support/utf8.h"
 
@@ -35,8 +36,7 @@ FindBar::FindBar(Tree& tree)
       chkRegex(tree.add(ControlKind::CheckBox, "chkRegex", &fraFind)),
       lblFindIn(tree.add(ControlKind::Label, "lblFindIn", &fraFind)),
       cmbFindIn(tree.addAs<ComboBox>(ControlKind::ComboBox, "cmbFindIn", &fraFind)),
-      lblScope(tree.add(ControlKind::Label, "lblScope", &fraFind)),
-      cmbScope(tree.addAs<ComboBox>(ControlKind::ComboBox, "cmbScope", &fraFind)),
+      chkSubtree(tree.add(ControlKind::CheckBox, "chkSubtree", &fraFind)),
       cmdFindPrevious(tree.add(ControlKind::CommandButton, "cmdFindPrevious", &fraFind)),
       cmdFindNext(tree.add(ControlKind::CommandButton, "cmdFindNext", &fraFind)),
       cmdReplace(tree.add(ControlKind::CommandButton, "cmdReplace", &fraFind)),
@@ -56,15 +56,13 @@ FindBar::FindBar(Tree& tree)
     lblFindIn.setCaption("Look in:");
     for (const char* item : {"Names", "Tags", "Names and tags"}) cmbFindIn.addItem(item);
     cmbFindIn.setListIndex(0);
-    lblScope.setCaption("Scope:");
-    for (const char* item : {"Whole tree", "Selected node's subtree"}) cmbScope.addItem(item);
-    cmbScope.setListIndex(0);
+    chkSubtree.setCaption("Only in the selected s&ubtree");
     cmdFindPrevious.setCaption("Previous");
     cmdFindPrevious.setToolTip("Previous match (Shift+Enter, Shift+F3)");
     cmdFindNext.setCaption("Next");
     cmdFindNext.setToolTip("Next match (Enter, F3)");
-    cmdReplace.setCaption("Replace");
-    cmdReplaceAll.setCaption("Replace all");
+    cmdReplace.setCaption("&Replace");
+    cmdReplaceAll.setCaption("Replace &all");
     cmdFindClose.setCaption("Close");
     cmdFindClose.setToolTip("Close the find bar (Esc)");
     cmdFindClose.setCancelButton(true);
@@ -95,15 +93,10 @@ FindBar::FindBar(Tree& tree)
         const std::string why = matcher().replacementError(txtReplace.text());
         if (!why.empty()) markField(txtReplace, why);
     };
-    for (Control* box : {&chkMatchCase, &chkWholeWords, &chkRegex, static_cast<Control*>(&cmbFindIn)})
+    for (Control* box : {&chkMatchCase, &chkWholeWords, &chkRegex, &chkSubtree, static_cast<Control*>(&cmbFindIn)})
         box->onClick = [this] {
             if (isOpen()) search();
         };
-    cmbScope.onClick = [this] {
-        const TreeNode* sel = tree_.TreeView1.selectedItem();
-        scopeKey_ = sel ? std::string(sel->key()) : "";
-        if (isOpen()) search();
-    };
     cmdFindPrevious.onClick = [this] { findPrevious(); };
     cmdFindNext.onClick = [this] { findNext(); };
     cmdReplace.onClick = [this] { replaceCurrent(); };
@@ -140,9 +133,8 @@ void FindBar::layout(float top, float width) {
     chkRegex.move(kGap + 3100, row(1), 2100, 255);
     lblFindIn.move(kGap, row(2) + 30, 800, 255);
     cmbFindIn.move(900, row(2), 1600, kFieldHeight);
-    lblScope.move(2600, row(2) + 30, 700, 255);
-    cmbScope.move(3300, row(2), 2200, kFieldHeight);
-    lblFindStatus.move(5600, row(2) + 30, std::max(600.0f, w - 5600 - kGap), 255);
+    chkSubtree.move(2600, row(2), 2700, 255);
+    lblFindStatus.move(5400, row(2) + 30, std::max(600.0f, w - 5400 - kGap), 255);
     lblReplace.move(kGap, row(3) + 30, fieldLeft - 2 * kGap, 255);
     txtReplace.move(fieldLeft, row(3), fieldWidth, kFieldHeight);
     cmdReplace.move(right, row(3), 1000, kButtonHeight);
@@ -150,13 +142,15 @@ void FindBar::layout(float top, float width) {
 }
 
 void FindBar::open(bool withReplace) {
-    for (Control* c : {&lblReplace, &txtReplace, &cmdReplace, &cmdReplaceAll}) c->setVisible(withReplace);
     const bool wasOpen = isOpen();
+    if (!wasOpen || withReplace)
+        for (Control* c : {&lblReplace, &txtReplace, &cmdReplace, &cmdReplaceAll}) c->setVisible(withReplace);
     fraFind.setVisible(true);
-    if (!wasOpen || withReplace) {
-        // The scope's node is the one selected when the bar opens.
+    if (!wasOpen) {
+        // The subtree scope's node is the one selected when the bar opens.
         const TreeNode* sel = tree_.TreeView1.selectedItem();
         scopeKey_ = sel ? std::string(sel->key()) : "";
+        chkSubtree.setToolTip(sel ? "The subtree of " + displayText(sel->text()) : "");
     }
     tree_.onResizeLayout();
     txtFind.setFocus();
@@ -207,7 +201,7 @@ NodeMatcher FindBar::matcher() const {
 
 TreeNode* FindBar::scopeRoot(bool& includeRoot) const {
     TreeNode* root = tree_.doc.root();
-    TreeNode* scope = cmbScope.listIndex() == 1 ? tree_.TreeView1.find(scopeKey_) : nullptr;
+    TreeNode* scope = chkSubtree.value() == 1 ? tree_.TreeView1.find(scopeKey_) : nullptr;
     if (!scope) scope = root;
     includeRoot = scope != root;
     return scope;

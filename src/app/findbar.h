@@ -36,8 +36,8 @@ public:
     Control& chkRegex;
     Control& lblFindIn;
     ComboBox& cmbFindIn;  // 0 names, 1 tags, 2 both
-    Control& lblScope;
-    ComboBox& cmbScope;  // 0 the whole tree, 1 the subtree of the node selected when it was chosen
+    // Ticked: only the subtree of the node that was selected when the bar opened.
+    Control& chkSubtree;
     Control& cmdFindPrevious;
     Control& cmdFindNext;
     Control& cmdReplace;
@@ -47,9 +47,9 @@ public:
 
     bool isOpen() const { return fraFind.visible(); }
     bool replaceShown() const { return lblReplace.visible(); }
-    // Shows the bar (with the replace row when withReplace), takes the scope's node from
-    // the selection, puts the focus in the find field with its text selected and
-    // searches.
+    // Shows the bar (with the replace row when withReplace; an open bar keeps the row it
+    // has), takes the subtree scope's node from the selection when the bar was closed,
+    // puts the focus in the find field with its text selected and searches.
     void open(bool withReplace);
     // Hides the bar, drops the highlights and gives the focus to the tree.
     void close();

@@ -162,15 +162,28 @@ TEST_F(FindBarTest, ABadRegularExpressionIsMarkedInTheFieldWithTheReason) {
 TEST_F(FindBarTest, TheSubtreeScopeIsTheNodeSelectedWhenTheBarOpened) {
     fruits->setSelected(true);
     tree->mnuFind->userClick();
-    bar().cmbScope.setListIndex(1);
+    bar().chkSubtree.userSetValue(1);
+    EXPECT_EQ(bar().chkSubtree.toolTip(), "The subtree of fruits");
     type("p");
     EXPECT_EQ(highlighted(), (Names{"apple1", "pear2", "apple3"}));
     // Stepping moves the selection, not the scope.
     for (int i = 0; i < 3; ++i) enter();
     EXPECT_EQ(selected(), "apple1");
     EXPECT_EQ(bar().status(), "1 of 3 (wrapped to the first match)");
-    bar().cmbScope.setListIndex(0);
+    // Reopened by Ctrl+F or Ctrl+H while open, the bar keeps its scope.
+    tree->mnuReplace->userClick();
+    EXPECT_EQ(highlighted(), (Names{"apple1", "pear2", "apple3"}));
+    EXPECT_TRUE(bar().replaceShown());
+    tree->mnuFind->userClick();
+    EXPECT_TRUE(bar().replaceShown()) << "an open bar keeps its replace row";
+    bar().chkSubtree.userSetValue(0);
     EXPECT_EQ(highlighted().size(), 5u);
+    // Closed and opened again, the scope is the node selected then.
+    bar().close();
+    tools->setSelected(true);
+    tree->mnuFind->userClick();
+    bar().chkSubtree.userSetValue(1);
+    EXPECT_EQ(highlighted(), Names{"apple4"});
 }
 
 TEST_F(FindBarTest, ASearchThatRunsOutOfTimeSaysSoAndEnterSearchesOn) {
