@@ -1,5 +1,6 @@
 #include "app/tree.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -373,6 +374,10 @@ void Tree::addFindBar() {
 }
 
 void Tree::shiftForFindBar(float by) {
+    // The tree view keeps a few rows however small the window is; the bar then covers
+    // the controls below it rather than the tree.
+    constexpr float kMinTreeHeight = 1200.0f;
+    by = std::max(0.0f, std::min(by, TreeView1.height() + findBarShift_ - kMinTreeHeight));
     const float d = by - findBarShift_;
     if (d == 0.0f) return;
     findBarShift_ = by;
