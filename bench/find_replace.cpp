@@ -90,6 +90,23 @@ BENCHMARK(BM_FindAsYouTypePlainMatchCase)->Unit(benchmark::kMillisecond);
 void BM_FindAsYouTypeRegex(benchmark::State& state) { keystrokes(state, false, true, "ap+le", "ap+l"); }
 BENCHMARK(BM_FindAsYouTypeRegex)->Unit(benchmark::kMillisecond);
 
+// A pattern that makes a backtracking matcher take exponential time on these names: with
+// RE2 it costs a linear pass, and the budget bounds the keystroke whatever it costs.
+void BM_FindAsYouTypePathological(benchmark::State& state) {
+    Quiet q;
+    auto t = fruitTree();
+    FindBar& bar = t->findBar();
+    t->mnuFind->userClick();
+    bar.chkRegex.userSetValue(1);
+    bool flip = false;
+    for (auto _ : state) {
+        bar.txtFind.userSetText(flip ? "^(([a-z ]+)+)+x$" : "^(([a-z ]+)+)+y$");
+        flip = !flip;
+    }
+    if (!bar.matches().empty() || q.boxes) state.SkipWithError("unexpected matches");
+}
+BENCHMARK(BM_FindAsYouTypePathological)->Unit(benchmark::kMillisecond);
+
 // Replace all of the 10,000 matches, recorded as one undo step; the undo between two runs,
 // and dropping the change it leaves to redo, are not timed.
 void BM_ReplaceAllWithUndoStep(benchmark::State& state) {

@@ -131,6 +131,20 @@ TEST_F(FindBarTest, EscClosesTheBarAndF3IsSearchNextAgain) {
     apple1->setSelected(true);
     tree->mnuSearchNext.userClick();
     EXPECT_EQ(selected(), "apple1");
+    // Ctrl+Shift+F: the search dialog, whose Search next F3 runs while the bar is closed.
+    hp.modalUser = [](Form& form) {
+        form.control("txtSearch").userSetText("pear");
+        form.control("cmdSearch").userClick();
+    };
+    tree->mnuSearch.userClick();
+    EXPECT_EQ(selected(), "pear2");
+    tree->mnuFind->userClick();
+    type("apple");
+    tree->mnuSearchNext.userClick();
+    EXPECT_EQ(bar().status(), "2 of 4") << "open, F3 is the bar's";
+    bar().close();
+    tree->mnuSearchNext.userClick();
+    EXPECT_EQ(tree->txtLog.text(), "search for pear failed.") << "closed, F3 is the dialog's Search next";
 }
 
 TEST_F(FindBarTest, ABadRegularExpressionIsMarkedInTheFieldWithTheReason) {
