@@ -87,6 +87,32 @@ TEST_F(FindBarTest, CtrlFOpensTheBarAndTypingSearchesAsYouType) {
     EXPECT_FALSE(tree->doc.treeModified) << "searching changes nothing";
 }
 
+TEST_F(FindBarTest, TheWindowResizedWithTheBarOpenLaysOutAsWithoutIt) {
+    // A second window resized the same way, its bar never opened.
+    Tree plain;
+    plain.load();
+    auto geometry = [](const Tree& t) {
+        std::vector<float> g;
+        const std::vector<const Control*> controls{&t.TreeView1, &t.cmdCollapse, &t.cmdExpand, &t.txtLog, &t.sb};
+        for (const Control* c : controls)
+            for (float v : {c->left(), c->top(), c->width(), c->height()}) g.push_back(v);
+        return g;
+    };
+    ASSERT_EQ(geometry(*tree), geometry(plain));
+    tree->mnuReplace->userClick();
+    for (Tree* t : {tree.get(), &plain}) {
+        t->move(t->left(), t->top(), 9000, 8000);
+        t->move(t->left(), t->top(), 12000, 6500);
+    }
+    EXPECT_FLOAT_EQ(bar().fraFind.width(), tree->clientWidth());
+    EXPECT_FLOAT_EQ(bar().fraFind.top() + bar().fraFind.height(), tree->sb.top());
+    EXPECT_FLOAT_EQ(tree->TreeView1.height(), plain.TreeView1.height() - bar().height());
+    bar().close();
+    const std::vector<float> a = geometry(*tree), b = geometry(plain);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 0.01f) << "value " << i;
+}
+
 TEST_F(FindBarTest, EnterAndF3StepThroughTheMatchesAndWrapWithANote) {
     tree->mnuFind->userClick();
     type("apple");
