@@ -1,10 +1,12 @@
 #include "app/tree.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "app/findbar.h"
 #include "app/recoveryfile.h"
 #include "app/viewstate.h"
 #include "document/subtree.h"
@@ -363,9 +365,44 @@ Tree::Tree()
         if (TreeNode* shown = TreeView1.find(shownKey_)) showNode(shown);
     };
     addRearrangeCommands();
+    addFindBar();
 }
 
 Tree::~Tree() = default;
+
+void Tree::addFindBar() {
+    findBar_ = std::make_unique<FindBar>(*this);
+    // Ctrl+F is the find bar's; the search dialog moves to Ctrl+Shift+F. F3 stays Search
+    // next while the bar is closed and is the bar's next match while it is open.
+    mnuSearch.setShortcut("Ctrl+Shift+F");
+    mnuSearchMenu.addSeparator("mnuSepFind");
+    mnuFind = &mnuSearchMenu.add("mnuFind", "Find...");
+    mnuFind->setShortcut("Ctrl+F");
+    mnuFind->onClick = [this] { findBar_->open(false); };
+    mnuReplace = &mnuSearchMenu.add("mnuReplace", "Replace...");
+    mnuReplace->setShortcut("Ctrl+H");
+    mnuReplace->onClick = [this] { findBar_->open(true); };
+    mnuFindPrevious = &mnuSearchMenu.add("mnuFindPrevious", "Find previous");
+    mnuFindPrevious->setShortcut("Shift+F3");
+    mnuFindPrevious->onClick = [this] {
+        if (findBar_->isOpen())
+            findBar_->findPrevious();
+        else
+            findBar_->open(false);
+    };
+}
+
+void Tree::shiftForFindBar(float by) {
+    // The tree view keeps a few rows however small the window is; the bar then covers
+    // the controls below it rather than the tree.
+    constexpr float kMinTreeHeight = 1200.0f;
+    by = std::max(0.0f, std::min(by, TreeView1.height() + findBarShift_ - kMinTreeHeight));
+    const float d = by - findBarShift_;
+    if (d == 0.0f) return;
+    findBarShift_ = by;
+    TreeView1.setHeight(TreeView1.height() - d);
+    for (Control* c : {&cmdCollapse, &cmdExpand, &txtLog}) c->setTop(c->top() - d);
+}
 
 cOption& Tree::options() const { return globalOptions(); }
 
@@ -413,7 +450,10 @@ void Tree::onResizeLayout() {
     const float rw = lastWidth_ > 0 ? width() / lastWidth_ : 1.0f;
     lastHeight_ = height();
     lastWidth_ = width();
+    // The rule scales the window as it is without the find bar, which is placed anew.
+    shiftForFindBar(0.0f);
     for (Control* c : controls()) {
+        if (findBar_ && c->container() == &findBar_->fraFind) continue;
         switch (c->kind()) {
         case ControlKind::Label:
         case ControlKind::TextBox:
@@ -428,6 +468,11 @@ void Tree::onResizeLayout() {
     }
     // The status bar stays docked at the bottom, full width.
     sb.move(0, clientHeight() - sb.height(), clientWidth(), sb.height());
+    // The open find bar lies above it, full width.
+    if (findBar_ && findBar_->isOpen()) {
+        shiftForFindBar(findBar_->height());
+        findBar_->layout(sb.top() - findBar_->height(), clientWidth());
+    }
 }
 
 void Tree::setCaption() {
@@ -951,6 +996,7 @@ void Tree::walkHistory(bool forward) {
     history.setByteLimit(undoByteLimit(options()));
     try {
         showAffected(forward ? history.redo(doc) : history.undo(doc));
+        findBar_->refreshHighlights();
     } catch (...) {
         msgBox(what + " error:" + std::to_string(currentErrorNumber()) + "-" + currentErrorDescription());
     }
@@ -971,10 +1017,13 @@ void Tree::startRename() {
 }
 
 void Tree::TreeView1_AfterLabelEdit(bool& cancel, std::string& newText) {
-    // A rename that changes the text is recorded as a change (onLabelChanged); one that
-    // keeps it changes nothing, and the tree stays as saved.
-    (void)cancel;
-    (void)newText;
+    // An empty name or one past the limit is refused; the node keeps the name it had. A
+    // rename that changes the text is recorded as a change (onLabelChanged); one that keeps
+    // it changes nothing, and the tree stays as saved.
+    if (const std::string problem = nameProblem(newText); !problem.empty()) {
+        msgBox(problem, MsgButtons::OK, MsgIcon::Exclamation);
+        cancel = true;
+    }
 }
 
 // ---------------------------------------------------------------- help

@@ -24,6 +24,7 @@
 namespace frondel {
 
 class cOption;
+class FindBar;
 
 // The About box: a small fixed-border window centred on the screen with a short text and
 // an OK button that closes it. Loaded and shown modally for each use.
@@ -92,6 +93,11 @@ public:
     MenuItem& mnuSearchMenu;
     MenuItem& mnuSearch;
     MenuItem& mnuSearchNext;
+    // The find bar's items of the Search menu (owned by mnuSearchMenu): "Find..." (Ctrl+F),
+    // "Replace..." (Ctrl+H) and "Find previous" (Shift+F3).
+    MenuItem* mnuFind = nullptr;
+    MenuItem* mnuReplace = nullptr;
+    MenuItem* mnuFindPrevious = nullptr;
     MenuItem& mnuHelpMenu;
     MenuItem& mnuHelp;
     MenuItem& mnuAbout;
@@ -263,6 +269,9 @@ public:
     // Shows what Print would send in the platform's print preview.
     void mnuPrintPreview_Click();
 
+    // The find bar at the bottom of the window (findbar.h), closed until Ctrl+F or Ctrl+H.
+    FindBar& findBar() const { return *findBar_; }
+
     // ---- drag state (nodes not owned) ----
     TreeNode* dragNode = nullptr;
     int32_t dragLevel = -1;
@@ -319,6 +328,13 @@ private:
     bool recentErrorShown_ = false;
 
     std::array<Control*, 8> txtData_{};
+    std::unique_ptr<FindBar> findBar_;
+    // Makes the find bar and its menu items (called by the constructor).
+    void addFindBar();
+    // How far the tree view's bottom and the controls below it are moved up to make room
+    // for the open find bar (twips); by becomes the new distance.
+    void shiftForFindBar(float by);
+    float findBarShift_ = 0.0f;
     // Layout memory: filled by the first layout pass.
     bool firstLayout_ = true;
     float lastHeight_ = 0.0f;

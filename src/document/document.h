@@ -90,6 +90,13 @@ private:
     bool value_ = false;
 };
 
+// The longest name a node can be given by renaming or replacing, in characters: what a
+// text box holds. Names read from a file may be longer; they are kept as they are.
+constexpr int64_t kMaxNameLength = 32767;
+// Why text cannot be given to a node as its new name ("" when it can): an empty name,
+// or one longer than kMaxNameLength.
+std::string nameProblem(std::string_view text);
+
 // The sentence added to the first message of a read that stopped early, saying in plain
 // words how far it got: nodes is how many nodes the tree holds from the file at path,
 // where tells where the read stopped ("about 41% of the way through the file", "at line
