@@ -714,8 +714,9 @@ void Tree::tellRecoveryProblem(const std::string& problem) {
     }
     txtLog.setText(kRecoveryMark);
     txtLog.setToolTip(problem);
-    msgBox("The recovery copy of the unsaved changes cannot be written:\r\n" + problem +
-               "\r\n\r\nUntil it can, a crash would lose the changes: save the tree to keep them.",
+    msgBox("No recovery copy of unsaved changes can be kept:\r\n" + problem +
+               "\r\n\r\nUntil one can, a crash loses the changes made since the last save: save the tree to keep "
+               "them.",
            MsgButtons::OK, MsgIcon::Exclamation, kRecoveryBoxTitle);
 }
 

@@ -4,8 +4,10 @@
 # recovery folder belongs brings up the box that says so (the log line that goes with it
 # must not freeze the window on the pipe); a second change with the same problem brings
 # no second box; once the folder can be made again the next change writes the copy,
-# owner-only, and the log says the copy is written again. A later start with a
-# recovery folder that everyone can write to says so in the same box at once.
+# owner-only, and the log says the copy is written again. Where mounting is permitted,
+# the recovery folder then becomes a full tmpfs: the next change brings the box again
+# (another cause). A later start with a recovery folder that everyone can write to says
+# so in the same box at once.
 # Arguments: the build folder and the source folder.
 set -uo pipefail
 BUILD="$1"
@@ -32,9 +34,14 @@ no_box_for() {
   return 0
 }
 
+finish() {
+  mountpoint -q "$RECOVERY" 2>/dev/null && umount "$RECOVERY" 2>/dev/null
+  editor_finish
+}
+
 xsession_start || fail "no X session"
 # After the session's own trap: this one stops the session too.
-trap editor_finish EXIT
+trap finish EXIT
 mkfifo "$LOG"
 "$APP" >"$WORK/app.out" 2>"$WORK/app.err" &
 PID=$!
@@ -71,6 +78,21 @@ done
 grep -q 'Recovery copy written again' "$LOG" 2>/dev/null || fail "the log does not say that the copy is written again"
 no_box_for 1 || fail "a box came up when the copy was written again"
 
+# A really full disk under the recovery folder is another cause: told again.
+if mount -t tmpfs -o size=64k,mode=0700 tmpfs "$RECOVERY" 2>"$WORK/mount.err"; then
+  dd if=/dev/zero of="$RECOVERY/filler" bs=4k 2>/dev/null
+  xsession_keys "$WIN" Insert
+  BOX="$(xsession_wait_window "$BOX_TITLE" 15)" || fail "a full disk under the recovery folder was not told"
+  xsession_keys "$BOX" Return
+  xsession_gone "$BOX" 10 || fail "the box did not close"
+  alive "the full disk"
+  umount "$RECOVERY" || fail "the tmpfs could not be unmounted"
+  DISK="full tmpfs told"
+else
+  echo "recovery_unwritable: the full-disk step is skipped: mounting a tmpfs is not permitted here" >&2
+  DISK="full-disk step skipped"
+fi
+
 xsession_keys "$WIN" ctrl+q
 Q="$(xsession_wait_window '^Root$' 20)" || fail "Quit did not ask to save"
 xsession_keys "$Q" n
@@ -90,5 +112,5 @@ xsession_keys "$WIN" ctrl+q
 for _ in $(seq 1 100); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$PID" 2>/dev/null && fail "the editor did not quit"
 PID=
-echo "recovery_unwritable: ok (told once per cause in the window, written again, open folder refused at start)"
+echo "recovery_unwritable: ok (told once per cause in the window, written again, $DISK, open folder refused at start)"
 exit 0
