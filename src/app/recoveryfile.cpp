@@ -221,7 +221,7 @@ void readRecoveryFile(TreeDocument& doc, const std::string& path) {
     const auto endFields = fields(lines.back(), 3, lines.size());
     if (endFields[0] != "end") damaged(lines.size(), "the copy ends early");
     // The check value first: nothing of a copy that does not match it is looked at.
-    const auto offset = [&](std::string_view part) { return static_cast<size_t>(part.data() - bytes.data()); };
+    const auto offset = [&](std::string_view piece) { return static_cast<size_t>(piece.data() - bytes.data()); };
     if (firstForm) {
         const size_t from = offset(lines[3]);
         if (endFields[2] != firstFormCheckText(std::string_view(bytes).substr(from, offset(lines.back()) - from)))

@@ -645,8 +645,7 @@ namespace {
 
 // The changes of a found copy as a message names them.
 std::string changesOf(const FoundCopy& c) {
-    return c.file.empty() ? "unsaved changes to a tree (the file they belong to cannot be read from the damaged "
-                            "description of the copy)"
+    return c.file.empty() ? "changes to a tree whose file cannot be read from the damaged description of the copy"
                           : "the changes to " + c.file;
 }
 

@@ -478,7 +478,7 @@ TEST_F(RecoveryTest, ACopyOfARunningEditorIsLeftAlone) {
 }
 
 TEST_F(RecoveryTest, ADamagedCopyIsReportedAndSetAside) {
-    // Each damages a copy of a root with one child; why is a part of the reason given.
+    // Each damages a copy of a root with one child; why is found in the reason given.
     const auto replaced = [](std::string& s, const std::string& from, const std::string& to) {
         const size_t at = s.find(from);
         ASSERT_NE(at, std::string::npos) << from;

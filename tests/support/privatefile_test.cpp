@@ -102,7 +102,7 @@ TEST_F(PrivateFileTest, AFolderOfPrivateFilesMustBeTheUsersOwnAndClosedToOthers)
     std::ofstream(path("file")) << "x";
     const struct {
         const char* name;
-        const char* problem;  // a part of the message, "" for none
+        const char* problem;  // found in the message, "" for none
     } cases[] = {
         {"good", ""},
         {"missing", ""},
