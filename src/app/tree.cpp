@@ -364,6 +364,7 @@ Tree::Tree()
         // or its parent's in the panel).
         if (TreeNode* shown = TreeView1.find(shownKey_)) showNode(shown);
     };
+    recovery.onWriteProblem = [this](const std::string& problem) { tellRecoveryProblem(problem); };
     addRearrangeCommands();
     addFindBar();
 }
@@ -564,7 +565,8 @@ void Tree::recordChange(std::string name, std::vector<std::unique_ptr<HistorySte
 void Tree::showNode(TreeNode* node) {
     if (!node) return;
     shownKey_ = node->key();
-    txtLog.setText(kHint);
+    // While no recovery copy can be written the log line keeps saying so.
+    txtLog.setText(recovery.writeProblem().empty() ? kHint : kRecoveryMark);
     // The panel and the status bar show long texts cut short (the node keeps them whole).
     sb.setPanelText(3, displayText(node->text()));
     sb.setPanelText(1, std::string(node->key()));
@@ -706,6 +708,7 @@ bool Tree::openXml() {
     msgBox("This option load the tree from a XML file...");
     const auto path = platform().fileDialog(fileDialogFor(false, doc.currentFile));
     if (!path) return false;
+    if (offerRecovery(*path)) return true;
     return loadFile(*path, hasTextTreeExtension(*path));
 }
 
@@ -728,29 +731,46 @@ bool Tree::openAtStart(const std::string& path) {
 
 void Tree::startUp(const std::string& path) {
     const std::string full = startPath(path);
+    if (recovery.checkFolder() && offerRecovery(full)) return;
+    if (!full.empty()) openAtStart(full);
+}
+
+namespace {
+
+// The changes of a found copy as a message names them.
+std::string changesOf(const FoundCopy& c) {
+    return c.file.empty() ? "changes to a tree whose file cannot be read from the damaged description of the copy"
+                          : "the changes to " + c.file;
+}
+
+}  // namespace
+
+bool Tree::offerRecovery(const std::string& file) {
     for (const FoundCopy& c : Recovery::leftBehind()) {
-        if (c.unreadable) {
+        if (c.infoDamaged && !c.hasCopy) {
             const std::string aside = Recovery::setAside(c);
             msgBox("A recovery copy of unsaved changes cannot be read: its description is damaged. It has been "
                    "set aside as " + aside + ".",
                    MsgButtons::OK, MsgIcon::Exclamation);
             continue;
         }
-        if (!full.empty() && c.file != full) continue;
-        const MsgResult r = msgBox("Frondel stopped without saving the changes to " + c.file + ". A copy of them "
-                                   "was kept at " + c.time + ".\r\n\r\nRecover the changes?",
+        if (!file.empty() && !c.belongsTo(file)) continue;
+        // The copy stays until the user has answered, and when taken, until this
+        // editor's own copy holds the changes.
+        const MsgResult r = msgBox("Frondel stopped without saving " + changesOf(c) + ". A copy of them was kept at " +
+                                       c.time + ".\r\n\r\nRecover the changes?",
                                    MsgButtons::YesNo, MsgIcon::Question);
         if (r != MsgResult::Yes) {
             Recovery::remove(c);
             continue;
         }
-        if (takeRecoveryCopy(c)) return;
+        if (takeRecoveryCopy(c)) return true;
     }
-    if (!full.empty()) openAtStart(full);
+    return false;
 }
 
 bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
-    doc.currentFile = copy.file;
+    doc.currentFile = copy.file.empty() ? kNewFile : copy.file;
     newTree();
     try {
         readRecoveryFile(doc, copy.copyPath);
@@ -759,8 +779,8 @@ bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
         doc.currentFile = kNewFile;
         newTree();
         const std::string aside = Recovery::setAside(copy);
-        msgBox("The recovery copy of the changes to " + copy.file + " cannot be read (" + why +
-                   "). It has been set aside as " + aside + ".",
+        msgBox("The recovery copy of " + changesOf(copy) + " cannot be read (" + why + "). It has been set aside as " +
+                   aside + ".",
                MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
@@ -772,10 +792,25 @@ bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
         root->setSelected(true);
         showNode(root);
     }
-    // This editor's own copy is in place before the old one goes.
+    // This editor's own copy is in place before the old one goes; when it cannot be
+    // written the old one stays, and is offered again after a crash.
     recovery.update();
-    if (recovery.copyPath() != copy.copyPath) Recovery::remove(copy);
+    if (!recovery.copyPath().empty() && recovery.copyPath() != copy.copyPath) Recovery::remove(copy);
     return true;
+}
+
+void Tree::tellRecoveryProblem(const std::string& problem) {
+    if (problem.empty()) {
+        txtLog.setText(kRecoveryWritten);
+        txtLog.setToolTip("");
+        return;
+    }
+    txtLog.setText(kRecoveryMark);
+    txtLog.setToolTip(problem);
+    msgBox("No recovery copy of unsaved changes can be kept:\r\n" + problem +
+               "\r\n\r\nUntil one can, a crash loses the changes made since the last save: save the tree to keep "
+               "them.",
+           MsgButtons::OK, MsgIcon::Exclamation, kRecoveryBoxTitle);
 }
 
 bool Tree::loadFile(const std::string& path, bool textTree) {
@@ -896,6 +931,7 @@ bool Tree::openRecent(const std::string& path) {
         refreshRecentMenu();
         return false;
     }
+    if (offerRecovery(path)) return true;
     return loadFile(path, hasTextTreeExtension(path));
 }
 

@@ -140,10 +140,16 @@ public:
     // did nothing) records nothing.
     void recordChange(std::string name, std::unique_ptr<HistoryStep> step);
     void recordChange(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps);
-    // The start of the editor, before the window shows: recovery copies left by editors
-    // that stopped without saving are offered first (only those of path when a start-up
-    // file is given); when none is taken, path (if any) is opened as openAtStart does.
+    // The start of the editor, before the window shows: the recovery folder is checked
+    // (one that cannot be used is told), recovery copies left by editors that stopped
+    // without saving are offered first (only those of path when a start-up file is
+    // given); when none is taken, path (if any) is opened as openAtStart does.
     void startUp(const std::string& path);
+    // Offers, newest first, the recovery copies left behind for file (all of them when
+    // file is ""), naming the file and the time of each: Yes takes the copy into the
+    // window, No deletes it. Open and Recent files ask this before they read a file.
+    // True when a copy was taken.
+    bool offerRecovery(const std::string& file);
     // Shows a node's data in the status bar and the detail panel.
     void showNode(TreeNode* node);
     // "FRONDEL (" + the file name of currentFile + ")", followed by " *" while the tree has
@@ -280,6 +286,11 @@ public:
     // The texts the program shows.
     static constexpr const char* kHint = "Use the right mouse button or the Edit menu to operate";
     static constexpr const char* kNewFile = "newtree.tre";
+    // The log line while no recovery copy can be written, the log line when one is
+    // written again, and the title of the box that tells the first failure of a kind.
+    static constexpr const char* kRecoveryMark = "No recovery copy: save to keep your changes";
+    static constexpr const char* kRecoveryWritten = "Recovery copy written again";
+    static constexpr const char* kRecoveryBoxTitle = "Frondel: recovery copy";
 
 private:
     // What Open does once a path is chosen: currentFile, a new tree under the new
@@ -304,6 +315,9 @@ private:
     // Loads a found recovery copy: true when it was read (a damaged one is reported and
     // set aside).
     bool takeRecoveryCopy(const FoundCopy& copy);
+    // Shows that the recovery copy cannot be written (a box, and the mark in the log line
+    // with the problem as its tooltip), or, for "", that it is written again.
+    void tellRecoveryProblem(const std::string& problem);
     // Makes the rearranging menu items and wires them (called by the constructor).
     void addRearrangeCommands();
     // Moves the selected node, when can allows it, to child number newRow of newParent

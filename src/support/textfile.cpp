@@ -215,14 +215,16 @@ std::string decodeOwnedBytes(std::string&& bytes) {
 
 // ---- Reading --------------------------------------------------------------------------
 
-std::string readFileBytes(const std::string& path) {
+std::string readFileBytes(const std::string& path, FileKind kind) {
     if (path.empty()) raise(err::BadFileName, path, "empty path");
     const std::string native = nativePath(path);
     // Non-blocking open so that a pipe without a writer cannot make the open hang; only
     // ordinary files are read.
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int noFollow = kind == FileKind::Private ? O_NOFOLLOW : 0;
+    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
     if (fd < 0) {
         const int e = errno;
+        if (e == ELOOP && noFollow) raise(err::PathFileAccess, path, "a symbolic link");
         switch (e) {
         case ENOENT:
         case ENOTDIR:
@@ -450,13 +452,22 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
 
 }  // namespace
 
-TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
+TextWriter::TextWriter(const std::string& path, WriteMode mode, FileKind kind) : path_(path) {
     namespace fs = std::filesystem;
     if (path.empty()) raise(err::BadFileName, path, "empty path");
     targetPath_ = nativePath(path);
+    const bool isPrivate = kind == FileKind::Private;
 
-    // Write through a symbolic link: replace (or create) the file it names, keep the link.
-    targetPath_ = linkTarget(targetPath_, path);
+    if (isPrivate) {
+        // A link in place of a private file is never written through. The rename at
+        // commit replaces whatever name stands there then, never a file it points to.
+        struct stat lst {};
+        if (::lstat(targetPath_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+            raise(err::PathFileAccess, path, "a symbolic link");
+    } else {
+        // Write through a symbolic link: replace (or create) the file it names, keep the link.
+        targetPath_ = linkTarget(targetPath_, path);
+    }
 
     struct stat st {};
     const bool exists = ::stat(targetPath_.c_str(), &st) == 0;
@@ -492,7 +503,7 @@ TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
                                std::to_string(n) + "-" + std::to_string(stamp % 1000000) +
                                ".tmp"))
                         .string();
-        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, isPrivate ? 0600 : 0666);
         if (fd_ < 0) {
             const int e = errno;
             if (e == EEXIST && attempt < 100) continue;
@@ -500,7 +511,9 @@ TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
             raise(createErrorNumber(e), path, reasonOf(e));
         }
     }
-    if (exists) {
+    if (isPrivate) {
+        (void)::fchmod(fd_, 0600);
+    } else if (exists) {
         // The replacement belongs to the old file's owner and group where the system lets
         // this process give it away (root, or a group this user is in); failing that it
         // stays this user's file. Its permissions are the old ones without set-user-ID
@@ -516,7 +529,7 @@ TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
     if (mode == WriteMode::Append && exists) {
         std::string old;
         try {
-            old = readFileBytes(targetPath_);
+            old = readFileBytes(targetPath_, kind);
         } catch (const AppError& e) {
             discard();
             throw AppError(e.number(), describe(e.number(), path, "cannot read it to append"));

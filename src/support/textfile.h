@@ -41,6 +41,17 @@ std::string decodeTextBytes(std::string_view bytes);
 // Removes every CR and LF from text in place.
 void removeLineEnds(std::string& text);
 
+// Whose file is read or written.
+enum class FileKind {
+    // A file of the user's: symbolic links are followed, a replaced file keeps its
+    // permissions.
+    User,
+    // A file the program keeps for itself (support/privatefile.h): a symbolic link in its
+    // place is refused, never followed (err::PathFileAccess, "a symbolic link"), and a
+    // written file is readable and writable by its owner alone.
+    Private,
+};
+
 // ---- Reading --------------------------------------------------------------------------
 
 // The largest file any reader takes (1 GiB), far above the largest tree the node limit
@@ -53,7 +64,7 @@ inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
 // err::PathFileAccess (the path is a folder or not an ordinary file),
 // err::PermissionDenied (not readable), err::DeviceIOError (read failure),
 // err::BadFileName (empty path).
-std::string readFileBytes(const std::string& path);
+std::string readFileBytes(const std::string& path, FileKind kind = FileKind::User);
 
 // The whole file decoded to UTF-8 (decodeTextBytes), line ends unchanged. Same errors.
 std::string readAllText(const std::string& path);
@@ -138,6 +149,9 @@ enum class WriteMode {
 // replaced under the name written to only: its other names keep the old content.
 // Making a writer also removes the temporary files of writers whose process no longer
 // runs (saves that were killed) from the target's folder.
+// A FileKind::Private writer refuses a target that is a symbolic link (err::PathFileAccess)
+// instead of writing through it, and its file gets the permissions 0600 whatever the old
+// file had.
 //
 // Failures throw AppError:
 //   constructor: err::BadFileName (empty path), err::PathNotFound (the folder does not
@@ -156,7 +170,8 @@ enum class WriteMode {
 // at commit, and every one of those writes is checked.
 class TextWriter {
 public:
-    explicit TextWriter(const std::string& path, WriteMode mode = WriteMode::Replace);
+    explicit TextWriter(const std::string& path, WriteMode mode = WriteMode::Replace,
+                        FileKind kind = FileKind::User);
     ~TextWriter();
 
     TextWriter(TextWriter&& other) noexcept;
