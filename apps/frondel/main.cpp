@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <alloca.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,9 +69,10 @@ constexpr const char* kHelp =
 // address space that still holds it several times.
 constexpr size_t kWindowStackBytes[] = {size_t{512} << 20, size_t{256} << 20, size_t{64} << 20};
 
-// The address space the editor needs besides the window's stack, under a limit: it opened,
-// expanded and searched the deepest tree on X in about 180 MB more than it had at start.
-constexpr size_t kProgramAddressSpace = size_t{256} << 20;
+// The address space the editor needs besides the window's stack, under a limit (with one
+// malloc arena, below): it opened, expanded and searched the deepest tree on X in at most
+// 105 MB more than the 77 MB it has mapped at start; this leaves half as much again.
+constexpr size_t kProgramAddressSpace = size_t{160} << 20;
 
 // The address space still free under the process's limit; SIZE_MAX when there is no
 // limit or the space in use cannot be read.
@@ -149,6 +152,38 @@ int runEditor(int argc, char** argv) {
     return rc;
 }
 
+// The main thread's stack grows only as it is used, and under an address-space limit the
+// heap may take that room first. A window on the main thread counts on the whole stack
+// (its tree view shows as many levels as the stack holds), so the stack is grown to its
+// limit at once: the usual 8 MB, or less when the limit is lower.
+constexpr rlim_t kMainStackBytes = rlim_t{8} << 20;
+
+__attribute__((noinline)) void growMainStack() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0) return;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kMainStackBytes) {
+        limit.rlim_cur = kMainStackBytes;
+        if (setrlimit(RLIMIT_STACK, &limit) != 0) return;
+    }
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+    void* low = nullptr;
+    size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
+    pthread_attr_destroy(&attr);
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const auto bottom = reinterpret_cast<std::uintptr_t>(low);
+    // A few pages above the limit are left as they are.
+    constexpr size_t kKeep = size_t{64} << 10;
+    if (!known || here <= bottom + kKeep || here - bottom > size) return;
+    const size_t bytes = here - bottom - kKeep;
+    auto* stack = static_cast<volatile char*>(alloca(bytes));
+    // From the top down, a page at a time, as the stack grows.
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (size_t at = bytes; at > page; at -= page) stack[at - 1] = 0;
+    stack[0] = 0;
+}
+
 struct EditorArgs {
     int argc;
     char** argv;
@@ -171,6 +206,11 @@ int main(int argc, char** argv) {
     }
     EditorArgs editor{argc, argv};
     const size_t room = freeAddressSpace();
+    // Under a limit, one malloc arena for all threads: glibc otherwise gives each thread
+    // that allocates an arena of its own and reserves 64 MB of address space for each, and
+    // it is these reservations, not the memory in use, that use the limit up (the window
+    // with the deepest tree: 155 MB of them with three threads, 27 MB with one arena).
+    if (room != SIZE_MAX) mallopt(M_ARENA_MAX, 1);
     int err = 0;
     for (const size_t bytes : kWindowStackBytes) {
         if (room != SIZE_MAX && (room < kProgramAddressSpace || room - kProgramAddressSpace < bytes)) continue;
@@ -195,5 +235,6 @@ int main(int argc, char** argv) {
                  "shows deep trees only in part\n",
                  kWindowStackBytes[std::size(kWindowStackBytes) - 1] >> 20,
                  err != 0 ? std::strerror(err) : "the address space is limited");
+    growMainStack();
     return runEditor(argc, argv);
 }

@@ -5,9 +5,10 @@
 #
 # ulimit -v 600000: the window takes a smaller stack that still holds the whole chain;
 # Expand all and a search for the deepest node leave the editor running.
-# ulimit -v 300000: no stack of its own fits beside the program, and the window runs on
-# the main thread. Its log line says that deep trees are limited; Expand all and the
-# search for the deepest node are refused with a message box instead of a crash, and
+# ulimit -v 290000: the editor has some 77 MB mapped when it starts, and no thread with a
+# 64 MB stack fits beside the room it keeps for the rest of the program, so the window
+# runs on the main thread. Its log line says that deep trees are limited; Expand all and
+# the search for the deepest node are refused with a message box instead of a crash, and
 # the editor still ends cleanly.
 # Arguments: the build folder and the source folder.
 set -uo pipefail
@@ -100,7 +101,7 @@ answer_box 1 && fail "the search with a stack that holds the chain showed a mess
 quit "smaller stack"
 
 # ---- the main thread's stack
-start_limited 300000
+start_limited 290000
 grep -q 'runs on the main thread' "$WORK/app.err" || fail "the editor did not say on standard error that it runs on the main thread"
 # The log line, below the buttons, tells it in the window: its text, selected and copied.
 printf 'waiting for the copy' | xclip -selection clipboard
