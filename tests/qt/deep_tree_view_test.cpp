@@ -84,8 +84,9 @@ protected:
     void SetUp() override {
         MainWindowFixture::SetUp();
         limit = view->depthLimit();
-        // This thread's stack holds fewer levels than the deepest tree a document holds.
-        ASSERT_LT(limit, kMaxNodeCount);
+        // The usual 8 MB of the main thread hold fewer levels than the deepest tree a
+        // document holds; a larger stack leaves nothing to refuse.
+        if (limit >= kMaxNodeCount) GTEST_SKIP() << "this thread's stack holds the deepest tree";
         chain.push_back(root);
         tree->TreeView1.beginBatch();
         for (int i = 1; i <= kMaxNodeCount; ++i) chain.push_back(tree->AddNode(chain.back(), "", "n" + std::to_string(i), "", ""));
