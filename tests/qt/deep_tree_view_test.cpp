@@ -165,5 +165,33 @@ TEST_F(DeepTreeWindowTest, ABranchBelowTheDepthLimitStaysClosedWithAMessageWhate
     }
 }
 
+// A move can take a branch that is open, just within the limit, one level deeper: the
+// next layout closes it at the limit, with the same message.
+TEST_F(DeepTreeWindowTest, AMoveThatTakesAnOpenBranchBelowTheLimitClosesItThere) {
+    TreeNode* spare = chain[1];
+    TreeNode* top = chain[2];
+    tree->dispatch([&] {
+        top->moveTo(root, 1);  // the chain below chain[2] now hangs from the root, beside chain[1]
+        revealNode(chain[static_cast<size_t>(limit) + 1]);
+        spare->setExpanded(true);
+    });
+    QApplication::processEvents();
+    // Open down to the limit: chain[limit] is at depth limit - 1, chain[limit + 1] at the
+    // limit, shown and closed.
+    ASSERT_TRUE(chain[static_cast<size_t>(limit)]->expanded());
+    ASSERT_TRUE(boxes.texts.isEmpty());
+    // Into a parent already open: only the move tells the view.
+    tree->dispatch([&] { top->setParent(spare); });
+    waitForBox();
+    EXPECT_EQ(boxes.texts, QStringList{expectedMessage()});
+    // chain[limit] is at the limit now: closed in the core and in the view.
+    TreeNode* atLimit = chain[static_cast<size_t>(limit)];
+    ASSERT_EQ(atLimit->depth(), limit);
+    EXPECT_FALSE(atLimit->expanded());
+    EXPECT_FALSE(view->isExpanded(view->itemModel()->indexOf(atLimit)));
+    view->doItemsLayout();
+    EXPECT_FALSE(view->indexBelow(view->itemModel()->indexOf(atLimit)).isValid());
+}
+
 }  // namespace
 }  // namespace frondel::testing
