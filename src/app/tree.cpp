@@ -4,12 +4,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "app/findbar.h"
 #include "app/recoveryfile.h"
 #include "app/viewstate.h"
 #include "document/subtree.h"
+#include "dynform/formdump.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
 #include "formats/formatloss.h"
@@ -75,15 +78,40 @@ bool hasExtension(const std::string& path, std::string_view ext) {
 
 bool hasTextTreeExtension(const std::string& path) { return hasExtension(path, ".tre"); }
 
+// Whether a file is a desktop entry by its content, whatever its name: the first line that
+// is neither blank nor a comment ("#") is the group header "[Desktop Entry]". The desktop
+// recognises such a file by its start, so only the start is read.
+bool isDesktopEntryByContent(const std::string& path) {
+    constexpr std::streamsize kStart = 64 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string head(static_cast<size_t>(kStart), '\0');
+    in.read(head.data(), kStart);
+    head.resize(static_cast<size_t>(in.gcount()));
+    std::string_view rest = head;
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // a UTF-8 byte order mark
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        return line == "[Desktop Entry]";
+    }
+    return false;
+}
+
 // Whether opening the file with the desktop's handler could run it: a file with an
-// execute permission bit, or a desktop entry (which names a command to run).
+// execute permission bit, or a desktop entry (which names a command to run), by its name
+// or by its content.
 bool isProgram(const std::string& path) {
     std::error_code ec;
     const auto perms = std::filesystem::status(path, ec).permissions();
     if (!ec && (perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                          std::filesystem::perms::others_exec)) != std::filesystem::perms::none)
         return true;
-    return hasExtension(path, ".desktop");
+    return hasExtension(path, ".desktop") || isDesktopEntryByContent(path);
 }
 
 void scale(Control& c, float rw, float rh) {
@@ -1171,7 +1199,9 @@ void Tree::cmdOpen_Click() {
     // says so, and Enter answers No.
     if (isProgram(full)) {
         MessageBoxRequest ask;
-        ask.text = full + " is a program. Run it?";
+        // Control characters in the path are shown as escapes: a line break or a
+        // terminal code in a file name must not change what the question seems to say.
+        ask.text = dumpEscape(full) + " is a program. Run it?";
         ask.buttons = MsgButtons::YesNo;
         ask.icon = MsgIcon::Exclamation;
         ask.defaultButton = MsgResult::No;

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "support/dirlist.h"
 #include "support/errors.h"
+#include "support/generale.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
@@ -25,25 +26,35 @@ constexpr const char* kErrAddNodes = "Errore.TreeAddNodes: ";
 constexpr const char* kErrAddClass = "Errore.TreeAddClass: ";
 constexpr const char* kErrWrite = "Errore.treeexpandall: ";
 
-// The first message of a read from a file also says how far the read got.
-struct ReadNotice {
+// The messages of one read: the first is shown in a box and, for a read from a file, also
+// says how far the read got; the ones after it go to the log, so that a failure deep in a
+// chain does not bury the user in boxes.
+struct ReadReport {
     const std::string* path = nullptr;  // nullptr: no sentence is due
     const TextReader* in = nullptr;     // the file's lines, when they were read
     int64_t nodesBefore = 0;
+    bool boxShown = false;
+    LogSummary log{"readTextTree"};
 };
 
-// Shows prefix + the description of the error being handled, and the notice's sentence
-// when it is due (once).
-void reportCurrent(const char* prefix, TreeDocument& doc, ReadNotice* notice) {
+// Reports prefix + the description of the error being handled: in a box with the report's
+// sentence (when due) the first time, in the log after that. No report: always a box.
+void reportCurrent(const char* prefix, TreeDocument& doc, ReadReport* report) {
     std::string text = prefix + currentErrorDescription();
-    if (notice && notice->path) {
-        std::string where;
-        if (notice->in)
-            where = "at line " + std::to_string(notice->in->linesRead()) + " of " +
-                    std::to_string(notice->in->lineCount());
-        text += "\r\n\r\n" + partialReadNote(*notice->path, doc.nodeCount() - notice->nodesBefore, where);
-        notice->path = nullptr;
+    if (report && report->boxShown) {
+        std::string kind(prefix);
+        while (!kind.empty() && kind.back() == ' ') kind.pop_back();
+        report->log.line(kind, text);
+        return;
     }
+    if (report && report->path) {
+        std::string where;
+        if (report->in)
+            where = "at line " + std::to_string(report->in->linesRead()) + " of " +
+                    std::to_string(report->in->lineCount());
+        text += "\r\n\r\n" + partialReadNote(*report->path, doc.nodeCount() - report->nodesBefore, where);
+    }
+    if (report) report->boxShown = true;
     msgBox(text);
 }
 
@@ -108,7 +119,7 @@ struct ReadNode {
 
 // Steps 1 to 4 of reading one node: the line, its fields, the tree-view node and the
 // record. A failure shows the message of the step that failed and is thrown again.
-ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice) {
+ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadReport& report) {
     int32_t level = 0;
     int16_t children = 0, type = 0;
     std::string text, image, tag;
@@ -126,7 +137,7 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNo
         image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
         tag = std::string(f.tag);
     } catch (...) {
-        reportCurrent(kErrReadNodes, doc, notice);
+        reportCurrent(kErrReadNodes, doc, &report);
         throw;
     }
 
@@ -146,14 +157,14 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNo
             throw;
         }
     } catch (...) {
-        reportCurrent(kErrAddNodes, doc, notice);
+        reportCurrent(kErrAddNodes, doc, &report);
         throw;
     }
 
     try {
         doc.nodeData.add(key).setObjtype(type);
     } catch (...) {
-        reportCurrent(kErrAddClass, doc, notice);
+        reportCurrent(kErrAddClass, doc, &report);
         throw;
     }
     return {node, children};
@@ -206,14 +217,14 @@ bool saveTextTree(TreeDocument& doc) {
 
 namespace {
 
-TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice) {
+TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadReport& report) {
     // The nodes whose children are still being read, with the count still to read.
     struct Frame {
         TreeNode* node;
         int32_t remaining;
     };
     std::vector<Frame> open;
-    const ReadNode first = readOneNode(doc, parent, in, notice);
+    const ReadNode first = readOneNode(doc, parent, in, report);
     open.push_back({first.node, first.children});
     while (!open.empty()) {
         Frame& top = open.back();
@@ -224,11 +235,11 @@ TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNot
         --top.remaining;
         ReadNode child;
         try {
-            child = readOneNode(doc, top.node, in, notice);
+            child = readOneNode(doc, top.node, in, report);
         } catch (...) {
             // Every enclosing node was reading its children when this failed.
             const size_t shown = std::min<size_t>(open.size(), kMaxEnclosingReports);
-            for (size_t i = 0; i < shown; ++i) reportCurrent(kErrAddClass, doc, notice);
+            for (size_t i = 0; i < shown; ++i) reportCurrent(kErrAddClass, doc, &report);
             throw;
         }
         open.push_back({child.node, child.children});
@@ -239,23 +250,27 @@ TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNot
 }  // namespace
 
 TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in) {
-    return readNodes(doc, parent, in, nullptr);
+    ReadReport report;
+    return readNodes(doc, parent, in, report);
 }
 
 bool readTextTree(TreeDocument& doc, const std::string& path) {
     std::unique_ptr<TextReader> in;
-    ReadNotice notice{&path, nullptr, doc.nodeCount()};
+    ReadReport report;
+    report.path = &path;
+    report.nodesBefore = doc.nodeCount();
     try {
         if (!isRegularFile(path)) throw AppError(err::FileNotFound, "File inesistente");
         in = std::make_unique<TextReader>(path);
     } catch (...) {
         // A missing file loses nothing when it is written; one that cannot be read does.
-        reportCurrent(kErrOpen, doc, isRegularFile(path) ? &notice : nullptr);
+        if (!isRegularFile(path)) report.path = nullptr;
+        reportCurrent(kErrOpen, doc, &report);
         return false;
     }
-    notice.in = in.get();
+    report.in = in.get();
     // An empty file loses nothing when it is replaced: its message needs no sentence.
-    if (in->eof()) notice.path = nullptr;
+    if (in->eof()) report.path = nullptr;
     // The reader holds the whole text: the file itself is already closed here.
     try {
         BatchGuard batch(doc.treeView());
@@ -264,10 +279,10 @@ bool readTextTree(TreeDocument& doc, const std::string& path) {
         const int16_t topLevel = str::cintText(splitNodeLine(rootLine).f[1], platform().separators());
         TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
-        for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, &notice);
+        for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, report);
         return true;
     } catch (...) {
-        reportCurrent(kErrRead, doc, &notice);
+        reportCurrent(kErrRead, doc, &report);
         return false;
     }
 }

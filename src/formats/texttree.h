@@ -15,7 +15,7 @@
 // Reading is iterative, so a file that announces a deep chain of children cannot exhaust
 // the call stack; it ends in the reader's messages like any other short file.
 //
-// Failures end in OK message boxes with these prefixes and the error's description:
+// Failures are reported with these prefixes and the error's description:
 //   "Errore.TreeRead.err1:"     the file is missing ("File inesistente") or cannot be opened
 //   "Errore.TreeRead.errRead:"  a failure while reading the lines (the nodes read so far stay)
 //   "Errore.TreeReadNodes: "    a node line cannot be read or split (also a file that ends
@@ -23,11 +23,13 @@
 //   "Errore.TreeAddNodes: "     the node cannot be added to the tree view
 //   "Errore.TreeAddClass: "     the record cannot be added, or reading the children failed
 //   "Errore.treeexpandall: "    writing failed (the old file stays as it was)
-// A failure while reading a node shows its message, then "Errore.TreeAddClass: " once for
+// A failure while reading a node reports its message, then "Errore.TreeAddClass: " once for
 // each enclosing node whose children were being read (at most kMaxEnclosingReports of them),
-// then "Errore.TreeRead.errRead:". The first message of a readTextTree that stopped early
-// (on a file that is there and not empty) ends with a sentence saying in plain words how
-// far the read got: the line it stopped at and the nodes the tree holds from the file.
+// then "Errore.TreeRead.errRead:". Of one read only the first message is shown, in an OK
+// message box; the others go to the log (repeats summarised, see LogSummary). The box of a
+// readTextTree that stopped early (on a file that is there and not empty) ends with a
+// sentence saying in plain words how far the read got: the line it stopped at and the
+// nodes the tree holds from the file.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +45,7 @@ class TreeNode;
 // The version text the program writes.
 inline constexpr const char* kTextTreeVersion = "1.00";
 // How many enclosing levels repeat a reading failure at most, so that a failure at the
-// bottom of a very deep chain does not bury the user in thousands of boxes.
+// bottom of a very deep chain does not fill the log with thousands of lines.
 inline constexpr int32_t kMaxEnclosingReports = 100;
 
 // Writes the whole tree of doc to path (replacing the file). Reports a failure; returns
@@ -64,7 +66,7 @@ void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextW
 
 // Reads one node line, adds that node under parent (key, count, tag, record with the type)
 // and then reads its children, to any depth. Returns the node. A failure is reported
-// (see above) and thrown again to the caller.
+// (see above: one box, the rest in the log) and thrown again to the caller.
 TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in);
 
 }  // namespace frondel

@@ -1,12 +1,39 @@
 // The text tree file: writer, reader, their messages and the reader's bounds.
 #include "formats/texttree.h"
 
+#include <sstream>
+
 #include "formats_fixture.h"
+#include "support/generale.h"
 
 namespace frondel::fmttest {
 namespace {
 
-using TextTreeTest = FormatsTest;
+// The log of these tests is kept in the scratch folder, where it can be read back.
+class TextTreeTest : public FormatsTest {
+protected:
+    void SetUp() override {
+        FormatsTest::SetUp();
+        fs::create_directories(dir / "prog");
+        hp.setProgramFolder((dir / "prog").string());
+    }
+    // The texts of the log's entries, in order (each entry without its time and code).
+    std::vector<std::string> logTexts() const {
+        std::vector<std::string> texts;
+        std::string line;
+        std::istringstream in(testing_util::readBytes(logFilePath()));
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            constexpr size_t kTextAt = 24;  // "dd/mm/yyyy hh:mm:ss 000 "
+            if (line.size() <= kTextAt || line[0] == ' ') continue;
+            std::string text = line.substr(kTextAt);
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            texts.push_back(text);
+        }
+        return texts;
+    }
+    void clearLog() const { fs::remove(logFilePath()); }
+};
 
 TEST_F(TextTreeTest, RootOnlyTreeIsTwoLines) {
     root()->setTag("top");
@@ -106,7 +133,8 @@ TEST_F(TextTreeTest, ReadsLegacyFileUnderTheExistingTree) {
 struct ReadFailure {
     const char* name;
     std::string content;
-    std::vector<std::string> boxes;
+    // What the read reports, in order: the first in a box, the others in the log.
+    std::vector<std::string> messages;
     std::string treeAfter;
 };
 
@@ -136,9 +164,11 @@ TEST_F(TextTreeTest, ReadFailuresShowTheirMessagesAndKeepWhatWasRead) {
         SCOPED_TRACE(c.name);
         doc->resetToRoot();
         hp.boxes.clear();
+        clearLog();
         put("bad.tre", c.content);
         EXPECT_FALSE(readTextTree(*doc, path("bad.tre")));
-        EXPECT_EQ(readerBoxes(), c.boxes);
+        EXPECT_EQ(readerBoxes(), std::vector<std::string>{c.messages.front()});
+        EXPECT_EQ(logTexts(), std::vector<std::string>(c.messages.begin() + 1, c.messages.end()));
         EXPECT_EQ(dump(), c.treeAfter);
         expectRecordsForAllNodes();
     }
@@ -166,10 +196,7 @@ TEST_F(TextTreeTest, FirstMessageOfAStoppedReadSaysHowFarItGot) {
         hp.boxes.clear();
         put("bad.tre", c.content);
         EXPECT_FALSE(readTextTree(*doc, path("bad.tre")));
-        const auto b = boxes();
-        ASSERT_GE(b.size(), 2u);
-        EXPECT_EQ(b[0], "Errore.TreeReadNodes: Type mismatch\r\n\r\n" + c.note);
-        for (size_t i = 1; i < b.size(); ++i) EXPECT_EQ(b[i].find("\r\n"), std::string::npos) << b[i];
+        EXPECT_EQ(boxes(), std::vector<std::string>{"Errore.TreeReadNodes: Type mismatch\r\n\r\n" + c.note});
     }
 }
 
@@ -207,7 +234,8 @@ TEST_F(TextTreeTest, FullCountStopsTheReadWithoutHalfAddedNodes) {
     doc->setNodeCount(32767);
     put("t.tre", crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|0|A|Close|"}));
     EXPECT_FALSE(readTextTree(*doc, path("t.tre")));
-    EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"Errore.TreeAddNodes: Overflow", "Errore.TreeRead.errRead:Overflow"}));
+    EXPECT_EQ(readerBoxes(), std::vector<std::string>{"Errore.TreeAddNodes: Overflow"});
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"Errore.TreeRead.errRead:Overflow"});
     EXPECT_EQ(dump(), "");
     EXPECT_EQ(doc->nodeData.count(), 1u);
     EXPECT_EQ(doc->nodeCount(), 32767);
@@ -223,8 +251,9 @@ std::string chain(int depth, bool complete) {
 }
 
 // Reading and writing are iterative: a deep chain neither overflows a small stack when it
-// is complete, nor when it ends before its last announced child, which reports at most
-// kMaxEnclosingReports enclosing levels.
+// is complete, nor when it ends before its last announced child. That failure shows one
+// box; the at most kMaxEnclosingReports enclosing levels after it go to the log, of which
+// the first LogSummary::kFirstFew are written and the rest counted.
 TEST_F(TextTreeTest, DeepChainsReadAndWriteOnASmallStack) {
     constexpr int kDepth = 20000;
     put("deep.tre", chain(kDepth, true));
@@ -241,12 +270,12 @@ TEST_F(TextTreeTest, DeepChainsReadAndWriteOnASmallStack) {
     onSmallStack([&] { ok = readTextTree(*doc, path("cut.tre")); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(doc->nodeCount(), kDepth);
-    const auto b = readerBoxes();
-    ASSERT_EQ(b.size(), static_cast<size_t>(kMaxEnclosingReports) + 2);
-    EXPECT_EQ(b.front(), "Errore.TreeReadNodes: Input past end of file");
-    EXPECT_EQ(b[1], "Errore.TreeAddClass: Input past end of file");
-    EXPECT_EQ(b[b.size() - 2], "Errore.TreeAddClass: Input past end of file");
-    EXPECT_EQ(b.back(), "Errore.TreeRead.errRead:Input past end of file");
+    EXPECT_EQ(readerBoxes(), std::vector<std::string>{"Errore.TreeReadNodes: Input past end of file"});
+    std::vector<std::string> logged(LogSummary::kFirstFew, "Errore.TreeAddClass: Input past end of file");
+    logged.push_back("Errore.TreeRead.errRead:Input past end of file");
+    logged.push_back("readTextTree: " + std::to_string(kMaxEnclosingReports - LogSummary::kFirstFew) +
+                     " more \"Errore.TreeAddClass:\" left out of the log");
+    EXPECT_EQ(logTexts(), logged);
 }
 
 }  // namespace
