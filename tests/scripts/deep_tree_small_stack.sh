@@ -56,7 +56,7 @@ expand_all() { click $((WIDTH * 3 / 4)) "$BUTTON_Y"; }
 
 # Searches the deepest node through the search dialog.
 search_deepest() {
-  xsession_keys "$W" ctrl+f
+  xsession_keys "$W" ctrl+shift+f
   local s
   s="$(xsession_wait_window '^Search' 20)" || fail "the search dialog did not open ($1)"
   xsession_type "$s" "n$DEPTH"
@@ -101,6 +101,9 @@ answer_box 1 && fail "the search with a stack that holds the chain showed a mess
 quit "smaller stack"
 
 # ---- the main thread's stack
+# The first start left the view of deep.tre (the whole chain open) in the portable copy's
+# store; this start is to show the tree as a fresh one, so that view is forgotten.
+rm -f "$WORK/prog/views"
 start_limited 290000
 grep -q 'runs on the main thread' "$WORK/app.err" || fail "the editor did not say on standard error that it runs on the main thread"
 # The log line, below the buttons, tells it in the window: its text, selected and copied.
