@@ -164,7 +164,8 @@ Tree::Tree()
       mnuSave(mnuFile.add("mnuSave", "&Save")),
       mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
       mnuRecent(mnuFile.add("mnuRecent", "Recent files")),
-      mnuPrint((mnuFile.addSeparator("mnuSep1"), mnuFile.add("mnuPrint", "Print"))),
+      mnuPrint((mnuFile.add("mnuHistory", "&History..."), mnuFile.addSeparator("mnuSep1"),
+                mnuFile.add("mnuPrint", "Print"))),
       mnuConfigure((mnuFile.add("mnuPrintPreview", "Print preview..."), mnuFile.addSeparator("mnuSep2"),
                     mnuFile.add("mnuConfigure", "Configure"))),
       mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
@@ -344,6 +345,7 @@ Tree::Tree()
         recordChange("Rename", HistoryStep::fieldsChanged(n, before, fieldsOf(doc, n)));
     };
     addRearrangeCommands();
+    addHistoryCommand();
 }
 
 Tree::~Tree() = default;
@@ -577,7 +579,9 @@ bool Tree::saveXml() {
     const bool textTree = hasTextTreeExtension(*path);
     if (!confirmLossySave(textTree ? textTreeLoss(doc) : xmlLoss(doc), textTree)) return false;
     doc.currentFile = *path;
-    // Both writers report their own failures and leave the old file as it was.
+    // Both writers report their own failures and leave the old file as it was; what the
+    // file held before is kept in the version history.
+    const KeepVersions keep(textTree ? "tre" : "xml", doc.nodeCount());
     const bool saved = textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion)
                                 : saveXmlTree(doc, doc.currentFile);
     if (!saved) return false;

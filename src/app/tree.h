@@ -248,6 +248,20 @@ public:
     // Shows what Print would send in the platform's print preview.
     void mnuPrintPreview_Click();
 
+    // ---- the version history (tree_history.cpp) ----
+    // File's "History..." (owned by mnuFile).
+    MenuItem* mnuHistory = nullptr;
+    // Shows the history dialog for the current file; a version it chose is restored or
+    // opened as a new document.
+    void mnuHistory_Click();
+    // Puts the tree of version in place of the document's tree (the root's fields and
+    // everything below it) as one change under name that Undo takes back; the tree counts
+    // as changed.
+    void restoreVersion(const TreeDocument& version, const std::string& name);
+    // After the save prompt, a new document holding the tree of version, unsaved. False
+    // when the prompt was cancelled.
+    bool openVersionAsNew(const TreeDocument& version);
+
     // ---- drag state (nodes not owned) ----
     TreeNode* dragNode = nullptr;
     int32_t dragLevel = -1;
@@ -270,6 +284,8 @@ private:
     bool takeRecoveryCopy(const FoundCopy& copy);
     // Makes the rearranging menu items and wires them (called by the constructor).
     void addRearrangeCommands();
+    // Wires File > History... (called by the constructor).
+    void addHistoryCommand();
     // Moves the selected node, when can allows it, to child number newRow of newParent
     // (both worked out before the move) and records the change under name.
     void moveSelected(const std::string& name, bool (*can)(const TreeNode*), TreeNode* (*newParent)(TreeNode*),

@@ -381,7 +381,9 @@ TreeDiff diffTrees(const DiffTree& a, const DiffTree& b) {
             ++d.moved;
         }
     }
+    d.bOfA.assign(a.nodes.size(), -1);
     for (std::size_t k = 0; k < A.n(); ++k) {
+        if (A.match[k] >= 0) d.bOfA[static_cast<std::size_t>(A.orig[k])] = B.orig[static_cast<std::size_t>(A.match[k])];
         if (A.match[k] >= 0) continue;
         DiffChange c;
         c.kind = DiffKind::Removed;

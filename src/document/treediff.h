@@ -89,6 +89,8 @@ struct TreeDiff {
     // ones in A's preorder.
     std::vector<DiffChange> changes;
     std::size_t added = 0, removed = 0, changed = 0, moved = 0;
+    // For each node of A, the node of B it was matched with (-1: removed).
+    std::vector<std::int32_t> bOfA;
     bool empty() const { return changes.empty(); }
 };
 
