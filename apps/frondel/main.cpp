@@ -25,8 +25,6 @@
 #include <string>
 
 #include "app/tree.h"
-#include "app/versions.h"
-#include "support/generale.h"
 #include "qt/qtplatform.h"
 #include "support/version.h"
 
@@ -90,17 +88,14 @@ int runEditor(int argc, char** argv) {
         tree.load();
         // Every file the editor replaces keeps its versions; a save whose versions could
         // not be kept says so once in the window's log line.
-        frondel::keepVersions([&tree](const std::string& message) {
-            tree.txtLog.setText(message);
-            frondel::writeLog(1, 0, message);
-        });
+        tree.keepVersionsOfSaves();
         qtPlatform.show(tree);
         // The window is shown first, holding the root node; then unsaved work left by an
         // editor that stopped is offered and FILE is read, so that every message about them
         // has the window as its owner (a box paints the window behind it while it waits).
         tree.startUp(args.isEmpty() ? std::string() : args.first().toStdString());
         rc = QApplication::exec();
-        frondel::keepVersions({});
+        frondel::Tree::stopKeepingVersions();
         // The windows go before the forms they show.
         qtPlatform.releaseWindows();
     }

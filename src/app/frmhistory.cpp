@@ -23,7 +23,7 @@ bool reported(F&& body) {
     }
 }
 
-constexpr const char* kTreeCaption = "T&ree of the version:";
+constexpr const char* kTreeCaption = "&Tree of the version:";
 
 }  // namespace
 
@@ -242,7 +242,7 @@ void frmHistory::cmdCompare_Click() {
     tvTree.forEach([&](TreeNode* n) {
         if (marked.count(n)) changes_.push_back(n);
     });
-    lblTree.setCaption("Version " + std::to_string(shownNumber_) + " against the current tree (" +
+    lblTree.setCaption("&Tree: version " + std::to_string(shownNumber_) + " against the current tree (" +
                        std::to_string(d.changes.size()) + " changes):");
     lblLegend.setVisible(true);
     enableButtons();

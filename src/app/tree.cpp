@@ -581,9 +581,10 @@ bool Tree::saveXml() {
     doc.currentFile = *path;
     // Both writers report their own failures and leave the old file as it was; what the
     // file held before is kept in the version history.
-    const KeepVersions keep(textTree ? "tre" : "xml", doc.nodeCount());
-    const bool saved = textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion)
-                                : saveXmlTree(doc, doc.currentFile);
+    const bool saved = [&] {
+        const KeepVersions keep(textTree ? "tre" : "xml", doc.nodeCount());
+        return textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion) : saveXmlTree(doc, doc.currentFile);
+    }();
     if (!saved) return false;
     doc.treeModified = false;
     // The file read only partly now holds the tree: nothing more of it can be lost.

@@ -251,6 +251,12 @@ public:
     // ---- the version history (tree_history.cpp) ----
     // File's "History..." (owned by mnuFile).
     MenuItem* mnuHistory = nullptr;
+    // Makes every file this process replaces through the atomic writer in a document
+    // save keep its versions in the history (keepVersions); a save whose versions could not
+    // be kept says so once in the log line (txtLog) and in the log file. stopKeepingVersions
+    // ends that (before the window goes).
+    void keepVersionsOfSaves();
+    static void stopKeepingVersions();
     // Shows the history dialog for the current file; a version it chose is restored or
     // opened as a new document.
     void mnuHistory_Click();

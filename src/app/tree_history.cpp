@@ -13,6 +13,7 @@
 #include "document/treediff.h"
 #include "support/dirlist.h"
 #include "support/errors.h"
+#include "support/generale.h"
 #include "support/platform.h"
 
 namespace frondel {
@@ -21,6 +22,15 @@ void Tree::addHistoryCommand() {
     mnuHistory = mnuFile.find("mnuHistory");
     mnuHistory->onClick = [this] { mnuHistory_Click(); };
 }
+
+void Tree::keepVersionsOfSaves() {
+    keepVersions([this](const std::string& message) {
+        txtLog.setText(message);
+        writeLog(1, 0, message);
+    });
+}
+
+void Tree::stopKeepingVersions() { keepVersions({}); }
 
 void Tree::mnuHistory_Click() {
     const std::string file = doc.currentFile;

@@ -84,9 +84,9 @@ void keepVersions(std::function<void(const std::string& message)> report) {
                 report("The version history was damaged; it was moved aside as " + store.movedAside() +
                        " and a new one started.");
         } catch (...) {
-            const std::string what = r.oldBytes ? "the version it replaced and the one saved now were"
-                                                : "the version saved now was";
-            report(key + " was saved, but " + what + " not kept in the history: " + currentErrorDescription());
+            const std::string what = r.oldBytes ? "the version it replaced and the one saved now" : "the version saved now";
+            report("Not kept in the history: " + what + " of " + key + " (the file itself was saved). " +
+                   currentErrorDescription());
         }
     });
 }
