@@ -206,6 +206,9 @@ std::optional<AppFolders>& runFolders() {
     return folders;
 }
 
+// The state folder of the run, where the version history is kept.
+std::string cliStateFolder() { return runFolders() ? runFolders()->stateFolder : platform().folders().stateFolder; }
+
 // Installs a CliPlatform for the life of the object and restores the one before.
 class PlatformScope {
 public:
@@ -769,7 +772,7 @@ int cmdHistory(const std::vector<std::string>& args, std::ostream& out, std::ost
     const std::string& file = files[0];
     PlatformScope scope(err);
     const std::string key = historyKey(file);
-    VersionStore store(historyDatabasePath());
+    VersionStore store(historyDatabasePath(cliStateFolder()));
     if (!show.empty()) {
         const VersionInfo v = versionOf(store, file, key, versionNumber(show, "--show"));
         const std::string bytes = store.content(key, v.number);
@@ -804,7 +807,7 @@ DiffTree diffSide(const std::string& operand, std::ostream& err) {
     if (version) {
         const std::string file = operand.substr(0, at);
         const std::string key = historyKey(file);
-        VersionStore store(historyDatabasePath());
+        VersionStore store(historyDatabasePath(cliStateFolder()));
         const VersionInfo v = versionOf(store, file, key, versionNumber(operand.substr(at + 1), "FILE@N"));
         tree = diffTreeOf(readVersion(store.content(key, v.number), v.format)->doc);
     } else {
@@ -842,7 +845,9 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
     // kept says so on the error stream.
     struct VersionKeeping {
         explicit VersionKeeping(bool on, std::ostream& err) : on(on) {
-            if (on) keepVersions([&err](const std::string& message) { err << "frondel-cli: " << message << '\n'; });
+            if (on)
+                keepVersions([&err](const std::string& message) { err << "frondel-cli: " << message << '\n'; },
+                             cliStateFolder);
         }
         ~VersionKeeping() {
             if (on) keepVersions({});

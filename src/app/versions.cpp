@@ -23,7 +23,8 @@ namespace frondel {
 
 namespace fs = std::filesystem;
 
-std::string historyDatabasePath() { return platform().folders().stateFolder + "/history.sqlite"; }
+std::string historyDatabasePath(const std::string& stateFolder) { return stateFolder + "/history.sqlite"; }
+std::string historyDatabasePath() { return historyDatabasePath(platform().folders().stateFolder); }
 
 bool historyEnabled() {
     const cOption& o = globalOptions();
@@ -64,18 +65,19 @@ std::string formatOfBytes(const std::string& bytes) {
     return head.substr(0, 8) == "VERSION " ? "tre" : "xml";
 }
 
-void keepVersions(std::function<void(const std::string& message)> report) {
+void keepVersions(std::function<void(const std::string& message)> report, std::function<std::string()> stateFolder) {
     if (!report) {
         setReplaceObserver({});
         return;
     }
-    setReplaceObserver([report = std::move(report)](const ReplacedFile& r) {
+    setReplaceObserver([report = std::move(report), stateFolder = std::move(stateFolder)](const ReplacedFile& r) {
         if (!historyEnabled()) return;
         const std::string key = historyKey(r.path);
         try {
             std::string why;
-            if (!ensureFolder(platform().folders().stateFolder, why)) throw AppError(err::PathNotFound, why);
-            VersionStore store(historyDatabasePath());
+            const std::string folder = stateFolder ? stateFolder() : platform().folders().stateFolder;
+            if (!ensureFolder(folder, why)) throw AppError(err::PathNotFound, why);
+            VersionStore store(historyDatabasePath(folder));
             const auto now = static_cast<std::int64_t>(std::time(nullptr));
             VersionMeta before{r.oldTime, r.oldBytes ? formatOfBytes(*r.oldBytes) : std::string(), -1};
             VersionMeta after{now, r.format, r.nodes};

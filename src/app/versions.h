@@ -21,8 +21,9 @@
 
 namespace frondel {
 
-// folders().stateFolder + "/history.sqlite".
+// stateFolder + "/history.sqlite"; without an argument in folders().stateFolder.
 std::string historyDatabasePath();
+std::string historyDatabasePath(const std::string& stateFolder);
 bool historyEnabled();
 std::uint64_t historySizeCap();
 
@@ -38,8 +39,10 @@ std::string formatOfBytes(const std::string& bytes);
 // versions in the store at historyDatabasePath(), while the history is on. A save whose
 // versions could not be kept (full disk, read-only folder, a database locked too long)
 // is told once through report, naming the file and the versions lost; the save itself
-// is never affected. An empty report turns the keeping off.
-void keepVersions(std::function<void(const std::string& message)> report);
+// is never affected. An empty report turns the keeping off. stateFolder, when given,
+// names the folder of the store at each save (else folders().stateFolder).
+void keepVersions(std::function<void(const std::string& message)> report,
+                  std::function<std::string()> stateFolder = {});
 
 // A stored version read into a tree of its own (a form holding one tree view).
 struct VersionTree {

@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,8 +108,10 @@ std::vector<std::size_t> thinVersions(const std::vector<std::int64_t>& times, st
 
 namespace {
 
-// A damaged database file (thrown inside the store only).
+// A damaged database file, and one locked by another connection (thrown inside the
+// store only: the operation is tried again, or given up with an AppError).
 struct Damaged {};
+struct Busy {};
 
 std::string describeStore(const std::string& db, const std::string& what) {
     return "the version history " + db + ": " + what;
@@ -122,10 +126,7 @@ std::string describeStore(const std::string& db, const std::string& what) {
         throw Damaged{};
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        throw AppError(err::PathFileAccess,
-                       errorDescription(err::PathFileAccess) + ": " +
-                           describeStore(path, "locked by another program for more than " +
-                                                   std::to_string(kLockWaitMs / 1000) + " seconds"));
+        throw Busy{};
     case SQLITE_FULL:
         throw AppError(err::DiskFull, errorDescription(err::DiskFull) + ": " + describeStore(path, msg));
     case SQLITE_READONLY:
@@ -211,7 +212,7 @@ class VersionStore::Db {
 public:
     // Opens the database; with create, makes the file (owner-only) when it is missing.
     // Without create a missing file leaves db() null.
-    Db(const std::string& path, bool create) : path_(path) {
+    Db(const std::string& path, bool create, int waitMs) : path_(path) {
         int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
         if (fd < 0) {
             const int e = errno;
@@ -243,11 +244,16 @@ public:
                 throw;
             }
         }
-        sqlite3_busy_timeout(db_, kLockWaitMs);
-        sqlite3_extended_result_codes(db_, 1);
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=NORMAL");
-        exec(kSchema);
+        try {
+            sqlite3_busy_timeout(db_, waitMs);
+            sqlite3_extended_result_codes(db_, 1);
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=NORMAL");
+            exec(kSchema);
+        } catch (...) {
+            sqlite3_close(std::exchange(db_, nullptr));
+            throw;
+        }
     }
     ~Db() {
         if (db_) {
@@ -289,12 +295,27 @@ VersionStore::VersionStore(std::string dbPath) : dbPath_(std::move(dbPath)) {}
 
 template <class F>
 auto VersionStore::withDb(bool create, F&& body) {
-    for (int attempt = 0;; ++attempt) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kLockWaitMs);
+    bool startedAnew = false;
+    for (;;) {
         try {
-            Db db(dbPath_, create);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            Db db(dbPath_, create, static_cast<int>(std::max<long long>(1, left)));
             return body(db);
+        } catch (const Busy&) {
+            // The busy handler waits for most locks; a few (another connection setting the
+            // journal up, a read that must become a write) are given back at once. Both
+            // are tried again until the wait is over.
+            if (Clock::now() >= deadline)
+                throw AppError(err::PathFileAccess,
+                               errorDescription(err::PathFileAccess) + ": " +
+                                   describeStore(dbPath_, "locked by another program for more than " +
+                                                              std::to_string(kLockWaitMs / 1000) + " seconds"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
         } catch (const Damaged&) {
-            if (attempt > 0)
+            if (startedAnew)
                 throw AppError(err::DeviceIOError, errorDescription(err::DeviceIOError) + ": " +
                                                        describeStore(dbPath_, "damaged, and a new one cannot be made"));
         }
@@ -319,6 +340,7 @@ auto VersionStore::withDb(bool create, F&& body) {
         }
         movedAside_ = aside;
         create = true;
+        startedAnew = true;
     }
 }
 

@@ -204,17 +204,21 @@ TEST_F(StoreTest, ALockHeldLongerThanTheWaitFailsAndOneShorterIsWaitedFor) {
 }
 
 TEST_F(StoreTest, TwoWritersAtOnceBothKeepTheirVersions) {
+    // Two editors saving one file and another each, at the same moments, on a database
+    // neither has made yet.
     std::vector<std::thread> writers;
     for (int w = 0; w < 2; ++w) {
         writers.emplace_back([&, w] {
             VersionStore mine(db);
             for (int i = 0; i < 20; ++i) {
-                const std::string path = "/w" + std::to_string(w) + ".xml";
-                mine.recordReplace(path, std::nullopt, {}, std::to_string(i), at(kNow + i), kNow + i);
+                const std::string bytes = std::to_string(w) + "-" + std::to_string(i);
+                mine.recordReplace(file, std::nullopt, {}, bytes, at(kNow + i), kNow + i);
+                mine.recordReplace("/w" + std::to_string(w) + ".xml", std::nullopt, {}, bytes, at(kNow + i), kNow + i);
             }
         });
     }
     for (auto& t : writers) t.join();
+    EXPECT_EQ(store.list(file).size(), 40u);
     EXPECT_EQ(store.list("/w0.xml").size(), 20u);
     EXPECT_EQ(store.list("/w1.xml").size(), 20u);
 }
