@@ -54,7 +54,9 @@ std::string inflateStored(std::string_view blob, std::uint64_t size) {
     const auto bad = [] {
         return AppError(err::DeviceIOError, "Device I/O error: a stored version is damaged");
     };
-    if (size > kMaxReadBytes) throw bad();
+    // zlib packs at most about 1032 bytes into one: a larger size is a damaged record, and
+    // is refused before any memory is taken for it.
+    if (size > kMaxReadBytes || size > static_cast<std::uint64_t>(blob.size()) * 1032 + 64) throw bad();
     std::string out(static_cast<std::size_t>(size), '\0');
     // inflate by hand rather than uncompress(), so that a blob with bytes after its end,
     // or one that would give more than size bytes, is refused.
