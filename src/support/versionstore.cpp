@@ -120,8 +120,14 @@ std::string describeStore(const std::string& db, const std::string& what) {
 }
 
 [[noreturn]] void raiseSqlite(sqlite3* db, int rc, const std::string& path) {
-    const int primary = rc & 0xff;
-    const std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    int primary = rc & 0xff;
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    // A write that failed for want of room is a full disk, whatever step of the journal
+    // it hit.
+    if (const int e = db ? sqlite3_system_errno(db) : 0; primary == SQLITE_IOERR && (e == ENOSPC || e == EDQUOT)) {
+        primary = SQLITE_FULL;
+        msg = std::strerror(e);
+    }
     switch (primary) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
