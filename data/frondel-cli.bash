@@ -3,7 +3,7 @@ _frondel_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="tree convert print form options --help --version"
+    local commands="tree convert print form options history diff --help --version"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         return
@@ -18,7 +18,7 @@ _frondel_cli() {
             COMPREPLY=($(compgen -W "xml nodexml tre ini" -- "$cur"))
             return
             ;;
-        --sep | --pattern)
+        --sep | --pattern | --restore)
             return
             ;;
         --pdf | --save | --xml)
@@ -34,6 +34,13 @@ _frondel_cli() {
         print) options="--as --sep --pattern --ini --pdf" ;;
         form) options="--save --xml --show" ;;
         options) options="--show" ;;
+        history)
+            if [[ $prev == --show ]]; then
+                return
+            fi
+            options="--show --restore --to"
+            ;;
+        diff) options="" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
