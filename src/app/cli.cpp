@@ -843,12 +843,15 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
     if (hooks.folders) runFolders() = hooks.folders();
     // Files this run replaces keep their versions; a save whose versions could not be
     // kept says so on the error stream.
+    // The history settings come from the run's settings file, read for them alone.
     struct VersionKeeping {
         explicit VersionKeeping(bool on, std::ostream& err) : on(on) {
-            if (on)
-                keepVersions([&err](const std::string& message) { err << "frondel-cli: " << message << '\n'; },
-                             cliStateFolder);
+            if (!on) return;
+            settings.iniread(runFolders() ? runFolders()->settingsFile : defaultIniPath());
+            keepVersions([&err](const std::string& message) { err << "frondel-cli: " << message << '\n'; },
+                         cliStateFolder, [this]() -> const cOption& { return settings; });
         }
+        cOption settings;
         ~VersionKeeping() {
             if (on) keepVersions({});
         }

@@ -26,13 +26,12 @@ namespace fs = std::filesystem;
 std::string historyDatabasePath(const std::string& stateFolder) { return stateFolder + "/history.sqlite"; }
 std::string historyDatabasePath() { return historyDatabasePath(platform().folders().stateFolder); }
 
-bool historyEnabled() {
-    const cOption& o = globalOptions();
-    return !o.hasKey("HISTORY") || o.getIntVal("HISTORY") != 0;
-}
+bool historyEnabled() { return historyEnabled(globalOptions()); }
+std::uint64_t historySizeCap() { return historySizeCap(globalOptions()); }
 
-std::uint64_t historySizeCap() {
-    const cOption& o = globalOptions();
+bool historyEnabled(const cOption& o) { return !o.hasKey("HISTORY") || o.getIntVal("HISTORY") != 0; }
+
+std::uint64_t historySizeCap(const cOption& o) {
     if (!o.hasKey("HISTORYMB")) return kDefaultHistoryCap;
     const int mb = o.getIntVal("HISTORYMB");
     return mb > 0 ? static_cast<std::uint64_t>(mb) << 20 : kDefaultHistoryCap;
@@ -65,13 +64,16 @@ std::string formatOfBytes(const std::string& bytes) {
     return head.substr(0, 8) == "VERSION " ? "tre" : "xml";
 }
 
-void keepVersions(std::function<void(const std::string& message)> report, std::function<std::string()> stateFolder) {
+void keepVersions(std::function<void(const std::string& message)> report, std::function<std::string()> stateFolder,
+                  std::function<const cOption&()> settings) {
     if (!report) {
         setReplaceObserver({});
         return;
     }
-    setReplaceObserver([report = std::move(report), stateFolder = std::move(stateFolder)](const ReplacedFile& r) {
-        if (!historyEnabled()) return;
+    setReplaceObserver([report = std::move(report), stateFolder = std::move(stateFolder),
+                        settings = std::move(settings)](const ReplacedFile& r) {
+        const cOption& options = settings ? settings() : globalOptions();
+        if (!historyEnabled(options)) return;
         const std::string key = historyKey(r.path);
         try {
             std::string why;
@@ -81,7 +83,7 @@ void keepVersions(std::function<void(const std::string& message)> report, std::f
             const auto now = static_cast<std::int64_t>(std::time(nullptr));
             VersionMeta before{r.oldTime, r.oldBytes ? formatOfBytes(*r.oldBytes) : std::string(), -1};
             VersionMeta after{now, r.format, r.nodes};
-            store.recordReplace(key, r.oldBytes, before, r.newBytes, after, now, historySizeCap());
+            store.recordReplace(key, r.oldBytes, before, r.newBytes, after, now, historySizeCap(options));
             if (!store.movedAside().empty())
                 report("The version history was damaged; it was moved aside as " + store.movedAside() +
                        " and a new one started.");

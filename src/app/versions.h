@@ -24,6 +24,10 @@ namespace frondel {
 // stateFolder + "/history.sqlite"; without an argument in folders().stateFolder.
 std::string historyDatabasePath();
 std::string historyDatabasePath(const std::string& stateFolder);
+class cOption;
+// The two settings as an option store holds them (globalOptions() without an argument).
+bool historyEnabled(const cOption& options);
+std::uint64_t historySizeCap(const cOption& options);
 bool historyEnabled();
 std::uint64_t historySizeCap();
 
@@ -40,9 +44,11 @@ std::string formatOfBytes(const std::string& bytes);
 // versions could not be kept (full disk, read-only folder, a database locked too long)
 // is told once through report, naming the file and the versions lost; the save itself
 // is never affected. An empty report turns the keeping off. stateFolder, when given,
-// names the folder of the store at each save (else folders().stateFolder).
+// names the folder of the store at each save (else folders().stateFolder); settings, when
+// given, the option store the two settings are read from (else globalOptions()).
 void keepVersions(std::function<void(const std::string& message)> report,
-                  std::function<std::string()> stateFolder = {});
+                  std::function<std::string()> stateFolder = {},
+                  std::function<const cOption&()> settings = {});
 
 // A stored version read into a tree of its own (a form holding one tree view).
 struct VersionTree {

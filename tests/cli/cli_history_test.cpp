@@ -165,6 +165,13 @@ TEST_F(CliHistoryTest, UsageErrorsAndMissingVersions) {
     EXPECT_EQ(readBytes(target).find("gamma") != std::string::npos, true) << "nothing was restored";
 }
 
+TEST_F(CliHistoryTest, TheSettingsFileCanTurnTheHistoryOff) {
+    put("FRONDEL.ini", "[Utente]\r\nHISTORY=Conserva le versioni dei file salvati|-1|0\r\n");
+    threeSaves();
+    EXPECT_FALSE(fs::exists(dir / "history.sqlite"));
+    EXPECT_EQ(cli({"history", target}).out, "");
+}
+
 TEST_F(CliHistoryTest, ConvertWritesItsFileWhenTheStoreIsLocked) {
     threeSaves();
     sqlite3* other = nullptr;
