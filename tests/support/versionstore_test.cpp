@@ -76,6 +76,12 @@ TEST_F(StoreTest, KeepsTheOldAndTheNewBytesAndEachContentOnce) {
     sqlite3_close(h);
 }
 
+TEST_F(StoreTest, AnEmptyFileIsAVersionToo) {
+    store.recordReplace(file, std::string(), at(kNow - 1), "now", at(kNow), kNow);
+    EXPECT_EQ(store.content(file, 1), "");
+    EXPECT_EQ(store.content(file, 2), "now");
+}
+
 TEST_F(StoreTest, NumbersAreNeverReusedAndOtherFilesAreApart) {
     store.recordReplace(file, std::nullopt, {}, "a", at(kNow), kNow);
     store.recordReplace(file, std::string("a"), at(kNow), "b", at(kNow + 1), kNow + 1);
