@@ -186,25 +186,58 @@ std::string versionAs(const std::string& bytes, const std::string& fromFormat, c
 }
 
 std::vector<VersionRow> historyRows(VersionStore& store, const std::string& key) {
+    const std::vector<VersionInfo> infos = store.list(key);
     std::vector<VersionRow> rows;
+    rows.reserve(infos.size());
+    // The tree of the version before, when it was read for the row before.
     DiffTree previous;
-    bool havePrevious = false;
-    for (VersionInfo& info : store.list(key)) {
+    std::int64_t previousNumber = -1;
+    const auto treeOf = [&](const VersionInfo& v, std::int32_t& nodes) {
+        const std::unique_ptr<VersionTree> t =
+            readVersion(store.content(key, v.number), v.format.empty() ? "xml" : v.format);
+        nodes = t->doc.nodeCount();
+        return diffTreeOf(t->doc);
+    };
+    for (std::size_t i = 0; i < infos.size(); ++i) {
         VersionRow row;
-        row.info = std::move(info);
-        const std::unique_ptr<VersionTree> tree =
-            readVersion(store.content(key, row.info.number), row.info.format.empty() ? "xml" : row.info.format);
-        row.nodes = row.info.nodes >= 0 ? row.info.nodes : tree->doc.nodeCount();
-        DiffTree now = diffTreeOf(tree->doc);
-        if (havePrevious) {
+        row.info = infos[i];
+        const std::int64_t against = i > 0 ? infos[i - 1].number : 0;
+        if (row.info.summary && row.info.summary->against == against) {
+            // Worked out before, against the same version: taken as kept.
+            const VersionSummary& s = *row.info.summary;
+            row.nodes = s.nodes;
+            row.added = static_cast<std::size_t>(s.added);
+            row.removed = static_cast<std::size_t>(s.removed);
+            row.changed = static_cast<std::size_t>(s.changed);
+            row.moved = static_cast<std::size_t>(s.moved);
+            rows.push_back(std::move(row));
+            continue;
+        }
+        std::int32_t nodes = -1;
+        DiffTree now = treeOf(row.info, nodes);
+        row.nodes = row.info.nodes >= 0 ? row.info.nodes : nodes;
+        if (i > 0) {
+            if (previousNumber != against) {
+                std::int32_t ignored = -1;
+                previous = treeOf(infos[i - 1], ignored);
+            }
             const TreeDiff d = diffTrees(previous, now);
             row.added = d.added;
             row.removed = d.removed;
             row.changed = d.changed;
             row.moved = d.moved;
         }
+        try {
+            store.keepSummary(key, row.info.number,
+                              VersionSummary{against, row.nodes, static_cast<std::int64_t>(row.added),
+                                             static_cast<std::int64_t>(row.removed),
+                                             static_cast<std::int64_t>(row.changed),
+                                             static_cast<std::int64_t>(row.moved)});
+        } catch (...) {
+            // Not kept: it is worked out again next time.
+        }
         previous = std::move(now);
-        havePrevious = true;
+        previousNumber = row.info.number;
         rows.push_back(std::move(row));
     }
     return rows;

@@ -75,7 +75,9 @@ struct VersionRow {
 };
 
 // Every version of the file, oldest first, with node counts and changes against the one
-// before. Throws AppError from the store.
+// before. What is worked out is kept in the store (keepSummary), so that a version is read
+// and compared only once while the version before it stays the same. Throws AppError from
+// the store.
 std::vector<VersionRow> historyRows(VersionStore& store, const std::string& key);
 
 // "2027-01-01 10:00:00" in local time.

@@ -209,6 +209,10 @@ CREATE TABLE IF NOT EXISTS file(path TEXT PRIMARY KEY, last INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS version(
   path TEXT NOT NULL, number INTEGER NOT NULL, time INTEGER NOT NULL, size INTEGER NOT NULL,
   format TEXT NOT NULL, nodes INTEGER NOT NULL, hash TEXT NOT NULL, PRIMARY KEY(path, number));
+CREATE TABLE IF NOT EXISTS summary(
+  path TEXT NOT NULL, number INTEGER NOT NULL, against INTEGER NOT NULL, nodes INTEGER NOT NULL,
+  added INTEGER NOT NULL, removed INTEGER NOT NULL, changed INTEGER NOT NULL, moved INTEGER NOT NULL,
+  PRIMARY KEY(path, number));
 CREATE INDEX IF NOT EXISTS version_time ON version(time);
 CREATE INDEX IF NOT EXISTS version_hash ON version(hash);
 )";
@@ -291,7 +295,13 @@ public:
     }
     Statement prepare(const char* sql) { return Statement(db_, sql, path_); }
     // Content no version refers to any more goes.
-    void dropUnusedContent() { prepare("DELETE FROM content WHERE hash NOT IN (SELECT hash FROM version)").run(); }
+    // Content and summaries no version refers to any more go.
+    void dropUnusedContent() {
+        prepare("DELETE FROM content WHERE hash NOT IN (SELECT hash FROM version)").run();
+        prepare("DELETE FROM summary WHERE NOT EXISTS "
+                "(SELECT 1 FROM version v WHERE v.path = summary.path AND v.number = summary.number)")
+            .run();
+    }
 
 private:
     std::string path_;
@@ -494,7 +504,9 @@ std::vector<VersionInfo> VersionStore::list(const std::string& path) {
         std::vector<VersionInfo> out;
         if (!db.db()) return out;
         Statement q = db.prepare(
-            "SELECT number, time, size, format, nodes, hash FROM version WHERE path = ?1 ORDER BY number");
+            "SELECT v.number, v.time, v.size, v.format, v.nodes, v.hash, s.against, s.nodes, s.added, s.removed, "
+            "s.changed, s.moved, s.number IS NOT NULL FROM version v LEFT JOIN summary s "
+            "ON s.path = v.path AND s.number = v.number WHERE v.path = ?1 ORDER BY v.number");
         q.bind(1, path);
         while (q.step()) {
             VersionInfo v;
@@ -504,6 +516,10 @@ std::vector<VersionInfo> VersionStore::list(const std::string& path) {
             v.format = q.text(3);
             v.nodes = static_cast<std::int32_t>(q.integer(4));
             v.hash = q.text(5);
+            if (q.integer(12) != 0) {
+                v.summary = VersionSummary{q.integer(6), static_cast<std::int32_t>(q.integer(7)), q.integer(8),
+                                           q.integer(9), q.integer(10), q.integer(11)};
+            }
             out.push_back(std::move(v));
         }
         return out;
@@ -528,6 +544,25 @@ std::string VersionStore::content(const std::string& path, std::int64_t number) 
             throw AppError(err::DeviceIOError, errorDescription(err::DeviceIOError) + ": version " +
                                                    std::to_string(number) + " of " + path + " is damaged");
         return bytes;
+    });
+}
+
+void VersionStore::keepSummary(const std::string& path, std::int64_t number, const VersionSummary& summary) {
+    withDb(false, [&](Db& db) {
+        if (!db.db()) return;
+        Statement q = db.prepare(
+            "INSERT OR REPLACE INTO summary(path, number, against, nodes, added, removed, changed, moved) "
+            "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8 WHERE EXISTS "
+            "(SELECT 1 FROM version WHERE path = ?1 AND number = ?2)");
+        q.bind(1, path)
+            .bind(2, number)
+            .bind(3, summary.against)
+            .bind(4, static_cast<std::int64_t>(summary.nodes))
+            .bind(5, summary.added)
+            .bind(6, summary.removed)
+            .bind(7, summary.changed)
+            .bind(8, summary.moved);
+        q.run();
     });
 }
 

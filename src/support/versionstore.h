@@ -38,6 +38,15 @@ struct VersionMeta {
     std::int32_t nodes = -1; // -1 when unknown
 };
 
+// What the caller worked out of a version once, kept so that it need not be worked out
+// again: its node count and its changes against the version numbered against.
+struct VersionSummary {
+    std::int64_t against = 0;  // the version compared with (0: none, the first)
+    std::int32_t nodes = -1;
+    std::int64_t added = 0, removed = 0, changed = 0, moved = 0;
+    bool operator==(const VersionSummary&) const = default;
+};
+
 struct VersionInfo {
     std::int64_t number = 0;  // 1 for the file's first version
     std::int64_t time = 0;
@@ -45,6 +54,7 @@ struct VersionInfo {
     std::string format;
     std::int32_t nodes = -1;
     std::string hash;         // SHA-256, 64 lower-case hex digits
+    std::optional<VersionSummary> summary;  // as last kept by keepSummary
 };
 
 // The lower-case hex SHA-256 of bytes.
@@ -81,6 +91,9 @@ public:
     std::vector<VersionInfo> list(const std::string& path);
     // The bytes of version number of the file.
     std::string content(const std::string& path, std::int64_t number);
+    // Keeps what the caller worked out of version number of the file (replacing what was
+    // kept; nothing happens when the version is gone).
+    void keepSummary(const std::string& path, std::int64_t number, const VersionSummary& summary);
     // Removes one version / all versions of the file (content no longer used goes too).
     void remove(const std::string& path, std::int64_t number);
     void clear(const std::string& path);

@@ -14,6 +14,7 @@
 #include "common/filebytes.h"
 #include "document/treediff.h"
 #include "support/dirlist.h"
+#include "support/errors.h"
 
 namespace frondel::testing {
 namespace {
@@ -162,6 +163,30 @@ TEST_F(HistoryTest, EscClosesAndEveryButtonHasAnAccessKey) {
     });
     EXPECT_TRUE(sameTree(diffTreeOf(tree->doc), third)) << "closing changed nothing";
     EXPECT_FALSE(tree->doc.treeModified);
+}
+
+// A version's node count and changes are worked out once and kept; a version that comes
+// to follow another one (the one between went) is compared again.
+TEST_F(HistoryTest, ChangesAreWorkedOutOnceAgainstTheSameVersion) {
+    saveThreeTimes();
+    VersionStore store(historyDatabasePath());
+    const std::string key = historyKey(file);
+    const std::vector<VersionRow> first = historyRows(store, key);
+    ASSERT_EQ(first.size(), 3u);
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(historyDatabasePath().c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "UPDATE content SET data = x'00'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    std::vector<VersionRow> again;
+    ASSERT_NO_THROW(again = historyRows(store, key)) << "no version was read again";
+    ASSERT_EQ(again.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(again[i].nodes, first[i].nodes);
+        EXPECT_EQ(again[i].added, first[i].added);
+        EXPECT_EQ(again[i].changed, first[i].changed);
+    }
+    store.remove(key, 2);
+    EXPECT_THROW(historyRows(store, key), AppError) << "the third is compared with the first now";
 }
 
 TEST_F(HistoryTest, AFileNeverSavedHasNoHistory) {

@@ -76,6 +76,22 @@ TEST_F(StoreTest, KeepsTheOldAndTheNewBytesAndEachContentOnce) {
     sqlite3_close(h);
 }
 
+TEST_F(StoreTest, SummariesAreKeptWithTheirVersionAndGoWithIt) {
+    store.recordReplace(file, std::string("a"), at(kNow - 1), "b", at(kNow), kNow);
+    const VersionSummary s{1, 4, 1, 2, 3, 4};
+    store.keepSummary(file, 2, s);
+    store.keepSummary(file, 9, s);  // no such version: nothing kept
+    auto list = store.list(file);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_FALSE(list[0].summary.has_value());
+    EXPECT_EQ(list[1].summary, s);
+    store.remove(file, 2);
+    store.recordReplace(file, std::string("a"), at(kNow - 1), "c", at(kNow + 1), kNow + 1);
+    list = store.list(file);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_FALSE(list[1].summary.has_value());
+}
+
 TEST_F(StoreTest, AnEmptyFileIsAVersionToo) {
     store.recordReplace(file, std::string(), at(kNow - 1), "now", at(kNow), kNow);
     EXPECT_EQ(store.content(file, 1), "");
