@@ -3,7 +3,7 @@ _frondel_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="tree convert print form options find replace --help --version"
+    local commands="tree convert print form options find replace history diff --help --version"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         return
@@ -26,7 +26,7 @@ _frondel_cli() {
             COMPREPLY=($(compgen -W "names tags both" -- "$cur"))
             return
             ;;
-        --sep | --pattern)
+        --sep | --pattern | --restore)
             return
             ;;
         --pdf | --save | --xml)
@@ -44,6 +44,13 @@ _frondel_cli() {
         options) options="--show" ;;
         find) options="--regex --case --words --in" ;;
         replace) options="--regex --case --words --in --to" ;;
+        history)
+            if [[ $prev == --show ]]; then
+                return
+            fi
+            options="--show --restore --to"
+            ;;
+        diff) options="" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

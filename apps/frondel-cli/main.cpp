@@ -65,6 +65,7 @@ private:
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     frondel::CliHooks hooks;
+    hooks.keepVersions = true;
     hooks.folders = [] { return frondel::locateFolders(frondel::executableFolder(), frondel::processEnvironment()); };
     hooks.pdfPrinter = [](const std::string& path, std::string& reason) -> std::unique_ptr<frondel::Printer> {
         (void)reason;

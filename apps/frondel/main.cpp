@@ -136,6 +136,9 @@ int runEditor(int argc, char** argv) {
     {
         frondel::Tree tree;
         tree.load();
+        // Every file the editor replaces keeps its versions; a save whose versions could
+        // not be kept says so once in the window's log line.
+        tree.keepVersionsOfSaves();
         qtPlatform.show(tree);
         // The window is shown first, holding the root node; then unsaved work left by an
         // editor that stopped is offered and FILE is read, so that every message about them
@@ -145,6 +148,7 @@ int runEditor(int argc, char** argv) {
         const frondel::NodeTreeView* view = window ? window->treeView("TreeView1") : nullptr;
         if (view && view->depthLimit() < frondel::kMaxNodeCount) tellDepthLimit(tree, view->depthLimit());
         rc = QApplication::exec();
+        frondel::Tree::stopKeepingVersions();
         // The windows go before the forms they show.
         qtPlatform.releaseWindows();
     }

@@ -12,6 +12,7 @@
 
 #include "app/finder.h"
 #include "app/tree.h"
+#include "app/versions.h"
 #include "document/document.h"
 #include "document/subtree.h"
 #include "dynform/cdyncontrol.h"
@@ -34,6 +35,7 @@
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/version.h"
+#include "support/versionstore.h"
 #include "support/winsys/control.h"
 #include "support/winsys/form.h"
 #include "support/winsys/treeview.h"
@@ -100,6 +102,19 @@ Commands:
       matches (exit status 1) or when a new name would be empty or longer than 32767
       characters.
 
+  history FILE [--show N [--to xml|nodexml|tre|ini] | --restore N]
+      Lists the versions of FILE kept in the history, one line per version, oldest
+      first:  number TAB time TAB size in bytes TAB nodes. --show N writes version N to
+      standard output (with --to, written again in that form); --restore N puts version
+      N back in place of FILE through the same safe replace as every save (what FILE
+      held is itself kept as a version).
+  diff A B
+      Compares two trees, each a file (read as tree does) or FILE@N, version N of FILE,
+      and prints one line per change:  "+ path" added, "- path" removed,
+      "~ path: name 'a' -> 'b'" changed (also tag, image, type), "> path -> new path"
+      moved; a path is the node names from the root joined by "/". Exit status 0 when
+      the trees are equal, 1 when they differ, 2 when one cannot be read.
+
 Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
 --pattern P, default *), sep (a separated text file; fields separated by --sep S,
 default ;). Without --as: a folder is read as dir, otherwise the extension decides
@@ -107,6 +122,9 @@ default ;). Without --as: a folder is read as dir, otherwise the extension decid
 
 In printed texts a backslash is written \\, a tab \t, CR \r, LF \n and any other
 character below 32 as \xHH.
+
+Every file convert and history --restore replace is kept in the history first (see
+history): the state folder's history.sqlite; the settings HISTORY=0 turns it off.
 
 Exit status: 0 when the command ran (also when the readers reported errors in boxes,
 except for convert without --partial), 1 when the input cannot be read at all, convert's
@@ -203,6 +221,9 @@ std::optional<AppFolders>& runFolders() {
     static std::optional<AppFolders> folders;
     return folders;
 }
+
+// The state folder of the run, where the version history is kept.
+std::string cliStateFolder() { return runFolders() ? runFolders()->stateFolder : platform().folders().stateFolder; }
 
 // Installs a CliPlatform for the life of the object and restores the one before.
 class PlatformScope {
@@ -495,6 +516,18 @@ bool writeTree(Session& s, OutFormat f, const std::string& path) {
     return false;
 }
 
+// The format name a document written as f is kept under in the history.
+std::string outFormatName(OutFormat f, const std::string& path) {
+    switch (f) {
+    case OutFormat::Xml: return "xml";
+    case OutFormat::NodeXml: return "nodexml";
+    case OutFormat::Tre: return "tre";
+    case OutFormat::Ini: return "ini";
+    case OutFormat::Auto: break;
+    }
+    return formatOfPath(path);
+}
+
 int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial"}, 2);
     const std::string& in = o.positional[0];
@@ -509,6 +542,7 @@ int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     if (scope.p.boxes.size() != boxesBefore && !o.partial)
         throw CliFailure{1, "reading " + in + " reported a failure, so " + outPath +
                                 " was not written (--partial writes the tree that was read)"};
+    const KeepVersions keep(outFormatName(f, outPath), s.doc().nodeCount());
     if (!writeTree(s, f, outPath)) throw CliFailure{1, "could not write " + outPath};
     return 0;
 }
@@ -857,11 +891,129 @@ int cmdReplace(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 0;
 }
 
+// ---------------------------------------------------------------- history and diff
+
+// A version number as given on the command line: digits only, at least 1.
+std::int64_t versionNumber(const std::string& text, const std::string& what) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoll(text) < 1)
+        throw UsageError{what + " needs a version number (1, 2, ...), not '" + text + "'"};
+    return std::stoll(text);
+}
+
+// The version number of a file, or a failure naming what the history holds.
+VersionInfo versionOf(VersionStore& store, const std::string& file, const std::string& key, std::int64_t number) {
+    for (VersionInfo& v : store.list(key))
+        if (v.number == number) return std::move(v);
+    throw CliFailure{1, file + " has no version " + std::to_string(number) + " in the history"};
+}
+
+int cmdHistory(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> files;
+    std::string show, restore, to;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--show" || a == "--restore" || a == "--to") {
+            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            (a == "--show" ? show : a == "--restore" ? restore : to) = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError{"unknown option " + a + " for history"};
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 1) throw UsageError{"history takes 1 path, " + std::to_string(files.size()) + " given"};
+    if (!show.empty() && !restore.empty()) throw UsageError{"history takes --show or --restore, not both"};
+    if (!to.empty() && show.empty()) throw UsageError{"--to goes with --show"};
+    if (!to.empty()) (void)parseTo(to);
+    const std::string& file = files[0];
+    PlatformScope scope(err);
+    const std::string key = historyKey(file);
+    VersionStore store(historyDatabasePath(cliStateFolder()));
+    if (!show.empty()) {
+        const VersionInfo v = versionOf(store, file, key, versionNumber(show, "--show"));
+        const std::string bytes = store.content(key, v.number);
+        out << (to.empty() ? bytes : versionAs(bytes, v.format, to));
+        return 0;
+    }
+    if (!restore.empty()) {
+        const VersionInfo v = versionOf(store, file, key, versionNumber(restore, "--restore"));
+        const std::string bytes = store.content(key, v.number);
+        {
+            const KeepVersions keep(v.format, v.nodes);
+            atomicWriteFile(file, bytes);
+        }
+        err << "frondel-cli: version " << v.number << " of " << file << " restored\n";
+        return 0;
+    }
+    const std::vector<VersionRow> rows = historyRows(store, key);
+    for (const VersionRow& r : rows)
+        out << r.info.number << '\t' << versionTimeText(r.info.time) << '\t' << r.info.size << '\t' << r.nodes << '\n';
+    return 0;
+}
+
+// One side of a diff: the tree of a file or of a kept version, FILE@N.
+DiffTree diffSide(const std::string& operand, std::ostream& err) {
+    const auto at = operand.rfind('@');
+    const bool version = at != std::string::npos && at > 0 && at + 1 < operand.size() &&
+                         operand.find_first_not_of("0123456789", at + 1) == std::string::npos &&
+                         fileProblem(operand) != "";
+    PlatformScope scope(err);
+    const size_t boxesBefore = scope.p.boxes.size();
+    DiffTree tree;
+    if (version) {
+        const std::string file = operand.substr(0, at);
+        const std::string key = historyKey(file);
+        VersionStore store(historyDatabasePath(cliStateFolder()));
+        const VersionInfo v = versionOf(store, file, key, versionNumber(operand.substr(at + 1), "FILE@N"));
+        tree = diffTreeOf(readVersion(store.content(key, v.number), v.format)->doc);
+    } else {
+        Session s;
+        readInto(s, Options{}, operand);
+        tree = diffTreeOf(s.doc());
+    }
+    if (scope.p.boxes.size() != boxesBefore) throw CliFailure{2, operand + " could not be read in full"};
+    return tree;
+}
+
+int cmdDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Options o = parseOptions(args, {}, 2);
+    try {
+        const DiffTree a = diffSide(o.positional[0], err);
+        const DiffTree b = diffSide(o.positional[1], err);
+        const TreeDiff d = diffTrees(a, b);
+        for (const std::string& line : describeDiff(d, a, b)) out << cliEscape(line) << '\n';
+        return d.empty() ? 0 : 1;
+    } catch (const CliFailure& e) {
+        throw CliFailure{2, e.text};
+    } catch (const UsageError&) {
+        throw;
+    } catch (...) {
+        throw CliFailure{2, currentErrorDescription()};
+    }
+}
+
 }  // namespace
 
 int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
     runFolders().reset();
     if (hooks.folders) runFolders() = hooks.folders();
+    // Files this run replaces keep their versions; a save whose versions could not be
+    // kept says so on the error stream.
+    // The history settings come from the run's settings file, read for them alone.
+    struct VersionKeeping {
+        explicit VersionKeeping(bool on, std::ostream& err) : on(on) {
+            if (!on) return;
+            settings.iniread(runFolders() ? runFolders()->settingsFile : defaultIniPath());
+            keepVersions([&err](const std::string& message) { err << "frondel-cli: " << message << '\n'; },
+                         cliStateFolder, [this]() -> const cOption& { return settings; });
+        }
+        cOption settings;
+        ~VersionKeeping() {
+            if (on) keepVersions({});
+        }
+        bool on;
+    } versionKeeping(hooks.keepVersions, err);
     try {
         if (args.empty()) throw UsageError{"no command given"};
         const std::string& cmd = args[0];
@@ -889,6 +1041,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
             status = cmdFind(args, out, err);
         } else if (cmd == "replace") {
             status = cmdReplace(args, out, err);
+        } else if (cmd == "history") {
+            status = cmdHistory(args, out, err);
+        } else if (cmd == "diff") {
+            status = cmdDiff(args, out, err);
         } else {
             throw UsageError{"unknown command '" + cmd + "'"};
         }

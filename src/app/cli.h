@@ -7,6 +7,8 @@
 //   frondel-cli options INI [--show]
 //   frondel-cli find FILE PATTERN [--regex] [--case] [--words] [--in names|tags|both]
 //   frondel-cli replace FILE PATTERN WITH [--regex] [--case] [--words] [--in names|tags|both] [--to OUT]
+//   frondel-cli history FILE [--show N [--to FORMAT] | --restore N]
+//   frondel-cli diff A B        (A, B: a file or FILE@N, a kept version; exit 0 equal, 1 different, 2 trouble)
 //
 // Files are read into a document the way the editor reads them (a new tree holding only
 // the root node, then the reader of the format). Every message box the run shows is
@@ -50,6 +52,9 @@ struct CliHooks {
     // Where the run keeps its files (log); unset: everything beside the program, as
     // portableFolders(executableFolder()).
     std::function<AppFolders()> folders;
+    // Whether the files the run replaces (convert, history --restore) keep their versions
+    // in the history (support/versionstore.h, app/versions.h).
+    bool keepVersions = false;
 };
 
 // Runs one command; args are the command-line arguments without the program name.

@@ -197,7 +197,8 @@ Tree::Tree()
       mnuSave(mnuFile.add("mnuSave", "&Save")),
       mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
       mnuRecent(mnuFile.add("mnuRecent", "&Recent files")),
-      mnuPrint((mnuFile.addSeparator("mnuSep1"), mnuFile.add("mnuPrint", "Print"))),
+      mnuPrint((mnuFile.add("mnuHistory", "&History..."), mnuFile.addSeparator("mnuSep1"),
+                mnuFile.add("mnuPrint", "Print"))),
       mnuConfigure((mnuFile.add("mnuPrintPreview", "Print preview..."), mnuFile.addSeparator("mnuSep2"),
                     mnuFile.add("mnuConfigure", "Configure"))),
       mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
@@ -395,6 +396,7 @@ Tree::Tree()
     recovery.onWriteProblem = [this](const std::string& problem) { tellRecoveryProblem(problem); };
     addRearrangeCommands();
     addFindBar();
+    addHistoryCommand();
 }
 
 Tree::~Tree() = default;
@@ -700,9 +702,12 @@ bool Tree::saveXml() {
     const bool textTree = hasTextTreeExtension(*path);
     if (!confirmLossySave(textTree ? textTreeLoss(doc) : xmlLoss(doc), textTree)) return false;
     doc.currentFile = *path;
-    // Both writers report their own failures and leave the old file as it was.
-    const bool saved = textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion)
-                                : saveXmlTree(doc, doc.currentFile);
+    // Both writers report their own failures and leave the old file as it was; what the
+    // file held before is kept in the version history.
+    const bool saved = [&] {
+        const KeepVersions keep(textTree ? "tre" : "xml", doc.nodeCount());
+        return textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion) : saveXmlTree(doc, doc.currentFile);
+    }();
     if (!saved) return false;
     doc.treeModified = false;
     // The file read only partly now holds the tree: nothing more of it can be lost.

@@ -277,6 +277,25 @@ public:
 
     // The find bar at the bottom of the window (findbar.h), closed until Ctrl+F or Ctrl+H.
     FindBar& findBar() const { return *findBar_; }
+    // ---- the version history (tree_history.cpp) ----
+    // File's "History..." (owned by mnuFile).
+    MenuItem* mnuHistory = nullptr;
+    // Makes every file this process replaces through the atomic writer in a document
+    // save keep its versions in the history (keepVersions); a save whose versions could not
+    // be kept says so once in the log line (txtLog) and in the log file. stopKeepingVersions
+    // ends that (before the window goes).
+    void keepVersionsOfSaves();
+    static void stopKeepingVersions();
+    // Shows the history dialog for the current file; a version it chose is restored or
+    // opened as a new document.
+    void mnuHistory_Click();
+    // Puts the tree of version in place of the document's tree (the root's fields and
+    // everything below it) as one change under name that Undo takes back; the tree counts
+    // as changed.
+    void restoreVersion(const TreeDocument& version, const std::string& name);
+    // After the save prompt, a new document holding the tree of version, unsaved. False
+    // when the prompt was cancelled.
+    bool openVersionAsNew(const TreeDocument& version);
 
     // ---- drag state (nodes not owned) ----
     TreeNode* dragNode = nullptr;
@@ -320,6 +339,8 @@ private:
     void tellRecoveryProblem(const std::string& problem);
     // Makes the rearranging menu items and wires them (called by the constructor).
     void addRearrangeCommands();
+    // Wires File > History... (called by the constructor).
+    void addHistoryCommand();
     // Moves the selected node, when can allows it, to child number newRow of newParent
     // (both worked out before the move) and records the change under name.
     void moveSelected(const std::string& name, bool (*can)(const TreeNode*), TreeNode* (*newParent)(TreeNode*),

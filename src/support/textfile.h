@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -212,6 +213,11 @@ private:
     bool committed_ = false;
     int32_t failNumber_ = 0;     // set once a write has failed
     std::string failDescription_;
+    // Made inside a KeepVersions scope: what is written is kept for the replace observer.
+    bool keep_ = false;
+    std::string kept_;
+    std::string keepFormat_;
+    std::int32_t keepNodes_ = -1;
 };
 
 // Writes the bytes as the whole new content of the file, atomically (a TextWriter in
@@ -220,6 +226,41 @@ void atomicWriteFile(const std::string& path, std::string_view bytes);
 
 // True when both paths name the same existing file (symbolic links followed).
 bool sameFile(const std::string& a, const std::string& b);
+
+// ---- Keeping the versions of a user's documents ------------------------------------
+
+// What a writer of a user's document hands on once it has replaced its target.
+struct ReplacedFile {
+    std::string path;                     // absolute native path of the file replaced
+    std::optional<std::string> oldBytes;  // what it held before; none when it did not exist
+                                          // or could not be read
+    std::int64_t oldTime = 0;             // the old file's modification time (seconds since 1970)
+    std::string newBytes;                 // what it holds now
+    std::string format;                   // as the KeepVersions scope named them
+    std::int32_t nodes = -1;
+};
+
+// The function that writers made inside a KeepVersions scope call after each successful
+// commit (empty: none, the default). The save has happened when it is called: it must not
+// throw, and anything it throws is dropped.
+void setReplaceObserver(std::function<void(const ReplacedFile&)> observer);
+
+// While one lives, every TextWriter made on this thread writes a user's document of that
+// format and node count: it keeps what it writes and, when it has replaced its target,
+// calls the replace observer. Scopes nest; the innermost counts.
+class KeepVersions {
+public:
+    KeepVersions(std::string format, std::int32_t nodes);
+    ~KeepVersions();
+    KeepVersions(const KeepVersions&) = delete;
+    KeepVersions& operator=(const KeepVersions&) = delete;
+
+private:
+    const KeepVersions* outer_;
+    std::string format_;
+    std::int32_t nodes_;
+    friend class TextWriter;
+};
 
 // ---- Fault seam for tests -------------------------------------------------------------
 

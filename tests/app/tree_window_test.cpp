@@ -97,6 +97,7 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
           {"mnuSave", "&Save", "Ctrl+S"},
           {"mnuSaveAs", "Sa&ve as...", ""},
           {"mnuRecent", "&Recent files", ""},
+          {"mnuHistory", "&History...", ""},
           {"", "-", ""},
           {"mnuPrint", "Print", "Ctrl+P"},
           {"mnuPrintPreview", "Print preview...", ""},
