@@ -429,7 +429,7 @@ void readInto(Session& s, const Options& o, const std::string& path) {
         return;
     }
     case InFormat::Tre:
-        readTextTree(doc, path);
+        openTextTree(doc, path);
         return;
     case InFormat::Ini:
         cIni(doc).read(s.window.TreeView1, path);
