@@ -23,6 +23,7 @@
 #include "formats/cini.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
+#include "formats/formatloss.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
@@ -53,21 +54,25 @@ to the month's log file, as in the editor: beside the program when FRONDEL.ini s
 there, else in $XDG_STATE_HOME/frondel (default ~/.local/state/frondel).
 
 Commands:
-  tree PATH [--as FMT] [--sep S] [--pattern P]
+  tree PATH [--as FMT] [--sep S] [--pattern P] [--partial]
       Reads PATH into a new tree and prints one line per node in tree order, the root
       first:  depth TAB key TAB image TAB type TAB text TAB tag
       (depth 0 for the root; type is the node record's type number).
-  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini] [--partial]
+  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+          [--partial] [--lossy]
       Reads IN as tree does and writes the tree to OUT: xml (the editor's file form),
       nodexml (numbered NODE elements), tre (text tree, version 1.00) or ini. The target
       form comes from --to, else from the extension of OUT (.tre, .ini, else xml).
       When the reader reports a failure (the tree may hold only part of IN), nothing is
-      written and the exit status is 1; with --partial the tree read so far is written.
-  print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
+      written; --partial writes the tree read so far. When OUT's form cannot hold the
+      tree exactly, what would be lost is written to standard error, in the words of
+      the editor's question before such a save, and nothing is written; --lossy writes
+      the file anyway.
+  print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE] [--partial]
       Prints the tree as the editor's Print command does (with --ini in INI form) and
       writes the printed lines to standard output, bold text between ** and **. With
       --pdf the job goes through the real printer code into the PDF file FILE instead.
-  form MODEL [--save OUT] [--xml OUT] [--show]
+  form MODEL [--save OUT] [--xml OUT] [--show] [--partial]
       Builds a form from the form-model file MODEL on a window with the options dialog's
       fraRight frame and TabStrip1 tab strip, and prints one line per control in control
       order:  name TAB kind TAB container TAB left TAB top TAB width TAB height TAB
@@ -79,7 +84,8 @@ Commands:
       way the frames and controls save themselves, so that "form OUT" builds the same
       controls again (a text box, which writes no lines of its own, is written as the
       TYPE line that makes it and its position). --xml OUT also writes it as the
-      controls' XML elements, each tab page in a <frame> element inside <form>.
+      controls' XML elements, each tab page in a <frame> element inside <form>. After a
+      read that reported a failure neither is written, unless --partial is given.
   options INI [--show]
       Loads the settings file INI and builds the options dialog from it, printing its
       controls as form does. --show opens the real dialog; OK writes the file.
@@ -87,14 +93,18 @@ Commands:
 Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
 --pattern P, default *), sep (a separated text file; fields separated by --sep S,
 default ;). Without --as: a folder is read as dir, otherwise the extension decides
-(.xml, .tre, .ini), and anything else is read as xml.
+(.xml, .tre, .ini), and anything else is read as xml. A text tree's root line gives the
+root its name, image, tag and type.
 
 In printed texts a backslash is written \\, a tab \t, CR \r, LF \n and any other
 character below 32 as \xHH.
 
-Exit status: 0 when the command ran (also when the readers reported errors in boxes,
-except for convert without --partial), 1 when the input cannot be read at all, convert's
-reader reported a failure or the output could not be written, 2 for a usage error.
+Exit status:
+  0  the command ran and its input was read whole
+  1  the input cannot be read, or its reader reported a failure (the output may hold
+     only part of the input; --partial makes that a success), or convert's target form
+     would lose part of the tree (without --lossy), or the output could not be written
+  2  a usage error: the error and a pointer to this text are written to standard error
   frondel-cli --help      shows this text.
   frondel-cli --version   shows the version.
 )";
@@ -188,12 +198,30 @@ std::optional<AppFolders>& runFolders() {
     return folders;
 }
 
+// A box's text as one line of the error stream: the editor's advice about saving over a
+// partly read file is left out (the tool's own last line says what it did instead), and
+// the line breaks between the parts of the text become spaces.
+std::string boxLine(std::string text) {
+    for (size_t at; (at = text.find(kPartialReadSaveAdvice)) != std::string::npos;)
+        text.erase(at, std::string_view(kPartialReadSaveAdvice).size());
+    std::string line;
+    bool inBreak = false;
+    for (char c : text) {
+        const bool lineBreak = c == '\r' || c == '\n';
+        if (lineBreak && !inBreak && !line.empty()) line += ' ';
+        if (!lineBreak) line += c;
+        inBreak = lineBreak;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
 // Installs a CliPlatform for the life of the object and restores the one before.
 class PlatformScope {
 public:
     explicit PlatformScope(std::ostream& err) : previous_(&platform()) {
         if (runFolders()) p.setFolders(*runFolders());
-        p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << cliEscape(r.text) << '\n'; };
+        p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << cliEscape(boxLine(r.text)) << '\n'; };
         // The program folder (settings, log) stays the one of the platform in place.
         p.setProgramFolder(previous_->programFolder());
         setPlatform(&p);
@@ -226,6 +254,7 @@ struct Options {
     bool ini = false;
     bool show = false;
     bool partial = false;
+    bool lossy = false;
     bool hasPdf = false;
     std::string pdf;
     std::string saveTo;  // form --save OUT
@@ -277,7 +306,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
             inlineValue = true;
         }
         if (!takes(a)) throw UsageError{"unknown option " + a + " for " + args[0]};
-        bool* flag = a == "--ini" ? &o.ini : a == "--show" ? &o.show : a == "--partial" ? &o.partial : nullptr;
+        bool* flag = a == "--ini"       ? &o.ini
+                     : a == "--show"    ? &o.show
+                     : a == "--partial" ? &o.partial
+                     : a == "--lossy"   ? &o.lossy
+                                        : nullptr;
         if (flag) {
             if (inlineValue) throw UsageError{a + " takes no value"};
             *flag = true;
@@ -387,6 +420,26 @@ struct CliFailure {
     std::string text;
 };
 
+// Readers report every failure in a box: a read that showed one may have stopped early.
+// Counts the boxes of one read.
+class ReadWatch {
+public:
+    explicit ReadWatch(const CliPlatform& p) : p_(p), before_(p.boxes.size()) {}
+    bool failed() const { return p_.boxes.size() != before_; }
+
+private:
+    const CliPlatform& p_;
+    size_t before_;
+};
+
+// After a read that reported a failure the command's output may hold only part of the
+// input: the run fails, unless --partial accepts that.
+void failUnlessPartial(const ReadWatch& read, const Options& o, const std::string& path, const std::string& what) {
+    if (read.failed() && !o.partial)
+        throw CliFailure{1, "reading " + path + " reported a failure, so " + what +
+                                " may hold only part of it (--partial accepts that)"};
+}
+
 // ---------------------------------------------------------------- reading a tree
 
 // The document the program has: the main window's tree view and document, started as a
@@ -455,11 +508,14 @@ void dumpTree(const TreeDocument& doc, std::ostream& out) {
 // ---------------------------------------------------------------- commands
 
 int cmdTree(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern"}, 1);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--partial"}, 1);
     PlatformScope scope(err);
     Session s;
+    const ReadWatch read(scope.p);
     readInto(s, o, o.positional[0]);
     dumpTree(s.doc(), out);
+    out.flush();
+    failUnlessPartial(read, o, o.positional[0], "the tree printed");
     return 0;
 }
 
@@ -479,20 +535,38 @@ bool writeTree(Session& s, OutFormat f, const std::string& path) {
     return false;
 }
 
+// What a file of the form loses of the tree, in the words of the editor's question.
+FormatLoss lossOf(OutFormat f, const TreeDocument& doc) {
+    switch (f) {
+    case OutFormat::Tre: return textTreeLoss(doc);
+    case OutFormat::NodeXml: return nodeXmlLoss(doc);
+    case OutFormat::Ini: return iniLoss(doc);
+    case OutFormat::Auto:
+    case OutFormat::Xml: break;
+    }
+    return xmlLoss(doc);
+}
+
 int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial"}, 2);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial", "--lossy"}, 2);
     const std::string& in = o.positional[0];
     const std::string& outPath = o.positional[1];
     const OutFormat f = outputFormat(o, outPath);
     PlatformScope scope(err);
     Session s;
-    // Readers report every failure in a box: a read that showed one may have stopped early,
-    // and writing its tree (over the input itself, perhaps) would lose the rest.
-    const size_t boxesBefore = scope.p.boxes.size();
+    // Writing the tree of a read that stopped early (over the input itself, perhaps) would
+    // lose the rest.
+    const ReadWatch read(scope.p);
     readInto(s, o, in);
-    if (scope.p.boxes.size() != boxesBefore && !o.partial)
+    if (read.failed() && !o.partial)
         throw CliFailure{1, "reading " + in + " reported a failure, so " + outPath +
                                 " was not written (--partial writes the tree that was read)"};
+    // Nor is a tree written in a form that would not give it back, unless that is wanted.
+    if (const FormatLoss loss = lossOf(f, s.doc()); !loss.lossless() && !o.lossy) {
+        std::string text = loss.heading();
+        for (const std::string& line : loss.lines()) text += "\n  " + line;
+        throw CliFailure{1, text + "\nfrondel-cli: " + outPath + " was not written (--lossy writes it anyway)"};
+    }
     if (!writeTree(s, f, outPath)) throw CliFailure{1, "could not write " + outPath};
     return 0;
 }
@@ -522,10 +596,11 @@ void printLine(const RecordingPrinter::Line& line, std::ostream& out) {
 
 int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const CliHooks& hooks) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf"}, 1);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf", "--partial"}, 1);
     if (o.hasPdf && !hooks.pdfPrinter) throw UsageError{"--pdf is not available in this build"};
     PlatformScope scope(err);
     Session s;
+    const ReadWatch read(scope.p);
     readInto(s, o, o.positional[0]);
 
     RecordingPrinter recorder;
@@ -551,6 +626,8 @@ int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (watch.failed || (pdf && watch.jobs == 0)) {
         throw CliFailure{1, pdf ? "could not write " + o.pdf : std::string("the printout failed")};
     }
+    out.flush();
+    failUnlessPartial(read, o, o.positional[0], "the printout");
     return 0;
 }
 
@@ -639,7 +716,7 @@ void saveFormXml(const CliModelForm& form, const std::string& path) {
 
 int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const CliHooks& hooks) {
-    const Options o = parseOptions(args, {"--show", "--save", "--xml"}, 1);
+    const Options o = parseOptions(args, {"--show", "--save", "--xml", "--partial"}, 1);
     if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
     if (o.show && (!o.saveTo.empty() || !o.xmlTo.empty()))
         throw UsageError{"--show cannot be combined with --save or --xml"};
@@ -650,18 +727,33 @@ int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     PlatformScope scope(err);
     CliModelForm form(getFileName(nativeToStored(path)));
     form.model.alsoErrorBox = [] { return globalOptions().getIntVal("OUTBOXERROR") == 1; };
-    form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
+    const ReadWatch read(scope.p);
+    const bool whole = form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
+    const bool failed = !whole || read.failed();
     if (o.show) {
-        return hooks.withDesktop(
+        const int status = hooks.withDesktop(
             [&] {
                 platform().showModal(form, nullptr);
                 return 0;
             },
             err);
+        if (status == 0 && failed && !o.partial)
+            throw CliFailure{1, "reading " + path + " reported a failure, so the form shown may hold only part of "
+                                "it (--partial accepts that)"};
+        return status;
     }
-    if (!o.saveTo.empty()) saveFormModel(form, o.saveTo);
-    if (!o.xmlTo.empty()) saveFormXml(form, o.xmlTo);
+    // A model read only in part is written nowhere (over itself, perhaps), unless wanted.
+    const bool writes = !o.saveTo.empty() || !o.xmlTo.empty();
+    if (!failed || o.partial) {
+        if (!o.saveTo.empty()) saveFormModel(form, o.saveTo);
+        if (!o.xmlTo.empty()) saveFormXml(form, o.xmlTo);
+    }
     cliDumpForm(form, out);
+    out.flush();
+    if (failed && !o.partial)
+        throw CliFailure{1, "reading " + path + " reported a failure, so the form printed may hold only part of it" +
+                                (writes ? std::string(" and nothing was written (--partial writes it)")
+                                        : std::string(" (--partial accepts that)"))};
     return 0;
 }
 
@@ -739,7 +831,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
         }
         return status;
     } catch (const UsageError& e) {
-        err << "frondel-cli: " << e.text << "\n\n" << cliUsage();
+        err << "frondel-cli: " << e.text << " (try frondel-cli --help)\n";
         return 2;
     } catch (const CliFailure& e) {
         out.flush();
