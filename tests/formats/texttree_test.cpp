@@ -155,7 +155,8 @@ TEST_F(TextTreeTest, OpenTakesTheRootsFieldsFromTheRootLine) {
     doc->resetToRoot();
     hp.boxes.clear();
     put("bad.tre", crlf({"VERSION 1.00", "0|1|x|Plan|Root|", "1|0|0|A|Leaf|"}));
-    EXPECT_FALSE(openTextTree(*doc, path("bad.tre")));
+    ASSERT_FALSE(openTextTree(*doc, path("bad.tre")));
+    ASSERT_FALSE(readerBoxes().empty());
     EXPECT_EQ(readerBoxes().back(), "Errore.TreeRead.errRead:Type mismatch");
     EXPECT_EQ(dump(), "");
 }
