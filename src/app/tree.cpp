@@ -608,11 +608,12 @@ bool Tree::saveXml() {
     bool textTree = hasTextTreeExtension(path);
     LossyChoice choice = confirmLossySave(doc, textTree, withTextTreeExtension(path));
     if (choice == LossyChoice::SaveAsTextTree) {
-        // The file dialog asked about replacing the name it gave, not this one.
+        // The file dialog asked about replacing the name it gave, not this one, which may
+        // be another file than the tree's own.
         path = withTextTreeExtension(path);
         textTree = true;
         if (!confirmReplacingPartialSource(path)) return false;
-        if (isRegularFile(path)) {
+        if (isRegularFile(path) && !sameFile(path, doc.currentFile)) {
             MessageBoxRequest rq;
             rq.text = path + " already exists.\r\n\r\nReplace it?";
             rq.buttons = MsgButtons::YesNo;

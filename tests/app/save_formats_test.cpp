@@ -250,6 +250,15 @@ TEST_F(SaveFormatsTest, SaveAsTextTreeInsteadAsksBeforeReplacingAFile) {
     EXPECT_TRUE(tree->saveXml());
     EXPECT_EQ(tree->doc.currentFile, tre);
     EXPECT_FALSE(tree->doc.treeModified);
+
+    // The tree's own file is saved over as a Save does, without that question.
+    tree->AddNode(root(), "", "more words", "", "");
+    hp.boxes.clear();
+    answer({MsgResult::OK, MsgResult::No});
+    chooseFile(path("plan.xml"));
+    EXPECT_TRUE(tree->saveXml());
+    EXPECT_EQ(hp.boxes.size(), 2u);
+    EXPECT_FALSE(tree->doc.treeModified);
 }
 
 TEST_F(SaveFormatsTest, LossyTextTreeSaveAsksAndSaveAnywayWrites) {
