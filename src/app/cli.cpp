@@ -198,22 +198,29 @@ std::optional<AppFolders>& runFolders() {
     return folders;
 }
 
-// A box's text as one line of the error stream: the editor's advice about saving over a
-// partly read file is left out (the tool's own last line says what it did instead), and
-// the line breaks between the parts of the text become spaces.
+// A message as one line of the error stream: the line breaks between its parts become
+// spaces, and the characters below 32 that are left are escaped.
+std::string oneLine(std::string_view text) {
+    std::string line;
+    bool broken = false;  // a line break came after the text so far
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            broken = !line.empty();
+            continue;
+        }
+        if (broken) line += ' ';
+        broken = false;
+        line += c;
+    }
+    return cliEscape(line);
+}
+
+// A box's text as the tool writes it: one line, without the editor's advice about saving
+// over a partly read file (the tool's own last line says what it did instead).
 std::string boxLine(std::string text) {
     for (size_t at; (at = text.find(kPartialReadSaveAdvice)) != std::string::npos;)
         text.erase(at, std::string_view(kPartialReadSaveAdvice).size());
-    std::string line;
-    bool inBreak = false;
-    for (char c : text) {
-        const bool lineBreak = c == '\r' || c == '\n';
-        if (lineBreak && !inBreak && !line.empty()) line += ' ';
-        if (!lineBreak) line += c;
-        inBreak = lineBreak;
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
+    return oneLine(text);
 }
 
 // Installs a CliPlatform for the life of the object and restores the one before.
@@ -221,7 +228,7 @@ class PlatformScope {
 public:
     explicit PlatformScope(std::ostream& err) : previous_(&platform()) {
         if (runFolders()) p.setFolders(*runFolders());
-        p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << cliEscape(boxLine(r.text)) << '\n'; };
+        p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << boxLine(r.text) << '\n'; };
         // The program folder (settings, log) stays the one of the platform in place.
         p.setProgramFolder(previous_->programFolder());
         setPlatform(&p);
@@ -768,14 +775,14 @@ int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ost
     PlatformScope scope(err);
     // The program's one option store: the dialog's text boxes read OUTBOXERROR from it.
     cOption& opts = globalOptions();
-    if (!opts.iniread(ini)) throw CliFailure{1, "cannot read " + ini + ": " + opts.readError()};
+    if (!opts.iniread(ini)) throw CliFailure{1, "cannot read " + ini + ": " + oneLine(opts.readError())};
     if (o.show) {
         return hooks.withDesktop(
             [&] {
                 frmOptions dlg(opts);
                 platform().showModal(dlg, nullptr);
                 if (!dlg.saveError.empty()) {
-                    err << "frondel-cli: could not write " << ini << ": " << cliEscape(dlg.saveError) << '\n';
+                    err << "frondel-cli: could not write " << ini << ": " << oneLine(dlg.saveError) << '\n';
                     return 1;
                 }
                 return 0;
@@ -840,7 +847,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
     } catch (...) {
         // A failure that no reader reported and that reached the command.
         out.flush();
-        err << "frondel-cli: " << currentErrorDescription() << '\n';
+        err << "frondel-cli: " << oneLine(currentErrorDescription()) << '\n';
         return 1;
     }
 }

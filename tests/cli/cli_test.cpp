@@ -490,6 +490,29 @@ TEST_F(CliTest, OptionsShowRunsTheDialogOnTheDesktopAndOkWritesTheFile) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(shown, std::vector<std::string>{"frmOptions"});
     EXPECT_NE(readBytes(dir / "o.ini").find("NAME=Nome|10|Luigi\r\n"), std::string::npos) << readBytes(dir / "o.ini");
+
+    // OK that cannot write the file: the dialog's message, in one line.
+    hooks.withDesktop = [&](const std::function<int()>& body, std::ostream&) {
+        HeadlessPlatform desktop;
+        desktop.onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r); };
+        desktop.modalUser = [&](Form& f) {
+            fs::remove(dir / "o.ini");
+            fs::create_directory(dir / "o.ini");  // the file cannot be replaced
+            f.control("cmdOK").userClick();
+            f.close();
+        };
+        Platform* before = &platform();
+        setPlatform(&desktop);
+        const int status = body();
+        setPlatform(before);
+        return status;
+    };
+    std::ostringstream out2, err2;
+    EXPECT_EQ(runCli({"options", path("o.ini"), "--show"}, out2, err2, hooks), 1);
+    const std::string e = err2.str();
+    EXPECT_EQ(e.rfind("frondel-cli: could not write " + path("o.ini") + ": Impossibile salvare", 0), 0u) << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+    EXPECT_EQ(e.find("\\r"), std::string::npos) << e;
 }
 
 // Lines of the output, and the fields of the line that starts with a name.
