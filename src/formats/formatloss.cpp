@@ -277,9 +277,9 @@ FormatLoss iniLoss(const TreeDocument& doc) {
     forEachBelow(root, [&](const TreeNode* n, int32_t depth) {
         const std::string_view text = n->text();
         const std::string_view image = n->image();
-        if (typeOf(doc, n) != 0) ++tagsTypes;
+        // A section has no value: its tag is lost with any type.
+        if (typeOf(doc, n) != 0 || (depth == 1 && !n->tag().empty())) ++tagsTypes;
         if (depth == 1) {
-            if (!n->tag().empty()) ++tagsTypes;
             if (image != "Close" && image != "Open") ++images;
             const std::string_view name = iniSectionName(text);
             sectionDropped = name.empty() || !seen.insert(foldCase(name)).second;

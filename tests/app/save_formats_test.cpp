@@ -607,6 +607,7 @@ TEST_F(IniRoundTripTest, EdgeCasesAgreeWithTheFile) {
         std::vector<Entry> entries;
         const char* tag = "";
         const char* image = "Close";
+        int16_t type = 0;
     };
     const struct Case {
         const char* what;
@@ -618,6 +619,7 @@ TEST_F(IniRoundTripTest, EdgeCasesAgreeWithTheFile) {
         {"settings", {{"General", {{"Path", "C:\\data"}, {"Size", "10"}, {"x ", " v"}}}, {"Empty", {}}}, true},
         {"an expanded section", {{"General", {{"k", "v"}}, "", "Open"}}, true},
         {"a section's tag", {{"General", {}, "note"}}, false, "1 node has tags or types"},
+        {"a section's tag and type", {{"General", {}, "note", "Close", 2}}, false, "1 node has tags or types"},
         {"a section's icon", {{"General", {}, "", "icons\\misc\\book.ico"}}, false, "1 node has images"},
         {"an entry that is no leaf", {{"General", {{"k", "v", "Close"}}}}, false, "1 node has images"},
         {"an entry's type", {{"General", {{"k", "v", "Leaf", 3}}}}, false, "1 node has tags or types"},
@@ -640,7 +642,7 @@ TEST_F(IniRoundTripTest, EdgeCasesAgreeWithTheFile) {
         tree = std::make_unique<Tree>();
         tree->load();
         for (const Section& sec : c.sections) {
-            TreeNode* s = add(nullptr, sec.name, sec.tag, sec.image);
+            TreeNode* s = add(nullptr, sec.name, sec.tag, sec.image, sec.type);
             for (const Entry& e : sec.entries) add(s, e.text, e.tag, e.image, e.type);
         }
         const auto before = dump(*tree);
