@@ -3,7 +3,7 @@ _frondel_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="tree convert print form options --help --version"
+    local commands="tree convert print form options find replace --help --version"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         return
@@ -15,7 +15,15 @@ _frondel_cli() {
             return
             ;;
         --to)
-            COMPREPLY=($(compgen -W "xml nodexml tre ini" -- "$cur"))
+            if [[ ${words[1]} == replace ]]; then
+                _filedir
+            else
+                COMPREPLY=($(compgen -W "xml nodexml tre ini" -- "$cur"))
+            fi
+            return
+            ;;
+        --in)
+            COMPREPLY=($(compgen -W "names tags both" -- "$cur"))
             return
             ;;
         --sep | --pattern)
@@ -34,6 +42,8 @@ _frondel_cli() {
         print) options="--as --sep --pattern --ini --pdf --partial" ;;
         form) options="--save --xml --show --partial" ;;
         options) options="--show" ;;
+        find) options="--regex --case --words --in" ;;
+        replace) options="--regex --case --words --in --to" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

@@ -10,8 +10,10 @@
 #include <optional>
 #include <ostream>
 
+#include "app/finder.h"
 #include "app/tree.h"
 #include "document/document.h"
+#include "document/subtree.h"
 #include "dynform/cdyncontrol.h"
 #include "dynform/cdynamic.h"
 #include "dynform/cframe.h"
@@ -89,6 +91,20 @@ Commands:
   options INI [--show]
       Loads the settings file INI and builds the options dialog from it, printing its
       controls as form does. --show opens the real dialog; OK writes the file.
+  find FILE PATTERN [--regex] [--case] [--words] [--in names|tags|both]
+      Reads FILE as tree does and prints the path of every node below the root whose
+      name (or tag, or either) holds PATTERN, in tree order: the names from the root
+      down, joined by "/" (a "/" inside a name is written \/). PATTERN is plain text,
+      letter case ignored; --regex makes it a regular expression (RE2 syntax), --case
+      respects letter case, --words matches whole words only. Exit status 1 when no
+      node matches.
+  replace FILE PATTERN WITH [--regex] [--case] [--words] [--in names|tags|both] [--to OUT]
+      Finds as find does and replaces every match with WITH (with --regex, \1 to \9
+      are the groups and \0 the whole match), then writes the tree over FILE, or to
+      OUT, in the form its extension names (.tre a text tree, else xml), through a
+      temporary file. Prints how many nodes changed. Nothing is written when no node
+      matches (exit status 1) or when a new name would be empty or longer than 32767
+      characters.
 
 Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
 --pattern P, default *), sep (a separated text file; fields separated by --sep S,
@@ -799,6 +815,147 @@ int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 0;
 }
 
+// ---------------------------------------------------------------- find and replace
+
+// What find and replace were given: the file, the pattern, the replacement and the
+// matcher's options.
+struct FindArgs {
+    std::string file, pattern, with, to;
+    FindOptions options;
+};
+
+FindArgs parseFindArgs(const std::vector<std::string>& args, bool replace) {
+    FindArgs f;
+    std::vector<std::string> positional;
+    bool onlyPositional = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (onlyPositional || a.size() < 2 || a[0] != '-' || a == "-") {
+            positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            inlineValue = true;
+        }
+        bool* flag = a == "--regex"  ? &f.options.regex
+                     : a == "--case" ? &f.options.matchCase
+                     : a == "--words" ? &f.options.wholeWords
+                                      : nullptr;
+        if (flag) {
+            if (inlineValue) throw UsageError{a + " takes no value"};
+            *flag = true;
+            continue;
+        }
+        if (a != "--in" && !(replace && a == "--to")) throw UsageError{"unknown option " + a + " for " + args[0]};
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            value = args[++i];
+        }
+        if (a == "--to") {
+            if (value.empty()) throw UsageError{"--to needs a file name"};
+            f.to = value;
+        } else if (value == "names") {
+            f.options.in = FindIn::Names;
+        } else if (value == "tags") {
+            f.options.in = FindIn::Tags;
+        } else if (value == "both") {
+            f.options.in = FindIn::Both;
+        } else {
+            throw UsageError{"unknown value '" + value + "' for --in (names, tags or both)"};
+        }
+    }
+    const size_t wanted = replace ? 3 : 2;
+    if (positional.size() != wanted)
+        throw UsageError{args[0] + " takes " + (replace ? "FILE PATTERN WITH" : std::string("FILE PATTERN")) + ", " +
+                         std::to_string(positional.size()) + " arguments given"};
+    f.file = positional[0];
+    f.pattern = positional[1];
+    if (f.pattern.empty()) throw UsageError{"the pattern is empty"};
+    if (replace) f.with = positional[2];
+    f.options.pattern = f.pattern;
+    return f;
+}
+
+// The matcher of the arguments; a pattern or replacement that cannot be used is a usage
+// error that says why.
+NodeMatcher findMatcher(const FindArgs& f, bool replace) {
+    NodeMatcher m(f.options);
+    if (!m.error().empty()) throw UsageError{"bad regular expression '" + f.pattern + "': " + m.error()};
+    if (replace) {
+        if (const std::string why = m.replacementError(f.with); !why.empty())
+            throw UsageError{"bad replacement '" + f.with + "': " + why};
+    }
+    return m;
+}
+
+// A node's names from the root down, joined by "/", each escaped as the tool prints
+// texts, with "/" in a name written "\/".
+std::string nodePath(const TreeNode* node) {
+    std::vector<const TreeNode*> chain;
+    for (const TreeNode* n = node; n; n = n->parent()) chain.push_back(n);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        for (char c : cliEscape((*it)->text())) {
+            if (c == '/') path += '\\';
+            path += c;
+        }
+    }
+    return path;
+}
+
+// Reads the file of find or replace; a read that reported a failure stops the command,
+// since the tree may hold only part of the file.
+void readForFind(Session& s, PlatformScope& scope, const std::string& file) {
+    const size_t boxesBefore = scope.p.boxes.size();
+    readInto(s, Options{}, file);
+    if (scope.p.boxes.size() != boxesBefore) throw CliFailure{1, "reading " + file + " reported a failure"};
+}
+
+int cmdFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const FindArgs f = parseFindArgs(args, false);
+    const NodeMatcher m = findMatcher(f, false);
+    PlatformScope scope(err);
+    Session s;
+    readForFind(s, scope, f.file);
+    const FindResult r = findNodes(s.doc().root(), false, m);
+    for (const TreeNode* n : r.nodes) out << nodePath(n) << '\n';
+    return r.nodes.empty() ? 1 : 0;
+}
+
+int cmdReplace(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const FindArgs f = parseFindArgs(args, true);
+    const NodeMatcher m = findMatcher(f, true);
+    const std::string target = f.to.empty() ? f.file : f.to;
+    PlatformScope scope(err);
+    Session s;
+    readForFind(s, scope, f.file);
+    TreeDocument& doc = s.doc();
+    // Every new name is checked before the first change: a refused one writes nothing.
+    std::vector<std::pair<TreeNode*, NodeFields>> changes;
+    for (TreeNode* n : findNodes(doc.root(), false, m).nodes) {
+        auto after = replacedFields(*n, m, f.with);
+        if (!after) continue;
+        if (const std::string problem = nameProblem(after->text); !problem.empty())
+            throw CliFailure{1, nodePath(n) + ": " + problem + " Nothing was written."};
+        changes.emplace_back(n, std::move(*after));
+    }
+    if (changes.empty()) throw CliFailure{1, "no node matches " + f.pattern + "; nothing was written"};
+    for (auto& [n, after] : changes) setFields(doc, n, after);
+    Options o;
+    if (!writeTree(s, outputFormat(o, target), target)) throw CliFailure{1, "could not write " + target};
+    out << changes.size() << (changes.size() == 1 ? " node" : " nodes") << " changed\n";
+    return 0;
+}
+
 }  // namespace
 
 int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
@@ -827,6 +984,10 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
             status = cmdForm(args, out, err, hooks);
         } else if (cmd == "options") {
             status = cmdOptions(args, out, err, hooks);
+        } else if (cmd == "find") {
+            status = cmdFind(args, out, err);
+        } else if (cmd == "replace") {
+            status = cmdReplace(args, out, err);
         } else {
             throw UsageError{"unknown command '" + cmd + "'"};
         }

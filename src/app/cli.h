@@ -6,6 +6,8 @@
 //   frondel-cli print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE] [--partial]
 //   frondel-cli form MODEL [--save OUT] [--xml OUT] [--show] [--partial]
 //   frondel-cli options INI [--show]
+//   frondel-cli find FILE PATTERN [--regex] [--case] [--words] [--in names|tags|both]
+//   frondel-cli replace FILE PATTERN WITH [--regex] [--case] [--words] [--in names|tags|both] [--to OUT]
 //
 // Files are read into a document the way the editor opens them (a new tree holding only
 // the root node, then the reader of the format). Every message box the run shows is

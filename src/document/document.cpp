@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/errors.h"
+#include "support/utf8.h"
 #include "support/winsys/treeview.h"
 
 namespace frondel {
@@ -199,6 +200,13 @@ void TreeDocument::removeNode(TreeNode* node) {
     tree_.remove(node);
     decNodeCount(static_cast<int16_t>(keys.size()));
     treeModified = true;
+}
+
+std::string nameProblem(std::string_view text) {
+    if (text.empty()) return "A node's name cannot be empty.";
+    if (static_cast<int64_t>(text.size()) > kMaxNameLength && utf8CharCount(text) > kMaxNameLength)
+        return "A node's name can be at most " + std::to_string(kMaxNameLength) + " characters long.";
+    return "";
 }
 
 }  // namespace frondel

@@ -66,6 +66,37 @@ private:
 
 constexpr int16_t kMaxNodeCount = 32767;
 
+// The unsaved-changes flag of a document. It reads and is assigned as a bool; onChange
+// hears every change of its value (not an assignment of the value it already has), so
+// that a window caption can follow it whoever sets it.
+class ModifiedFlag {
+public:
+    ModifiedFlag() = default;
+    ModifiedFlag(const ModifiedFlag&) = delete;
+    ModifiedFlag& operator=(const ModifiedFlag&) = delete;
+
+    ModifiedFlag& operator=(bool v) {
+        if (v != value_) {
+            value_ = v;
+            if (onChange) onChange(v);
+        }
+        return *this;
+    }
+    operator bool() const { return value_; }
+
+    std::function<void(bool)> onChange;
+
+private:
+    bool value_ = false;
+};
+
+// The longest name a node can be given by renaming or replacing, in characters: what a
+// text box holds. Names read from a file may be longer; they are kept as they are.
+constexpr int64_t kMaxNameLength = 32767;
+// Why text cannot be given to a node as its new name ("" when it can): an empty name,
+// or one longer than kMaxNameLength.
+std::string nameProblem(std::string_view text);
+
 // The sentence added to the first message of a read that stopped early, saying in plain
 // words how far it got: nodes is how many nodes the tree holds from the file at path,
 // where tells where the read stopped ("about 41% of the way through the file", "at line
@@ -83,7 +114,7 @@ public:
     NodeDataCollection nodeData;
     int32_t keyCounter = 0;
     std::string currentFile = "newtree.tre";
-    bool treeModified = false;
+    ModifiedFlag treeModified;
     // The file the tree was read from when that read stopped early or failed: the tree
     // holds only part of it (or none of it), so writing the tree over that file would
     // lose the rest. Empty when the tree holds all of what it was read from.

@@ -23,9 +23,14 @@ TreeNode* shownFor(const TreeDocument& doc, const NodePlace& place) {
 class PresenceStep : public HistoryStep {
 public:
     explicit PresenceStep(std::string key) : key_(std::move(key)) {}
-    explicit PresenceStep(HeldSubtree held) : key_(held.nodes.at(0).key), held_(std::move(held)) {}
+    explicit PresenceStep(HeldSubtree held) : key_(held.nodes.front().key), held_(std::move(held)) {}
     TreeNode* undo(TreeDocument& doc) override { return flip(doc); }
     TreeNode* redo(TreeDocument& doc) override { return flip(doc); }
+    size_t heldBytes() const override {
+        size_t bytes = sizeof *this + frondel::heldBytes(key_);
+        if (held_) bytes += frondel::heldBytes(held_->place.parentKey) + held_->nodes.heldBytes();
+        return bytes;
+    }
 
 private:
     TreeNode* flip(TreeDocument& doc) {
@@ -49,6 +54,10 @@ public:
         : key_(std::move(key)), before_(std::move(before)), after_(std::move(after)) {}
     TreeNode* undo(TreeDocument& doc) override { return go(doc, before_); }
     TreeNode* redo(TreeDocument& doc) override { return go(doc, after_); }
+    size_t heldBytes() const override {
+        return sizeof *this + frondel::heldBytes(key_) + frondel::heldBytes(before_.parentKey) +
+               frondel::heldBytes(after_.parentKey);
+    }
 
 private:
     TreeNode* go(TreeDocument& doc, const NodePlace& to) {
@@ -71,6 +80,12 @@ public:
     }
     TreeNode* undo(TreeDocument& doc) override { return apply(doc, true); }
     TreeNode* redo(TreeDocument& doc) override { return apply(doc, false); }
+    size_t heldBytes() const override {
+        size_t bytes = sizeof *this + frondel::heldBytes(key_);
+        for (const auto* p : {&text_, &tag_, &image_})
+            if (*p) bytes += frondel::heldBytes((*p)->first) + frondel::heldBytes((*p)->second);
+        return bytes;
+    }
 
 private:
     template <class T>
@@ -119,14 +134,41 @@ std::unique_ptr<HistoryStep> HistoryStep::fieldsChanged(const TreeNode* node, co
     return std::make_unique<FieldsStep>(std::string(node->key()), before, after);
 }
 
+void History::recount(Change& c) {
+    size_t bytes = sizeof c + frondel::heldBytes(c.name) + c.steps.capacity() * sizeof c.steps.front();
+    for (const auto& s : c.steps) bytes += s->heldBytes();
+    held_ = held_ - c.bytes + bytes;
+    c.bytes = bytes;
+}
+
+void History::keepWithinLimit() {
+    // The change before the current point stays: it is what the next undo takes back.
+    while (held_ > limit_ && current_ > 1) {
+        held_ -= changes_.front().bytes;
+        changes_.pop_front();
+        --current_;
+        ++dropped_;
+        // The state before the dropped change cannot be reached any more.
+        if (saved_) {
+            if (*saved_ == 0)
+                saved_.reset();
+            else
+                --*saved_;
+        }
+    }
+}
+
 void History::record(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps) {
     std::erase(steps, nullptr);
     if (steps.empty()) return;
+    for (size_t i = current_; i < changes_.size(); ++i) held_ -= changes_[i].bytes;
     changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(current_), changes_.end());
     // A saved point among the dropped changes can never be reached again.
     if (saved_ && *saved_ > current_) saved_.reset();
     changes_.push_back({std::move(name), std::move(steps)});
     ++current_;
+    recount(changes_.back());
+    keepWithinLimit();
 }
 
 void History::record(std::string name, std::unique_ptr<HistoryStep> step) {
@@ -142,8 +184,15 @@ TreeNode* History::undo(TreeDocument& doc) {
     if (!canUndo()) return nullptr;
     Change& c = changes_[current_ - 1];
     TreeNode* shown = nullptr;
-    for (auto it = c.steps.rbegin(); it != c.steps.rend(); ++it) shown = (*it)->undo(doc);
+    try {
+        for (auto it = c.steps.rbegin(); it != c.steps.rend(); ++it) shown = (*it)->undo(doc);
+    } catch (...) {
+        recount(c);
+        throw;
+    }
     --current_;
+    recount(c);
+    keepWithinLimit();
     doc.treeModified = !atSavedPoint();
     return shown;
 }
@@ -152,8 +201,15 @@ TreeNode* History::redo(TreeDocument& doc) {
     if (!canRedo()) return nullptr;
     Change& c = changes_[current_];
     TreeNode* shown = nullptr;
-    for (auto& s : c.steps) shown = s->redo(doc);
+    try {
+        for (auto& s : c.steps) shown = s->redo(doc);
+    } catch (...) {
+        recount(c);
+        throw;
+    }
     ++current_;
+    recount(c);
+    keepWithinLimit();
     doc.treeModified = !atSavedPoint();
     return shown;
 }
@@ -162,6 +218,8 @@ void History::clear() {
     changes_.clear();
     current_ = 0;
     saved_ = 0;
+    held_ = 0;
+    dropped_ = 0;
 }
 
 }  // namespace frondel

@@ -248,6 +248,14 @@ int16_t Control::userKeyPress(int16_t keyAscii) {
     return key;
 }
 
+int16_t Control::userKeyDown(int16_t keyCode, int16_t shift) {
+    int16_t key = keyCode;
+    form_.dispatch([&] {
+        if (onKeyDown) onKeyDown(key, shift);
+    });
+    return key;
+}
+
 void Control::userSetText(const std::string& v) {
     form_.dispatch([&] { setText(v); });
 }

@@ -246,6 +246,7 @@ void TreeView::forgetTree(TreeNode* node) {
         stack.insert(stack.end(), n->children_.begin(), n->children_.end());
         if (n == selected_) selected_ = nullptr;
         if (n == dropHighlight_) dropHighlight_ = nullptr;
+        if (!highlighted_.empty()) highlighted_.erase(n);
         if (!n->key_.empty()) byKey_.erase(n);
         --count_;
     }
@@ -281,6 +282,7 @@ void TreeView::clear() {
     count_ = 0;
     selected_ = nullptr;
     dropHighlight_ = nullptr;
+    highlighted_.clear();
     for (auto* o : observers_) o->endReset();
 }
 
@@ -327,6 +329,31 @@ TreeNode* TreeView::hitTest(float x, float y) const {
 }
 
 void TreeView::setDragIcon(const std::string& picture) { dragIcon_ = picture; }
+
+void TreeView::setHighlighted(const std::vector<TreeNode*>& nodes) {
+    if (nodes.empty()) {
+        if (highlighted_.empty()) return;
+        std::vector<TreeNode*> changed;
+        changed.reserve(highlighted_.size());
+        for (const TreeNode* n : highlighted_) changed.push_back(const_cast<TreeNode*>(n));
+        highlighted_.clear();
+        for (auto* o : observers_) o->highlightChanged(changed);
+        return;
+    }
+    std::unordered_set<const TreeNode*> now(nodes.begin(), nodes.end());
+    now.erase(nullptr);
+    std::vector<TreeNode*> changed;
+    for (TreeNode* n : nodes)
+        if (n && !highlighted_.contains(n)) changed.push_back(n);
+    for (const TreeNode* n : highlighted_)
+        if (!now.contains(n)) changed.push_back(const_cast<TreeNode*>(n));
+    // A node given twice is told once.
+    std::unordered_set<TreeNode*> told;
+    std::erase_if(changed, [&](TreeNode* n) { return !told.insert(n).second; });
+    highlighted_ = std::move(now);
+    if (changed.empty()) return;
+    for (auto* o : observers_) o->highlightChanged(changed);
+}
 
 void TreeView::beginDrag() {
     if (dragging_) return;

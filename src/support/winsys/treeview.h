@@ -12,6 +12,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -195,6 +196,8 @@ public:
     virtual void selectionChanged(TreeNode* node) { (void)node; }
     virtual void dropHighlightChanged(TreeNode* node) { (void)node; }
     virtual void dragChanged(bool dragging) { (void)dragging; }
+    // These nodes were marked or unmarked as highlighted (search matches).
+    virtual void highlightChanged(const std::vector<TreeNode*>& nodes) { (void)nodes; }
 };
 
 // The pictures of a tree view, by key. The picture text is a resource name that the
@@ -248,6 +251,13 @@ public:
     void setSelectedItem(TreeNode* node);
     TreeNode* dropHighlight() const { return dropHighlight_; }
     void setDropHighlight(TreeNode* node);
+
+    // The nodes marked as matches of a search, which the renderer shows highlighted. A
+    // node leaves the marks when it is removed.
+    bool highlighted(const TreeNode* node) const { return highlighted_.contains(node); }
+    size_t highlightedCount() const { return highlighted_.size(); }
+    // Marks exactly these nodes (of this view); observers hear the ones that changed.
+    void setHighlighted(const std::vector<TreeNode*>& nodes);
 
     // The node at a point of the control (twips), or nullptr. The renderer installs the
     // real test; without one, rows of rowHeight twips are counted from the top over the
@@ -330,6 +340,7 @@ private:
     int64_t count_ = 0;
     TreeNode* selected_ = nullptr;
     TreeNode* dropHighlight_ = nullptr;
+    std::unordered_set<const TreeNode*> highlighted_;  // not owned
     std::string dragIcon_;
     bool dragging_ = false;
     int64_t serial_ = 0;
