@@ -43,7 +43,7 @@ _frondel_cli() {
         form) options="--save --xml --show --partial" ;;
         options) options="--show" ;;
         find) options="--regex --case --words --in" ;;
-        replace) options="--regex --case --words --in --to" ;;
+        replace) options="--regex --case --words --in --to --lossy" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

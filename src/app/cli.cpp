@@ -99,12 +99,15 @@ Commands:
       respects letter case, --words matches whole words only. Exit status 1 when no
       node matches.
   replace FILE PATTERN WITH [--regex] [--case] [--words] [--in names|tags|both] [--to OUT]
+          [--lossy]
       Finds as find does and replaces every match with WITH (with --regex, \1 to \9
       are the groups and \0 the whole match), then writes the tree over FILE, or to
       OUT, in the form its extension names (.tre a text tree, else xml), through a
       temporary file. Prints how many nodes changed. Nothing is written when no node
       matches (exit status 1) or when a new name would be empty or longer than 32767
-      characters.
+      characters. When the target's form cannot hold the changed tree exactly (a name
+      with a space in XML, a "|" in a text tree's name), what would be lost is said as
+      convert says it and nothing is written; --lossy writes it anyway.
 
 Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
 --pattern P, default *), sep (a separated text file; fields separated by --sep S,
@@ -118,8 +121,9 @@ character below 32 as \xHH.
 Exit status:
   0  the command ran and its input was read whole
   1  the input cannot be read, or its reader reported a failure (the output may hold
-     only part of the input; --partial makes that a success), or convert's target form
-     would lose part of the tree (without --lossy), or the output could not be written
+     only part of the input; --partial makes that a success), or the target form of
+     convert or replace would lose part of the tree (without --lossy), or find or
+     replace found no match, or the output could not be written
   2  a usage error: the error and a pointer to this text are written to standard error
   frondel-cli --help      shows this text.
   frondel-cli --version   shows the version.
@@ -570,6 +574,17 @@ FormatLoss lossOf(OutFormat f, const TreeDocument& doc) {
     return xmlLoss(doc);
 }
 
+// A tree is not written in a form that would not give it back, unless that is wanted:
+// what would be lost is said in the words of the editor's question, and nothing is
+// written.
+void refuseLossyWrite(OutFormat f, const TreeDocument& doc, const std::string& target, bool lossy) {
+    const FormatLoss loss = lossOf(f, doc);
+    if (loss.lossless() || lossy) return;
+    std::string text = loss.heading();
+    for (const std::string& line : loss.lines()) text += "\n  " + line;
+    throw CliFailure{1, text + "\nfrondel-cli: " + target + " was not written (--lossy writes it anyway)"};
+}
+
 int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial", "--lossy"}, 2);
     const std::string& in = o.positional[0];
@@ -584,12 +599,7 @@ int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     if (read.failed() && !o.partial)
         throw CliFailure{1, "reading " + in + " reported a failure, so " + outPath +
                                 " was not written (--partial writes the tree that was read)"};
-    // Nor is a tree written in a form that would not give it back, unless that is wanted.
-    if (const FormatLoss loss = lossOf(f, s.doc()); !loss.lossless() && !o.lossy) {
-        std::string text = loss.heading();
-        for (const std::string& line : loss.lines()) text += "\n  " + line;
-        throw CliFailure{1, text + "\nfrondel-cli: " + outPath + " was not written (--lossy writes it anyway)"};
-    }
+    refuseLossyWrite(f, s.doc(), outPath, o.lossy);
     if (!writeTree(s, f, outPath)) throw CliFailure{1, "could not write " + outPath};
     return 0;
 }
@@ -821,6 +831,7 @@ int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ost
 // matcher's options.
 struct FindArgs {
     std::string file, pattern, with, to;
+    bool lossy = false;  // replace: write a target form that loses part of the tree
     FindOptions options;
 };
 
@@ -845,10 +856,11 @@ FindArgs parseFindArgs(const std::vector<std::string>& args, bool replace) {
             a = a.substr(0, eq);
             inlineValue = true;
         }
-        bool* flag = a == "--regex"  ? &f.options.regex
-                     : a == "--case" ? &f.options.matchCase
-                     : a == "--words" ? &f.options.wholeWords
-                                      : nullptr;
+        bool* flag = a == "--regex"                ? &f.options.regex
+                     : a == "--case"               ? &f.options.matchCase
+                     : a == "--words"              ? &f.options.wholeWords
+                     : replace && a == "--lossy"   ? &f.lossy
+                                                   : nullptr;
         if (flag) {
             if (inlineValue) throw UsageError{a + " takes no value"};
             *flag = true;
@@ -950,8 +962,10 @@ int cmdReplace(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (changes.empty()) throw CliFailure{1, "no node matches " + f.pattern + "; nothing was written"};
     for (auto& [n, after] : changes) setFields(doc, n, after);
-    Options o;
-    if (!writeTree(s, outputFormat(o, target), target)) throw CliFailure{1, "could not write " + target};
+    const OutFormat form = outputFormat(Options{}, target);
+    // A new name can be one the file's form cannot hold (a space in an XML name).
+    refuseLossyWrite(form, doc, target, f.lossy);
+    if (!writeTree(s, form, target)) throw CliFailure{1, "could not write " + target};
     out << changes.size() << (changes.size() == 1 ? " node" : " nodes") << " changed\n";
     return 0;
 }

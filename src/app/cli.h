@@ -8,6 +8,7 @@
 //   frondel-cli options INI [--show]
 //   frondel-cli find FILE PATTERN [--regex] [--case] [--words] [--in names|tags|both]
 //   frondel-cli replace FILE PATTERN WITH [--regex] [--case] [--words] [--in names|tags|both] [--to OUT]
+//                       [--lossy]
 //
 // Files are read into a document the way the editor opens them (a new tree holding only
 // the root node, then the reader of the format). Every message box the run shows is
@@ -17,9 +18,10 @@
 //
 // Exit status: 0 when the command ran and read its input whole; 1 when the input cannot
 // be read, a reader reported a failure in a box (the output may hold only part of the
-// input; --partial accepts that, and convert and form write nothing without it), convert's
-// target form would lose part of the tree (said on the error stream in the words of the
-// editor's question; --lossy writes it anyway) or the output could not be written; 2 for a
+// input; --partial accepts that, and convert and form write nothing without it), the target
+// form of convert or replace would lose part of the tree (said on the error stream in the
+// words of the editor's question; --lossy writes it anyway), find or replace found no
+// match, or the output could not be written; 2 for a
 // usage error, which writes one line ending in "(try frondel-cli --help)". cliUsage() is
 // the full description.
 //
