@@ -143,12 +143,6 @@ std::vector<std::string> FormatLoss::lines() const {
     return out;
 }
 
-std::string FormatLoss::summary() const {
-    std::string out;
-    for (const Item& i : items) out += (out.empty() ? "" : "; ") + i.text;
-    return out;
-}
-
 FormatLoss textTreeLoss(const TreeDocument& doc) {
     FormatLoss loss;
     loss.file = "A text tree file";

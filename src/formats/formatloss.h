@@ -28,11 +28,9 @@ struct FormatLoss {
     bool lossless() const { return items.empty(); }
     // "An XML file cannot hold this tree exactly:"
     std::string heading() const;
-    // One line per kind, the item texts.
+    // One line per kind, the item texts: "3 top-level nodes are dropped and their 12
+    // children move up into one ROOT element".
     std::vector<std::string> lines() const;
-    // The lines as one sentence: "3 top-level nodes are dropped and their 12 children move
-    // up; 4 names with spaces are split".
-    std::string summary() const;
 };
 
 // What a text tree file loses: a "|" in a node's text (it shifts the fields of its line),

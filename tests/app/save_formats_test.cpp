@@ -647,10 +647,10 @@ TEST_F(IniRoundTripTest, EdgeCasesAgreeWithTheFile) {
         }
         const auto before = dump(*tree);
         const FormatLoss loss = iniLoss(tree->doc);
-        EXPECT_EQ(loss.lossless(), c.keeps) << loss.summary();
+        EXPECT_EQ(loss.lossless(), c.keeps) << joined(loss.lines());
         if (!c.keeps) {
-            ASSERT_EQ(loss.lines().size(), 1u) << loss.summary();
-            EXPECT_EQ(loss.lines()[0].rfind(c.lossStart, 0), 0u) << loss.summary();
+            ASSERT_EQ(loss.lines().size(), 1u) << joined(loss.lines());
+            EXPECT_EQ(loss.lines()[0].rfind(c.lossStart, 0), 0u) << joined(loss.lines());
         }
         const auto after = readBackIni(*tree);
         EXPECT_EQ(after == before, c.keeps) << joined(after);
@@ -662,9 +662,9 @@ TEST_F(IniRoundTripTest, EdgeCasesAgreeWithTheFile) {
     TreeNode* e = add(s, "e", "1", "Leaf");
     add(e, "deep", "2", "Leaf");
     root()->setText("Plan");
-    EXPECT_EQ(iniLoss(tree->doc).summary(),
-              "1 node below the second level moves up into their section; the root's name, image, tag or type is "
-              "lost");
+    EXPECT_EQ(iniLoss(tree->doc).lines(),
+              (std::vector<std::string>{"1 node below the second level moves up into their section",
+                                        "the root's name, image, tag or type is lost"}));
 }
 
 // Random INI-like trees, most of them kept, many differing in one place: the check warns
@@ -703,7 +703,7 @@ TEST_F(IniRoundTripTest, TheLossCheckWarnsExactlyWhenReadingBackDiffers) {
         const FormatLoss loss = iniLoss(tree->doc);
         const auto after = readBackIni(*tree);
         const bool same = after == before;
-        EXPECT_EQ(loss.lossless(), same) << "seed " << seed << "\nwarning: " << loss.summary() << "\ntree:\n"
+        EXPECT_EQ(loss.lossless(), same) << "seed " << seed << "\nwarning:\n" << joined(loss.lines()) << "tree:\n"
                                          << joined(before) << "read back:\n" << joined(after);
         (same ? exact : lossy)++;
         if (HasFailure()) return;
