@@ -37,13 +37,13 @@ _frondel_cli() {
 
     local options
     case ${words[1]} in
-        tree) options="--as --sep --pattern" ;;
-        convert) options="--as --sep --pattern --to" ;;
-        print) options="--as --sep --pattern --ini --pdf" ;;
-        form) options="--save --xml --show" ;;
+        tree) options="--as --sep --pattern --partial" ;;
+        convert) options="--as --sep --pattern --to --partial --lossy" ;;
+        print) options="--as --sep --pattern --ini --pdf --partial" ;;
+        form) options="--save --xml --show --partial" ;;
         options) options="--show" ;;
         find) options="--regex --case --words --in" ;;
-        replace) options="--regex --case --words --in --to" ;;
+        replace) options="--regex --case --words --in --to --lossy" ;;
         history)
             if [[ $prev == --show ]]; then
                 return

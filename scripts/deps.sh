@@ -11,6 +11,7 @@ FRONDEL_PACKAGES=(
   fonts-dejavu-core
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev man-db groff-base xdg-user-dirs
+  shared-mime-info libglib2.0-bin lintian
 )
 
 FRONDEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -26,6 +26,7 @@
 #include "formats/cini.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
+#include "formats/formatloss.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
@@ -57,21 +58,25 @@ to the month's log file, as in the editor: beside the program when FRONDEL.ini s
 there, else in $XDG_STATE_HOME/frondel (default ~/.local/state/frondel).
 
 Commands:
-  tree PATH [--as FMT] [--sep S] [--pattern P]
+  tree PATH [--as FMT] [--sep S] [--pattern P] [--partial]
       Reads PATH into a new tree and prints one line per node in tree order, the root
       first:  depth TAB key TAB image TAB type TAB text TAB tag
       (depth 0 for the root; type is the node record's type number).
-  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini] [--partial]
+  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+          [--partial] [--lossy]
       Reads IN as tree does and writes the tree to OUT: xml (the editor's file form),
       nodexml (numbered NODE elements), tre (text tree, version 1.00) or ini. The target
       form comes from --to, else from the extension of OUT (.tre, .ini, else xml).
       When the reader reports a failure (the tree may hold only part of IN), nothing is
-      written and the exit status is 1; with --partial the tree read so far is written.
-  print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
+      written; --partial writes the tree read so far. When OUT's form cannot hold the
+      tree exactly, what would be lost is written to standard error, in the words of
+      the editor's question before such a save, and nothing is written; --lossy writes
+      the file anyway.
+  print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE] [--partial]
       Prints the tree as the editor's Print command does (with --ini in INI form) and
       writes the printed lines to standard output, bold text between ** and **. With
       --pdf the job goes through the real printer code into the PDF file FILE instead.
-  form MODEL [--save OUT] [--xml OUT] [--show]
+  form MODEL [--save OUT] [--xml OUT] [--show] [--partial]
       Builds a form from the form-model file MODEL on a window with the options dialog's
       fraRight frame and TabStrip1 tab strip, and prints one line per control in control
       order:  name TAB kind TAB container TAB left TAB top TAB width TAB height TAB
@@ -83,7 +88,8 @@ Commands:
       way the frames and controls save themselves, so that "form OUT" builds the same
       controls again (a text box, which writes no lines of its own, is written as the
       TYPE line that makes it and its position). --xml OUT also writes it as the
-      controls' XML elements, each tab page in a <frame> element inside <form>.
+      controls' XML elements, each tab page in a <frame> element inside <form>. After a
+      read that reported a failure neither is written, unless --partial is given.
   options INI [--show]
       Loads the settings file INI and builds the options dialog from it, printing its
       controls as form does. --show opens the real dialog; OK writes the file.
@@ -95,12 +101,15 @@ Commands:
       respects letter case, --words matches whole words only. Exit status 1 when no
       node matches.
   replace FILE PATTERN WITH [--regex] [--case] [--words] [--in names|tags|both] [--to OUT]
+          [--lossy]
       Finds as find does and replaces every match with WITH (with --regex, \1 to \9
       are the groups and \0 the whole match), then writes the tree over FILE, or to
       OUT, in the form its extension names (.tre a text tree, else xml), through a
       temporary file. Prints how many nodes changed. Nothing is written when no node
       matches (exit status 1) or when a new name would be empty or longer than 32767
-      characters.
+      characters. When the target's form cannot hold the changed tree exactly (a name
+      with a space in XML, a "|" in a text tree's name), what would be lost is said as
+      convert says it and nothing is written; --lossy writes it anyway.
 
   history FILE [--show N [--to xml|nodexml|tre|ini] | --restore N]
       Lists the versions of FILE kept in the history, one line per version, oldest
@@ -118,7 +127,8 @@ Commands:
 Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
 --pattern P, default *), sep (a separated text file; fields separated by --sep S,
 default ;). Without --as: a folder is read as dir, otherwise the extension decides
-(.xml, .tre, .ini), and anything else is read as xml.
+(.xml, .tre, .ini), and anything else is read as xml. A text tree's root line gives the
+root its name, image, tag and type.
 
 In printed texts a backslash is written \\, a tab \t, CR \r, LF \n and any other
 character below 32 as \xHH.
@@ -126,9 +136,14 @@ character below 32 as \xHH.
 Every file convert and history --restore replace is kept in the history first (see
 history): the state folder's history.sqlite; the settings HISTORY=0 turns it off.
 
-Exit status: 0 when the command ran (also when the readers reported errors in boxes,
-except for convert without --partial), 1 when the input cannot be read at all, convert's
-reader reported a failure or the output could not be written, 2 for a usage error.
+Exit status:
+  0  the command ran and its input was read whole
+  1  the input cannot be read, or its reader reported a failure (the output may hold
+     only part of the input; --partial makes that a success), or the target form of
+     convert or replace would lose part of the tree (without --lossy), or find or
+     replace found no match, or the output could not be written
+  2  a usage error: the error and a pointer to this text are written to standard error
+diff exits 0 when the trees are equal, 1 when they differ, 2 when one cannot be read.
   frondel-cli --help      shows this text.
   frondel-cli --version   shows the version.
 )";
@@ -225,12 +240,37 @@ std::optional<AppFolders>& runFolders() {
 // The state folder of the run, where the version history is kept.
 std::string cliStateFolder() { return runFolders() ? runFolders()->stateFolder : platform().folders().stateFolder; }
 
+// A message as one line of the error stream: the line breaks between its parts become
+// spaces, and the characters below 32 that are left are escaped.
+std::string oneLine(std::string_view text) {
+    std::string line;
+    bool broken = false;  // a line break came after the text so far
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            broken = !line.empty();
+            continue;
+        }
+        if (broken) line += ' ';
+        broken = false;
+        line += c;
+    }
+    return cliEscape(line);
+}
+
+// A box's text as the tool writes it: one line, without the editor's advice about saving
+// over a partly read file (the tool's own last line says what it did instead).
+std::string boxLine(std::string text) {
+    for (size_t at; (at = text.find(kPartialReadSaveAdvice)) != std::string::npos;)
+        text.erase(at, std::string_view(kPartialReadSaveAdvice).size());
+    return oneLine(text);
+}
+
 // Installs a CliPlatform for the life of the object and restores the one before.
 class PlatformScope {
 public:
     explicit PlatformScope(std::ostream& err) : previous_(&platform()) {
         if (runFolders()) p.setFolders(*runFolders());
-        p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << cliEscape(r.text) << '\n'; };
+        p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << boxLine(r.text) << '\n'; };
         // The program folder (settings, log) stays the one of the platform in place.
         p.setProgramFolder(previous_->programFolder());
         setPlatform(&p);
@@ -263,6 +303,7 @@ struct Options {
     bool ini = false;
     bool show = false;
     bool partial = false;
+    bool lossy = false;
     bool hasPdf = false;
     std::string pdf;
     std::string saveTo;  // form --save OUT
@@ -314,7 +355,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
             inlineValue = true;
         }
         if (!takes(a)) throw UsageError{"unknown option " + a + " for " + args[0]};
-        bool* flag = a == "--ini" ? &o.ini : a == "--show" ? &o.show : a == "--partial" ? &o.partial : nullptr;
+        bool* flag = a == "--ini"       ? &o.ini
+                     : a == "--show"    ? &o.show
+                     : a == "--partial" ? &o.partial
+                     : a == "--lossy"   ? &o.lossy
+                                        : nullptr;
         if (flag) {
             if (inlineValue) throw UsageError{a + " takes no value"};
             *flag = true;
@@ -424,6 +469,26 @@ struct CliFailure {
     std::string text;
 };
 
+// Readers report every failure in a box: a read that showed one may have stopped early.
+// Counts the boxes of one read.
+class ReadWatch {
+public:
+    explicit ReadWatch(const CliPlatform& p) : p_(p), before_(p.boxes.size()) {}
+    bool failed() const { return p_.boxes.size() != before_; }
+
+private:
+    const CliPlatform& p_;
+    size_t before_;
+};
+
+// After a read that reported a failure the command's output may hold only part of the
+// input: the run fails, unless --partial accepts that.
+void failUnlessPartial(const ReadWatch& read, const Options& o, const std::string& path, const std::string& what) {
+    if (read.failed() && !o.partial)
+        throw CliFailure{1, "reading " + path + " reported a failure, so " + what +
+                                " may hold only part of it (--partial accepts that)"};
+}
+
 // ---------------------------------------------------------------- reading a tree
 
 // The document the program has: the main window's tree view and document, started as a
@@ -466,7 +531,7 @@ void readInto(Session& s, const Options& o, const std::string& path) {
         return;
     }
     case InFormat::Tre:
-        readTextTree(doc, path);
+        openTextTree(doc, path);
         return;
     case InFormat::Ini:
         cIni(doc).read(s.window.TreeView1, path);
@@ -492,11 +557,14 @@ void dumpTree(const TreeDocument& doc, std::ostream& out) {
 // ---------------------------------------------------------------- commands
 
 int cmdTree(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern"}, 1);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--partial"}, 1);
     PlatformScope scope(err);
     Session s;
+    const ReadWatch read(scope.p);
     readInto(s, o, o.positional[0]);
     dumpTree(s.doc(), out);
+    out.flush();
+    failUnlessPartial(read, o, o.positional[0], "the tree printed");
     return 0;
 }
 
@@ -526,23 +594,47 @@ std::string outFormatName(OutFormat f, const std::string& path) {
     case OutFormat::Auto: break;
     }
     return formatOfPath(path);
+
+// What a file of the form loses of the tree, in the words of the editor's question.
+FormatLoss lossOf(OutFormat f, const TreeDocument& doc) {
+    switch (f) {
+    case OutFormat::Tre: return textTreeLoss(doc);
+    case OutFormat::NodeXml: return nodeXmlLoss(doc);
+    case OutFormat::Ini: return iniLoss(doc);
+    case OutFormat::Auto:
+    case OutFormat::Xml: break;
+    }
+    return xmlLoss(doc);
+}
+
+// A tree is not written in a form that would not give it back, unless that is wanted:
+// what would be lost is said in the words of the editor's question, and nothing is
+// written.
+void refuseLossyWrite(OutFormat f, const TreeDocument& doc, const std::string& target, bool lossy) {
+    const FormatLoss loss = lossOf(f, doc);
+    if (loss.lossless() || lossy) return;
+    std::string text = loss.heading();
+    for (const std::string& line : loss.lines()) text += "\n  " + line;
+    throw CliFailure{1, text + "\nfrondel-cli: " + target + " was not written (--lossy writes it anyway)"};
 }
 
 int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial"}, 2);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial", "--lossy"}, 2);
     const std::string& in = o.positional[0];
     const std::string& outPath = o.positional[1];
     const OutFormat f = outputFormat(o, outPath);
     PlatformScope scope(err);
     Session s;
-    // Readers report every failure in a box: a read that showed one may have stopped early,
-    // and writing its tree (over the input itself, perhaps) would lose the rest.
-    const size_t boxesBefore = scope.p.boxes.size();
+    // Writing the tree of a read that stopped early (over the input itself, perhaps) would
+    // lose the rest.
+    const ReadWatch read(scope.p);
     readInto(s, o, in);
-    if (scope.p.boxes.size() != boxesBefore && !o.partial)
+    if (read.failed() && !o.partial)
         throw CliFailure{1, "reading " + in + " reported a failure, so " + outPath +
                                 " was not written (--partial writes the tree that was read)"};
     const KeepVersions keep(outFormatName(f, outPath), s.doc().nodeCount());
+
+    refuseLossyWrite(f, s.doc(), outPath, o.lossy);
     if (!writeTree(s, f, outPath)) throw CliFailure{1, "could not write " + outPath};
     return 0;
 }
@@ -572,10 +664,11 @@ void printLine(const RecordingPrinter::Line& line, std::ostream& out) {
 
 int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const CliHooks& hooks) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf"}, 1);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf", "--partial"}, 1);
     if (o.hasPdf && !hooks.pdfPrinter) throw UsageError{"--pdf is not available in this build"};
     PlatformScope scope(err);
     Session s;
+    const ReadWatch read(scope.p);
     readInto(s, o, o.positional[0]);
 
     RecordingPrinter recorder;
@@ -601,6 +694,8 @@ int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (watch.failed || (pdf && watch.jobs == 0)) {
         throw CliFailure{1, pdf ? "could not write " + o.pdf : std::string("the printout failed")};
     }
+    out.flush();
+    failUnlessPartial(read, o, o.positional[0], "the printout");
     return 0;
 }
 
@@ -689,7 +784,7 @@ void saveFormXml(const CliModelForm& form, const std::string& path) {
 
 int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const CliHooks& hooks) {
-    const Options o = parseOptions(args, {"--show", "--save", "--xml"}, 1);
+    const Options o = parseOptions(args, {"--show", "--save", "--xml", "--partial"}, 1);
     if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
     if (o.show && (!o.saveTo.empty() || !o.xmlTo.empty()))
         throw UsageError{"--show cannot be combined with --save or --xml"};
@@ -700,18 +795,33 @@ int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     PlatformScope scope(err);
     CliModelForm form(getFileName(nativeToStored(path)));
     form.model.alsoErrorBox = [] { return globalOptions().getIntVal("OUTBOXERROR") == 1; };
-    form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
+    const ReadWatch read(scope.p);
+    const bool whole = form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
+    const bool failed = !whole || read.failed();
     if (o.show) {
-        return hooks.withDesktop(
+        const int status = hooks.withDesktop(
             [&] {
                 platform().showModal(form, nullptr);
                 return 0;
             },
             err);
+        if (status == 0 && failed && !o.partial)
+            throw CliFailure{1, "reading " + path + " reported a failure, so the form shown may hold only part of "
+                                "it (--partial accepts that)"};
+        return status;
     }
-    if (!o.saveTo.empty()) saveFormModel(form, o.saveTo);
-    if (!o.xmlTo.empty()) saveFormXml(form, o.xmlTo);
+    // A model read only in part is written nowhere (over itself, perhaps), unless wanted.
+    const bool writes = !o.saveTo.empty() || !o.xmlTo.empty();
+    if (!failed || o.partial) {
+        if (!o.saveTo.empty()) saveFormModel(form, o.saveTo);
+        if (!o.xmlTo.empty()) saveFormXml(form, o.xmlTo);
+    }
     cliDumpForm(form, out);
+    out.flush();
+    if (failed && !o.partial)
+        throw CliFailure{1, "reading " + path + " reported a failure, so the form printed may hold only part of it" +
+                                (writes ? std::string(" and nothing was written (--partial writes it)")
+                                        : std::string(" (--partial accepts that)"))};
     return 0;
 }
 
@@ -726,14 +836,14 @@ int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ost
     PlatformScope scope(err);
     // The program's one option store: the dialog's text boxes read OUTBOXERROR from it.
     cOption& opts = globalOptions();
-    if (!opts.iniread(ini)) throw CliFailure{1, "cannot read " + ini + ": " + opts.readError()};
+    if (!opts.iniread(ini)) throw CliFailure{1, "cannot read " + ini + ": " + oneLine(opts.readError())};
     if (o.show) {
         return hooks.withDesktop(
             [&] {
                 frmOptions dlg(opts);
                 platform().showModal(dlg, nullptr);
                 if (!dlg.saveError.empty()) {
-                    err << "frondel-cli: could not write " << ini << ": " << cliEscape(dlg.saveError) << '\n';
+                    err << "frondel-cli: could not write " << ini << ": " << oneLine(dlg.saveError) << '\n';
                     return 1;
                 }
                 return 0;
@@ -756,6 +866,7 @@ int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ost
 // matcher's options.
 struct FindArgs {
     std::string file, pattern, with, to;
+    bool lossy = false;  // replace: write a target form that loses part of the tree
     FindOptions options;
 };
 
@@ -780,10 +891,11 @@ FindArgs parseFindArgs(const std::vector<std::string>& args, bool replace) {
             a = a.substr(0, eq);
             inlineValue = true;
         }
-        bool* flag = a == "--regex"  ? &f.options.regex
-                     : a == "--case" ? &f.options.matchCase
-                     : a == "--words" ? &f.options.wholeWords
-                                      : nullptr;
+        bool* flag = a == "--regex"                ? &f.options.regex
+                     : a == "--case"               ? &f.options.matchCase
+                     : a == "--words"              ? &f.options.wholeWords
+                     : replace && a == "--lossy"   ? &f.lossy
+                                                   : nullptr;
         if (flag) {
             if (inlineValue) throw UsageError{a + " takes no value"};
             *flag = true;
@@ -885,8 +997,10 @@ int cmdReplace(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (changes.empty()) throw CliFailure{1, "no node matches " + f.pattern + "; nothing was written"};
     for (auto& [n, after] : changes) setFields(doc, n, after);
-    Options o;
-    if (!writeTree(s, outputFormat(o, target), target)) throw CliFailure{1, "could not write " + target};
+    const OutFormat form = outputFormat(Options{}, target);
+    // A new name can be one the file's form cannot hold (a space in an XML name).
+    refuseLossyWrite(form, doc, target, f.lossy);
+    if (!writeTree(s, form, target)) throw CliFailure{1, "could not write " + target};
     out << changes.size() << (changes.size() == 1 ? " node" : " nodes") << " changed\n";
     return 0;
 }
@@ -1056,7 +1170,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
         }
         return status;
     } catch (const UsageError& e) {
-        err << "frondel-cli: " << e.text << "\n\n" << cliUsage();
+        err << "frondel-cli: " << e.text << " (try frondel-cli --help)\n";
         return 2;
     } catch (const CliFailure& e) {
         out.flush();
@@ -1065,7 +1179,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
     } catch (...) {
         // A failure that no reader reported and that reached the command.
         out.flush();
-        err << "frondel-cli: " << currentErrorDescription() << '\n';
+        err << "frondel-cli: " << oneLine(currentErrorDescription()) << '\n';
         return 1;
     }
 }

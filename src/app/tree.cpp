@@ -675,33 +675,81 @@ FileDialogRequest fileDialogFor(bool save, const std::string& currentFile) {
     return rq;
 }
 
-// Asks before a save that would lose part of the tree; true when the user chose to save.
-bool confirmLossySave(const FormatLoss& loss, bool textTree) {
-    if (loss.lossless()) return true;
-    std::string text = textTree ? "A text tree file cannot hold this tree exactly:"
-                                : "An XML file cannot hold this tree exactly:";
-    text += "\r\n";
+// The answer to the question before a save that would lose part of the tree.
+enum class LossyChoice { Save, SaveAsTextTree, Cancel };
+
+// Asks before a save that would lose part of the tree. An XML save also offers the text
+// tree, which keeps more (all of a tree whose names hold no "|"). Enter and Esc cancel.
+LossyChoice confirmLossySave(const TreeDocument& doc, bool textTree, const std::string& textTreePath) {
+    const FormatLoss loss = textTree ? textTreeLoss(doc) : xmlLoss(doc);
+    if (loss.lossless()) return LossyChoice::Save;
+    std::string text = loss.heading() + "\r\n";
     for (const std::string& line : loss.lines()) text += "\r\n" + line;
-    text += "\r\n\r\nThis is lost when the file is read again. Save anyway?";
+    text += "\r\n\r\nThis is lost when the file is read again.";
     MessageBoxRequest rq;
-    rq.text = text;
-    rq.buttons = MsgButtons::OKCancel;
     rq.icon = MsgIcon::Exclamation;
-    rq.buttonTexts = {"Save anyway", "Cancel"};
-    return platform().messageBox(rq) == MsgResult::OK;
+    rq.defaultButton = MsgResult::Cancel;
+    if (textTree) {
+        text += " Save anyway?";
+        rq.buttons = MsgButtons::OKCancel;
+        rq.buttonTexts = {"Save &anyway", "Cancel"};
+    } else {
+        text += textTreeLoss(doc).lossless() ? " A text tree keeps all of it: \"Save as .tre instead\" writes "
+                                             : " \"Save as .tre instead\" writes the text tree ";
+        text += textTreePath + ".";
+        rq.buttons = MsgButtons::YesNoCancel;
+        rq.buttonTexts = {"Save &anyway", "Save as .&tre instead", "Cancel"};
+    }
+    rq.text = text;
+    switch (platform().messageBox(rq)) {
+    case MsgResult::OK:
+    case MsgResult::Yes: return LossyChoice::Save;
+    case MsgResult::No: return LossyChoice::SaveAsTextTree;
+    default: return LossyChoice::Cancel;
+    }
+}
+
+// The same name with the text tree's extension: "plan.xml" -> "plan.tre".
+std::string withTextTreeExtension(const std::string& path) {
+    return std::filesystem::path(path).replace_extension(".tre").string();
+}
+
+// The notice before the Save dialog names the format the dialog proposes.
+std::string saveNotice(const std::string& currentFile) {
+    return hasTextTreeExtension(currentFile)
+               ? "This option saves the tree as a text tree file (.tre)..."
+               : "This option save the tree as XML file...";
 }
 
 }  // namespace
 
 bool Tree::saveXml() {
-    msgBox("This option save the tree as XML file...");
-    const auto path = platform().fileDialog(fileDialogFor(true, doc.currentFile));
-    if (!path) return false;
-    if (!confirmReplacingPartialSource(*path)) return false;
+    msgBox(saveNotice(doc.currentFile));
+    const auto chosen = platform().fileDialog(fileDialogFor(true, doc.currentFile));
+    if (!chosen) return false;
+    std::string path = *chosen;
+    if (!confirmReplacingPartialSource(path)) return false;
     // The extension decides the format, as it does when the file is opened again.
-    const bool textTree = hasTextTreeExtension(*path);
-    if (!confirmLossySave(textTree ? textTreeLoss(doc) : xmlLoss(doc), textTree)) return false;
-    doc.currentFile = *path;
+    bool textTree = hasTextTreeExtension(path);
+    LossyChoice choice = confirmLossySave(doc, textTree, withTextTreeExtension(path));
+    if (choice == LossyChoice::SaveAsTextTree) {
+        // The file dialog asked about replacing the name it gave, not this one, which may
+        // be another file than the tree's own.
+        path = withTextTreeExtension(path);
+        textTree = true;
+        if (!confirmReplacingPartialSource(path)) return false;
+        if (isRegularFile(path) && !sameFile(path, doc.currentFile)) {
+            MessageBoxRequest rq;
+            rq.text = path + " already exists.\r\n\r\nReplace it?";
+            rq.buttons = MsgButtons::YesNo;
+            rq.icon = MsgIcon::Exclamation;
+            rq.defaultButton = MsgResult::No;
+            if (msgBox(rq) != MsgResult::Yes) return false;
+        }
+        choice = confirmLossySave(doc, true, path);
+    }
+    if (choice == LossyChoice::Cancel) return false;
+    doc.currentFile = path;
     // Both writers report their own failures and leave the old file as it was; what the
     // file held before is kept in the version history.
     const bool saved = [&] {
@@ -854,7 +902,9 @@ bool Tree::loadFile(const std::string& path, bool textTree) {
     bool ok = true;
     if (textTree) {
         // The text tree reader reports its own failures, missing file included.
-        ok = readTextTree(doc, doc.currentFile);
+        ok = openTextTree(doc, doc.currentFile);
+        // The root took its name, image and tag from the file: the panel shows them.
+        if (TreeNode* root = doc.root(); root && TreeView1.selectedItem() == root) showNode(root);
     } else {
         cXml x(&doc);
         try {

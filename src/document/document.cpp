@@ -168,7 +168,7 @@ std::string partialReadNote(const std::string& path, int64_t nodes, const std::s
         text += ", and the tree holds the " + std::to_string(nodes) + (nodes == 1 ? " node" : " nodes") +
                 " read before that point.";
     }
-    text += " Saving over this file asks first, because it would lose what the tree does not hold.";
+    text += kPartialReadSaveAdvice;
     return text;
 }
 

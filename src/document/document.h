@@ -102,6 +102,9 @@ std::string nameProblem(std::string_view text);
 // where tells where the read stopped ("about 41% of the way through the file", "at line
 // 12 of 40"; "" when that is not known).
 std::string partialReadNote(const std::string& path, int64_t nodes, const std::string& where);
+// The note's last sentence, the editor's advice about saving over the file.
+inline constexpr const char* kPartialReadSaveAdvice =
+    " Saving over this file asks first, because it would lose what the tree does not hold.";
 
 class TreeDocument {
 public:

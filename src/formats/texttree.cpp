@@ -198,7 +198,9 @@ bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string
         out.writeLine("VERSION " + version);
         const TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
-        out.writeLine(nodeLine(0, root->childCount(), 0, root->text(), root->image(), root->tag()));
+        const cData* rootRecord = doc.nodeData.find(root->key());
+        out.writeLine(nodeLine(0, root->childCount(), rootRecord ? rootRecord->objtype() : 0, root->text(),
+                               root->image(), root->tag()));
         TVExpandSaveNode(doc, root, 1, out);
         out.commit();
         return true;
@@ -254,7 +256,22 @@ TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in) {
     return readNodes(doc, parent, in, report);
 }
 
-bool readTextTree(TreeDocument& doc, const std::string& path) {
+namespace {
+
+// The root's own fields from the root line, as Open takes them: the text trimmed as a
+// node's, an image "" or "_" meaning the new tree's "Root", the tag everything after the
+// fifth "|", and the type. A field the line does not have keeps the root's value.
+void takeRootLine(TreeDocument& doc, TreeNode& root, std::string_view line) {
+    const NodeFields f = splitNodeLine(line);
+    const auto bars = std::count(line.begin(), line.end(), '|');
+    if (bars >= 2 && !str::trim(f.f[2]).empty())
+        doc.nodeData.item(root.key()).setObjtype(str::cintText(f.f[2], platform().separators()));
+    if (bars >= 3) root.setText(str::trim(f.f[3]));
+    if (bars >= 4) root.setImage(f.f[4].empty() || f.f[4] == "_" ? std::string("Root") : std::string(f.f[4]));
+    if (bars >= 5) root.setTag(std::string(f.tag));
+}
+
+bool readFile(TreeDocument& doc, const std::string& path, bool takeRoot) {
     std::unique_ptr<TextReader> in;
     ReadReport report;
     report.path = &path;
@@ -279,6 +296,7 @@ bool readTextTree(TreeDocument& doc, const std::string& path) {
         const int16_t topLevel = str::cintText(splitNodeLine(rootLine).f[1], platform().separators());
         TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
+        if (takeRoot) takeRootLine(doc, *root, rootLine);
         for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, report);
         return true;
     } catch (...) {
@@ -286,5 +304,11 @@ bool readTextTree(TreeDocument& doc, const std::string& path) {
         return false;
     }
 }
+
+}  // namespace
+
+bool readTextTree(TreeDocument& doc, const std::string& path) { return readFile(doc, path, false); }
+
+bool openTextTree(TreeDocument& doc, const std::string& path) { return readFile(doc, path, true); }
 
 }  // namespace frondel

@@ -1,7 +1,7 @@
 // The text tree file: one node per line, fields separated by "|", lines ended by CR LF.
 //
 //   VERSION 1.00
-//   0|<children of the root>|0|<root text>|<root image>|<root tag>
+//   0|<children of the root>|<root type>|<root text>|<root image>|<root tag>
 //   <depth>|<children>|<type>|<text>|<image>|<tag>      one line per node, depth first
 //
 // Depth is 1 for a child of the root. The image "Open" is written as "Close"; on reading
@@ -9,7 +9,8 @@
 // hold "|"; nothing is escaped, so a "|" in a node's text shifts the fields of its line.
 // Node keys are not stored: every node read gets a new key from the document's counter,
 // with the depth as its level. Between node lines, empty lines and lines beginning with
-// "#" are skipped.
+// "#" are skipped. The root line holds the root's own fields, written as they are (the
+// root's image too); Open takes them back, reading under an existing root leaves it alone.
 //
 // Writing goes through a temporary file that replaces the target only when complete.
 // Reading is iterative, so a file that announces a deep chain of children cannot exhaust
@@ -60,6 +61,13 @@ bool saveTextTree(TreeDocument& doc);
 // (the root keeps its own text, image, tag and record; treeModified is not changed).
 // Reports every failure; returns true when the whole file was read.
 bool readTextTree(TreeDocument& doc, const std::string& path);
+
+// Reads the file at path as the tree of a new document, whose root holds no children yet
+// (Open): as readTextTree, and the root also takes its text, image, tag and type from the
+// file's root line, so that a tree written by writeTextTree comes back whole. A root line
+// field that is missing keeps the root's value; an image "" or "_" is "Root"; a type that
+// is not a number stops the read like a bad children count.
+bool openTextTree(TreeDocument& doc, const std::string& path);
 
 // Writes the node lines of n's descendants, n's children at depth level. Throws AppError.
 void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextWriter& out);

@@ -12,6 +12,7 @@ namespace frondel::testing {
 namespace {
 
 const char* kSaveNotice = "This option save the tree as XML file...";
+const char* kSaveTextTreeNotice = "This option saves the tree as a text tree file (.tre)...";
 const std::string kD = "<?xml version=\"1.0\" standalone=\"yes\"?>";
 
 std::string slurp(const std::string& path) {
@@ -114,7 +115,7 @@ TEST_F(PartialReadTest, SaveOverAPartlyReadFileAsksAndCancelKeepsTheFile) {
         EXPECT_FALSE(save(file));
         const auto prompt = takeBoxes();
         ASSERT_EQ(prompt.size(), 2u);
-        EXPECT_EQ(prompt[0].request.text, kSaveNotice);
+        EXPECT_EQ(prompt[0].request.text, file.ends_with(".tre") ? kSaveTextTreeNotice : kSaveNotice);
         EXPECT_EQ(prompt[1].request.text,
                   "Only part of " + file +
                       " was read into the tree. Saving over it replaces the whole file with what the tree holds, "

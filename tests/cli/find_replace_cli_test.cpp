@@ -147,5 +147,40 @@ TEST_F(FindCliTest, ReplaceWritesNothingWhenNothingMatchesOrANameIsRefused) {
     }
 }
 
+// A new name that the file's form cannot hold (a space in an XML element's name, a "|" in
+// a text tree's) would come back as something else: nothing is written without --lossy.
+TEST_F(FindCliTest, ReplaceRefusesAFormThatCannotHoldTheChangedTree) {
+    const std::string xml = tmp.file("t.xml");
+    testing_util::writeBytes(xml, "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<ROOT>\r\n<task>\r\n</task>\r\n</ROOT>\r\n");
+    const struct {
+        std::string file, pattern, with;
+        std::string says;
+    } cases[] = {
+        {xml, "task", "task one",
+         "frondel-cli: An XML file cannot hold this tree exactly:\n"
+         "  1 name with spaces is split (what follows the first space becomes an attribute)\n"
+         "frondel-cli: " + xml + " was not written (--lossy writes it anyway)\n"},
+        {file, "saw", "s|aw",
+         "frondel-cli: A text tree file cannot hold this tree exactly:\n"
+         "  1 node has names holding \"|\" that the text tree cannot keep\n"
+         "frondel-cli: " + file + " was not written (--lossy writes it anyway)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string before = testing_util::readBytes(c.file);
+        CliResult r = cli({"replace", c.file, c.pattern, c.with});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.says);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(testing_util::readBytes(c.file), before);
+        r = cli({"replace", c.file, c.pattern, c.with, "--lossy"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "1 node changed\n");
+        EXPECT_NE(testing_util::readBytes(c.file), before);
+    }
+    // find takes no --lossy.
+    EXPECT_EQ(cli({"find", file, "saw", "--lossy"}).status, 2);
+}
+
 }  // namespace
 }  // namespace frondel

@@ -130,6 +130,64 @@ TEST_F(TextTreeTest, ReadsLegacyFileUnderTheExistingTree) {
     EXPECT_EQ(doc->nodeData.item(root()->child(2)->key()).objtype(), 1);
 }
 
+// Open reads a file as a new tree: the root takes its fields from the root line, so that
+// a written tree comes back with its root; reading under an existing root (above) keeps it.
+TEST_F(TextTreeTest, OpenTakesTheRootsFieldsFromTheRootLine) {
+    const struct {
+        const char* rootLine;
+        const char* text;
+        const char* image;
+        const char* tag;
+        int16_t type;
+    } cases[] = {
+        {"0|1|0|My plan|icons\\misc\\book.ico|due | May", "My plan", "icons\\misc\\book.ico", "due | May", 0},
+        {"0|1|4|  padded  |Root|", "padded", "Root", "", 4},
+        {"0|1|0|Root|_|", "Root", "Root", "", 0},
+        {"0|1|0||||", "", "Root", "|", 0},
+        {"0|1|0|Plan", "Plan", "Root", "", 0},  // fields the line lacks keep the new tree's
+        {"0|1", "Root", "Root", "", 0},
+        {"0|1||Root|Open|", "Root", "Open", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rootLine);
+        doc->resetToRoot();
+        hp.boxes.clear();
+        put("t.tre", crlf({"VERSION 1.00", c.rootLine, "1|0|0|A|Leaf|"}));
+        ASSERT_TRUE(openTextTree(*doc, path("t.tre")));
+        EXPECT_TRUE(readerBoxes().empty());
+        EXPECT_EQ(root()->text(), c.text);
+        EXPECT_EQ(root()->image(), c.image);
+        EXPECT_EQ(root()->tag(), c.tag);
+        EXPECT_EQ(doc->nodeData.item("Root").objtype(), c.type);
+        EXPECT_EQ(root()->key(), "Root");
+        EXPECT_EQ(dump(), "A [] <Leaf>\n");
+        EXPECT_FALSE(doc->treeModified);
+    }
+
+    // The root written is the root read back, type included.
+    doc->resetToRoot();
+    root()->setText("Reading list");
+    root()->setTag("home");
+    doc->nodeData.item("Root").setObjtype(2);
+    node(root(), "A");
+    ASSERT_TRUE(writeTextTree(*doc, path("t.tre"), "1.00"));
+    EXPECT_EQ(get("t.tre"), crlf({"VERSION 1.00", "0|1|2|Reading list|Root|home", "1|0|0|A|Close|"}));
+    doc->resetToRoot();
+    ASSERT_TRUE(openTextTree(*doc, path("t.tre")));
+    EXPECT_EQ(root()->text(), "Reading list");
+    EXPECT_EQ(root()->tag(), "home");
+    EXPECT_EQ(doc->nodeData.item("Root").objtype(), 2);
+
+    // A root type that is no number stops the read as a bad count does.
+    doc->resetToRoot();
+    hp.boxes.clear();
+    put("bad.tre", crlf({"VERSION 1.00", "0|1|x|Plan|Root|", "1|0|0|A|Leaf|"}));
+    ASSERT_FALSE(openTextTree(*doc, path("bad.tre")));
+    ASSERT_FALSE(readerBoxes().empty());
+    EXPECT_EQ(readerBoxes().back(), "Errore.TreeRead.errRead:Type mismatch");
+    EXPECT_EQ(dump(), "");
+}
+
 struct ReadFailure {
     const char* name;
     std::string content;
