@@ -594,6 +594,7 @@ std::string outFormatName(OutFormat f, const std::string& path) {
     case OutFormat::Auto: break;
     }
     return formatOfPath(path);
+}
 
 // What a file of the form loses of the tree, in the words of the editor's question.
 FormatLoss lossOf(OutFormat f, const TreeDocument& doc) {
