@@ -13,7 +13,8 @@ namespace frondel {
 
 namespace {
 
-using nlohmann::json;
+// Objects keep their fields in the order written: name first, children last.
+using json = nlohmann::ordered_json;
 
 constexpr const char* kReadPrefix = "Errore.jsonRead: ";
 constexpr const char* kWritePrefix = "Errore.jsonWrite: ";

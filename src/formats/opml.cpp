@@ -55,9 +55,6 @@ std::string declaredEncoding(std::string_view bytes) {
 
 std::string opmlText(const TreeContent& content) {
     pugi::xml_document xml;
-    pugi::xml_node decl = xml.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
     pugi::xml_node opml = xml.append_child("opml");
     opml.append_attribute("version") = "2.0";
     opml.append_attribute("xmlns:frondel") = kOpmlNamespace;

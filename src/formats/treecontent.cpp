@@ -85,39 +85,45 @@ std::string lineAndColumn(std::string_view text, size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-bool readContent(TreeDocument& doc, const std::string& path, ContentParser parse, const char* prefix) {
+std::optional<TreeContent> loadContent(const std::string& path, ContentParser parse, const char* prefix) {
     std::string bytes;
     try {
         bytes = readFileBytes(path);
     } catch (...) {
         msgBox(prefix + currentErrorDescription());
-        return false;
+        return std::nullopt;
     }
-    TreeContent content;
     try {
-        content = parse(bytes);
+        return parse(bytes);
     } catch (const ContentError& e) {
         msgBox(prefix + path + ": " + e.where + ": " + e.what);
-        return false;
     } catch (const TooManyNodes& e) {
         msgBox(prefix + path + ": the file holds " + std::to_string(e.nodes()) + " nodes; a tree holds at most " +
                std::to_string(kMaxNodeCount));
-        return false;
     } catch (...) {
         msgBox(prefix + path + ": " + currentErrorDescription());
-        return false;
     }
-    try {
-        replaceContent(doc, content);
-    } catch (...) {
-        msgBox(prefix + path + ": " + currentErrorDescription());
-        return false;
-    }
+    return std::nullopt;
+}
+
+bool showContentNotes(const TreeContent& content, const std::string& path, const char* prefix) {
     if (content.notes.empty()) return true;
     std::string text = prefix + path + " was read, but not all of it has a place in the tree:";
     for (const std::string& n : content.notes) text += "\r\n" + n;
     msgBox(text);
     return false;
+}
+
+bool readContent(TreeDocument& doc, const std::string& path, ContentParser parse, const char* prefix) {
+    const std::optional<TreeContent> content = loadContent(path, parse, prefix);
+    if (!content) return false;
+    try {
+        replaceContent(doc, *content);
+    } catch (...) {
+        msgBox(prefix + path + ": " + currentErrorDescription());
+        return false;
+    }
+    return showContentNotes(*content, path, prefix);
 }
 
 bool writeContentFile(const std::string& path, std::string_view bytes, const char* prefix) {

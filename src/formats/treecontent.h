@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,12 +48,18 @@ struct ContentError {
 
 using ContentParser = TreeContent (*)(std::string_view bytes);
 
-// Reads the file at path with parse and, when the whole file could be read, replaces the
-// tree of doc with it (replaceContent). Failures are shown in one OK box prefixed with
-// prefix ("Errore.opmlRead: "), naming the file and where in it the read failed; the
-// size limit, a missing file and the like are shown with the file reader's own message.
-// A read that had to leave something out shows its notes in one box after the tree is in
-// place. Returns true when the tree was read whole (no box was shown).
+// Reads the file at path with parse, changing nothing else. Failures are shown in one OK
+// box prefixed with prefix ("Errore.opmlRead: "), naming the file and where in it the
+// read failed; the size limit, a missing file and the like are shown with the file
+// reader's own message. Empty when the file could not be read.
+std::optional<TreeContent> loadContent(const std::string& path, ContentParser parse, const char* prefix);
+
+// Shows the notes of a read that had to leave something out, in one box; true when there
+// were none.
+bool showContentNotes(const TreeContent& content, const std::string& path, const char* prefix);
+
+// loadContent, then replaceContent into doc and showContentNotes. On a failure doc stays
+// as it was. Returns true when the tree was read whole (no box was shown).
 bool readContent(TreeDocument& doc, const std::string& path, ContentParser parse, const char* prefix);
 
 // Line and column (from 1) of the byte at offset in text, as "line 3, column 7".
