@@ -62,11 +62,11 @@ const std::vector<FileFormat>& fileFormats() {
         {"nodexml", "XML of NODE elements", {}, nullptr, writeNodeXml, nodeXmlLoss},
         {"tre", "Text tree", {".tre"}, openTextTree, writeTre, textTreeLoss},
         {"ini", "INI files", {".ini"}, openIni, writeIni, iniLoss},
-        {"opml", "OPML outlines", {".opml"}, openOpmlTree, writeOpmlTree, opmlLoss, parseOpmlTree,
+        {"opml", "OPML", {".opml"}, openOpmlTree, writeOpmlTree, opmlLoss, parseOpmlTree,
          "Errore.opmlRead: "},
         {"md", "Markdown", {".md", ".markdown"}, openMarkdownTree, writeMarkdown, markdownLossOf,
          parseMarkdownTree, "Errore.markdownRead: "},
-        {"json", "JSON trees", {".json"}, openJsonTree, writeJsonTree, jsonLoss, parseJsonTree,
+        {"json", "JSON", {".json"}, openJsonTree, writeJsonTree, jsonLoss, parseJsonTree,
          "Errore.jsonRead: "},
     };
     return formats;

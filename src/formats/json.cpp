@@ -128,6 +128,7 @@ TreeContent parseJsonTree(std::string_view text) {
     };
     bool rootExpanded = true;
     readNode(*rootIt, "/root", c.root, rootExpanded);
+    c.root.text = stringField(*rootIt, "name", "/root", "Root");
     c.root.image = stringField(*rootIt, "image", "/root", "Root");
 
     // Iterative walk: each frame is a children array and the next index in it.

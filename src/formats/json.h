@@ -10,7 +10,7 @@
 // Every node object holds "name" (its text), "tag", "type" (the record's type number),
 // "image", "expanded" and "children" (an array of node objects). On reading, a missing
 // field takes its default ("" name and tag, type 0, image "Close", not expanded, no
-// children); a field of the wrong kind is an error naming where it is ("/root/children/2/
+// children; the root's name and image "Root"); a field of the wrong kind is an error naming where it is ("/root/children/2/
 // name"); fields the tree has no place for are named in one message. Text is UTF-8; names
 // that are not valid UTF-8 are written with U+FFFD in place of the bad bytes.
 #pragma once

@@ -208,7 +208,10 @@ TreeContent parseOpmlTree(std::string_view bytes) {
         bool unknown = false;
         for (const pugi::xml_attribute a : e.attributes()) {
             const std::string_view name = a.name();
-            if (name == "text" || name == "_note" || (name == "title" && !text)) continue;
+            // Feed readers write the name twice, as text and as title.
+            if (name == "text" || name == "_note" ||
+                (name == "title" && (!text || std::string_view(a.value()) == text.value())))
+                continue;
             if (name == imageAttr) {
                 n.image = a.value();
                 continue;

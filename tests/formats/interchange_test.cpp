@@ -1,6 +1,7 @@
 // OPML, Markdown and JSON: what each writes and reads, its errors, and random trees
 // through each format and back, compared on what the format holds, with the loss check
 // warning exactly when they come back different.
+#include <fstream>
 #include <random>
 
 #include "formats/json.h"
@@ -145,6 +146,206 @@ TEST_F(InterchangeTest, RandomTreesComeBackAsTheFormatHoldsThemAndTheLossCheckSa
         EXPECT_GT(lossless, 20) << f.name;
         EXPECT_GT(lossy, 10) << f.name;
     }
+}
+
+// The tree of a file as the reader gives it: one line per node, two spaces a level,
+// name [tag] <image> type, "+" when expanded; then the notes.
+std::string read(ContentParser parse, std::string_view bytes) {
+    const TreeContent c = parse(bytes);
+    std::string s = c.root.text + " [" + c.root.tag + "]\n";
+    for (size_t i = 0; i < c.nodes.size(); ++i) {
+        const OutlineNode& n = c.nodes[i];
+        s += std::string(static_cast<size_t>(n.depth) * 2 + 2, ' ') + n.text + " [" + n.tag + "] <" + n.image + "> " +
+             std::to_string(n.type) + (c.expanded[i] ? " +" : "") + "\n";
+    }
+    for (const std::string& n : c.notes) s += "note: " + n + "\n";
+    return s;
+}
+
+std::string fixtureBytes(const std::string& name) {
+    return testing_util::readBytes(std::string(FRONDEL_FIXTURES) + "/interchange/" + name);
+}
+
+TEST(InterchangeFixtures, FilesOfOutlinersFeedReadersAndNotesProgramsRead) {
+    const struct {
+        const char* file;
+        ContentParser parse;
+        const char* tree;
+    } cases[] = {
+        {"outliner.opml", parseOpmlTree,
+         "Garden plan []\n"
+         "  Spring [] <Close> 0 +\n"
+         "    Sow \"early\" peas [Rows 40 cm apart.\nNet against birds.] <Close> 0\n"
+         "    Beds [] <Close> 0 +\n"
+         "      Tomatoes & basil [] <Close> 0\n"
+         "      Leeks [] <Close> 0\n"
+         "  Autumn [] <Close> 0\n"
+         "    Compost <everything> [] <Close> 0\n"},
+        // OPML 1.0 of a feed reader: names in title or twice, a CDATA title, ISO-8859-1.
+        {"feeds.opml", parseOpmlTree,
+         "My feeds & news []\n"
+         "  Tech [] <Close> 0\n"
+         "    Example Org [] <Close> 0\n"
+         "    Caf\u00e9 d\u00e9veloppeurs [] <Close> 0\n"
+         "  Na\u00efve news, stra\u00dfe [] <Close> 0\n"
+         "note: 2 outlines have attributes that a tree node cannot hold, which were left out: htmlUrl, type, "
+         "xmlUrl\n"},
+        {"legacy.opml", parseOpmlTree,
+         "Caf\u00e9 list []\n"
+         "  Cr\u00e8me \u20ac 10 [] <Close> 0\n"
+         "    plain [] <Close> 0\n"},
+        // Lazy lines, code spans, escapes, mixed markers, numbered lists, both heading kinds.
+        {"notes.md", parseMarkdownTree,
+         "Root [Weekly notes, exported.]\n"
+         "  Work [] <Close> 0\n"
+         "    Write the report due Friday, a lazy continuation line [] <Close> 0\n"
+         "    Review parse() and *escapes* [] <Close> 0\n"
+         "      nested with a plus [] <Close> 0\n"
+         "      second [A paragraph under the second item.] <Close> 0\n"
+         "    First numbered [] <Close> 0\n"
+         "    Second numbered [] <Close> 0\n"
+         "      mixed bullet under it [] <Close> 0\n"
+         "    Setext heading [] <Close> 0\n"
+         "      item under the setext heading [] <Close> 0\n"
+         "    Done [] <Close> 0\n"
+         "      a link and an image [] <Close> 0\n"
+         "note: 1 rule, table or HTML block has no place in the tree and was left out\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.parse, fixtureBytes(c.file)), c.tree) << c.file;
+}
+
+TEST(InterchangeReaders, OpmlTakesAttributesInAnyOrderAndTheProgramsOwnNamespaceUnderAnyPrefix) {
+    EXPECT_EQ(read(parseOpmlTree,
+                   "<opml version=\"2.0\" xmlns:f=\"urn:frondel:tree\"><head><expansionState>2</expansionState>"
+                   "<f:root image=\"Leaf\" type=\"4\" _note=\"r\"/></head><body>"
+                   "<outline _note=\"n\" f:image=\"Attrib\" text=\"a\" f:type=\"3\"><outline text=\"b\">"
+                   "<outline text=\"c\"/></outline></outline><outline/></body></opml>"),
+              "Root [r]\n"
+              "  a [n] <Attrib> 3\n"
+              "    b [] <Close> 0\n"
+              "      c [] <Close> 0\n"
+              "   [] <Close> 0 +\n");  // line 2 as shown: the outline after the closed "a"
+    // No title: the root keeps its name. An unknown encoding is refused.
+    EXPECT_EQ(read(parseOpmlTree, "<opml><body/></opml>"), "Root []\n");
+    EXPECT_THROW(parseOpmlTree("<?xml version=\"1.0\" encoding=\"koi8-r\"?><opml><body/></opml>"), ContentError);
+}
+
+TEST(InterchangeReaders, OpmlLoadsNoExternalEntity) {
+    const std::string text =
+        "<?xml version=\"1.0\"?><!DOCTYPE opml [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+        "<opml><body><outline text=\"&x;\"/></body></opml>";
+    const TreeContent c = parseOpmlTree(text);
+    ASSERT_EQ(c.nodes.size(), 1u);
+    EXPECT_EQ(c.nodes[0].text.find("root:"), std::string::npos);
+}
+
+TEST(InterchangeReaders, MarkdownInlineMarkupIsPlainTextAndHeadingsNest) {
+    EXPECT_EQ(read(parseMarkdownTree,
+                   "### deep first\n# One\n## Two *em* `code` \\# closed ##\n- **bold** item\n  soft\n"
+                   "  break\n- a&amp;b &copy; &#x41;\n# Three\n"),
+              "Root []\n"
+              "  deep first [] <Close> 0\n"
+              "  One [] <Close> 0\n"
+              "    Two em code # closed [] <Close> 0\n"
+              "      bold item soft break [] <Close> 0\n"
+              "      a&b \u00a9 A [] <Close> 0\n"
+              "  Three [] <Close> 0\n");
+}
+
+TEST(InterchangeWriters, MarkdownWritesBulletsOrHeadingsAndEscapesWhatWouldBeMarkup) {
+    TreeContent c;
+    c.root.tag = "intro";
+    c.add(0, "Plan *now*", "line one\nline two\n\nsecond paragraph");
+    c.add(1, "1. not a number");
+    c.add(2, "# not a heading");
+    c.add(0, "  spaced ");
+    EXPECT_EQ(markdownText(c),
+              "intro\n\n"
+              "- Plan \\*now\\*\n\n"
+              "  line one\\\n  line two\n\n  second paragraph\n\n"
+              "  - 1\\. not a number\n"
+              "    - \\# not a heading\n"
+              "- &#32;&#32;spaced&#32;\n");
+    EXPECT_EQ(markdownText(c, 1),
+              "intro\n\n"
+              "# Plan \\*now\\*\n\n"
+              "line one\\\nline two\n\nsecond paragraph\n\n"
+              "- 1\\. not a number\n"
+              "  - \\# not a heading\n"
+              "\n# &#32;&#32;spaced&#32;\n\n");
+    const TreeContent back = parseMarkdownTree(markdownText(c, 1));
+    EXPECT_EQ(back.nodes, c.nodes);
+    EXPECT_EQ(back.root.tag, c.root.tag);
+}
+
+TEST(InterchangeReaders, JsonErrorsSayWhere) {
+    const struct {
+        std::string text;
+        std::string where;
+    } cases[] = {
+        {"{\"root\": {\"name\": 3}}", "at /root/name"},
+        {"{\"root\": {\"children\": [{\"type\": 1.5}]}}", "at /root/children/0/type"},
+        {"{\"root\": {\"children\": [{}, {\"children\": {}}]}}", "at /root/children/1/children"},
+        {"{\"root\": {\"expanded\": \"yes\"}}", "at /root/expanded"},
+        {"[1, 2]", "at the top"},
+        {"{\"format\": \"other\", \"root\": {}}", "at /format"},
+        {"{\n  \"root\": {\n    \"name\": \"a\"\n    \"tag\": 1}}", "line 4, column 9"},
+        {"\x89PNG\r\n", "line 1, column 1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseJsonTree(c.text);
+            ADD_FAILURE() << c.text << " was read";
+        } catch (const ContentError& e) {
+            EXPECT_EQ(e.where, c.where) << c.text << ": " << e.what;
+        }
+    }
+    // Fields without a place are named once; a missing field takes its default.
+    EXPECT_EQ(read(parseJsonTree, "{\"root\": {\"children\": [{\"name\": \"a\", \"color\": 1}, {\"id\": 2}]}}"),
+              "Root []\n"
+              "  a [] <Close> 0\n"
+              "   [] <Close> 0\n"
+              "note: 2 nodes have fields that a tree node cannot hold, which were left out: color, id\n");
+}
+
+TEST(InterchangeReaders, MoreNodesThanATreeHoldsAreRefusedWithTheirNumber) {
+    std::string md;
+    for (int i = 0; i < kMaxNodeCount + 5; ++i) md += "- n\n";
+    try {
+        parseMarkdownTree(md);
+        ADD_FAILURE() << "read";
+    } catch (const TooManyNodes& e) {
+        EXPECT_EQ(e.nodes(), kMaxNodeCount + 5);
+    }
+}
+
+TEST_F(InterchangeTest, AFileThatCannotBeReadLeavesTheDocumentAndSaysWhy) {
+    node(root(), "kept");
+    const std::string big = path("big.json");
+    {
+        std::ofstream(big).put('{');
+        std::filesystem::resize_file(big, kMaxReadBytes + 1);
+    }
+    put("bad.opml", "<opml><body><outline text='a'>");
+    const struct {
+        std::string file;
+        bool (*open)(TreeDocument&, const std::string&);
+        std::string message;
+    } cases[] = {
+        {big, openJsonTree, "Errore.jsonRead: "},
+        {path("bad.opml"), openOpmlTree, "Errore.opmlRead: " + path("bad.opml") + ": line 1, column 30: not OPML"},
+        {path("missing.md"), openMarkdownTree, "Errore.markdownRead: "},
+    };
+    for (const auto& c : cases) {
+        hp.boxes.clear();
+        EXPECT_FALSE(c.open(*doc, c.file)) << c.file;
+        EXPECT_EQ(dump(), "kept [] <Close>\n") << c.file;
+        ASSERT_EQ(boxes().size(), 1u) << c.file;
+        EXPECT_EQ(boxes()[0].rfind(c.message, 0), 0u) << boxes()[0];
+    }
+    hp.boxes.clear();
+    openJsonTree(*doc, big);
+    EXPECT_NE(boxes().at(0).find("files larger than 1 GiB"), std::string::npos) << boxes().at(0);
 }
 
 }  // namespace
