@@ -87,6 +87,14 @@ TreeContent parseJsonTree(std::string_view text) {
         else if (const auto colon = what.find(": "); colon != std::string::npos)
             what = what.substr(colon + 2);
         throw ContentError{lineAndColumn(text, at), "not JSON: " + what};
+    } catch (const json::exception& e) {
+        // A number too large for any number type: the message quotes it, which finds it.
+        std::string what = e.what();
+        size_t at = std::string_view::npos;
+        if (const auto q = what.find('\''); q != std::string::npos && what.back() == '\'')
+            at = text.find(what.substr(q + 1, what.size() - q - 2));
+        if (const auto colon = what.find("] "); colon != std::string::npos) what = what.substr(colon + 2);
+        throw ContentError{at == std::string_view::npos ? "in a number" : lineAndColumn(text, at), "not JSON: " + what};
     }
     if (!file.is_object()) throw ContentError{"at the top", "a JSON tree file is one object holding \"root\""};
     if (const auto f = file.find("format"); f != file.end() && (!f->is_string() || *f != kFormatName))

@@ -291,6 +291,7 @@ TEST(InterchangeReaders, JsonErrorsSayWhere) {
         {"{\"format\": \"other\", \"root\": {}}", "at /format"},
         {"{\n  \"root\": {\n    \"name\": \"a\"\n    \"tag\": 1}}", "line 4, column 9"},
         {"\x89PNG\r\n", "line 1, column 1"},
+        {"{\"root\": {\"type\": 1e999}}", "line 1, column 19"},
     };
     for (const auto& c : cases) {
         try {
