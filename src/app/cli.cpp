@@ -28,7 +28,9 @@
 #include "formats/cini.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
+#include "formats/fileformats.h"
 #include "formats/formatloss.h"
+#include "formats/markdown.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
@@ -64,11 +66,13 @@ Commands:
       Reads PATH into a new tree and prints one line per node in tree order, the root
       first:  depth TAB key TAB image TAB type TAB text TAB tag
       (depth 0 for the root; type is the node record's type number).
-  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to FMT] [--headings N]
           [--partial] [--lossy]
       Reads IN as tree does and writes the tree to OUT: xml (the editor's file form),
-      nodexml (numbered NODE elements), tre (text tree, version 1.00) or ini. The target
-      form comes from --to, else from the extension of OUT (.tre, .ini, else xml).
+      nodexml (numbered NODE elements), tre (text tree, version 1.00), ini, opml (OPML
+      2.0), md (Markdown: nested bullet lists; --headings N writes the first N levels,
+      at most 6, as headings) or json. The target form comes from --to, else from the
+      extension of OUT (.tre, .ini, .opml, .md or .markdown, .json, else xml).
       When the reader reports a failure (the tree may hold only part of IN), nothing is
       written; --partial writes the tree read so far. When OUT's form cannot hold the
       tree exactly, what would be lost is written to standard error, in the words of
@@ -126,10 +130,17 @@ Commands:
       moved; a path is the node names from the root joined by "/". Exit status 0 when
       the trees are equal, 1 when they differ, 2 when one cannot be read.
 
-Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
---pattern P, default *), sep (a separated text file; fields separated by --sep S,
-default ;). Without --as: a folder is read as dir, otherwise the extension decides
-(.xml, .tre, .ini), and anything else is read as xml. A text tree's root line gives the
+  formats
+      Lists the file formats, one line per format:  name TAB extensions TAB what is
+      done with it ("read write", "write"); a format without an extension is "-".
+
+Input formats (--as FMT): xml, tre (text tree), ini, opml, md (Markdown), json, dir (a
+folder; files matching --pattern P, default *), sep (a separated text file; fields
+separated by --sep S, default ;). Without --as: a folder is read as dir, otherwise the
+extension decides (.xml, .tre, .ini, .opml, .md or .markdown, .json), and anything else
+is read as xml. An OPML, Markdown or JSON file that cannot be read leaves nothing read;
+one that holds something a tree has no place for is read with a message naming it (a
+reported failure, as for the other readers). A text tree's root line gives the
 root its name, image, tag and type.
 
 In printed texts a backslash is written \\, a tab \t, CR \r, LF \n and any other
@@ -293,13 +304,15 @@ struct UsageError {
     std::string text;
 };
 
-enum class InFormat { Auto, Xml, Tre, Ini, Dir, Sep };
-enum class OutFormat { Auto, Xml, NodeXml, Tre, Ini };
+// The input: a file format of the table (fileformats.h), a folder or a separated file.
+enum class InFormat { Auto, File, Dir, Sep };
 
 struct Options {
     std::vector<std::string> positional;
     InFormat as = InFormat::Auto;
-    OutFormat to = OutFormat::Auto;
+    const FileFormat* asFile = nullptr;  // with InFormat::File
+    const FileFormat* to = nullptr;      // nullptr: the extension decides
+    int32_t headings = 0;                // Markdown output: levels written as headings
     std::string sep = ";";
     std::string pattern = "*";
     bool ini = false;
@@ -312,21 +325,33 @@ struct Options {
     std::string xmlTo;   // form --xml OUT
 };
 
-InFormat parseAs(const std::string& v) {
-    if (v == "xml") return InFormat::Xml;
-    if (v == "tre") return InFormat::Tre;
-    if (v == "ini") return InFormat::Ini;
-    if (v == "dir") return InFormat::Dir;
-    if (v == "sep") return InFormat::Sep;
-    throw UsageError{"unknown input format '" + v + "' (xml, tre, ini, dir or sep)"};
+// The names of the formats that read (or write), as a usage error lists them: "xml, tre
+// or ini".
+std::string formatNames(bool reading, std::vector<std::string> more) {
+    std::vector<std::string> names;
+    for (const FileFormat& f : fileFormats())
+        if (reading ? f.open != nullptr : f.write != nullptr) names.emplace_back(f.name);
+    names.insert(names.end(), more.begin(), more.end());
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
 }
 
-OutFormat parseTo(const std::string& v) {
-    if (v == "xml") return OutFormat::Xml;
-    if (v == "nodexml") return OutFormat::NodeXml;
-    if (v == "tre") return OutFormat::Tre;
-    if (v == "ini") return OutFormat::Ini;
-    throw UsageError{"unknown output format '" + v + "' (xml, nodexml, tre or ini)"};
+void parseAs(const std::string& v, Options& o) {
+    if (v == "dir" || v == "sep") {
+        o.as = v == "dir" ? InFormat::Dir : InFormat::Sep;
+        return;
+    }
+    const FileFormat* f = findFormat(v);
+    if (!f || !f->open) throw UsageError{"unknown input format '" + v + "' (" + formatNames(true, {"dir", "sep"}) + ")"};
+    o.as = InFormat::File;
+    o.asFile = f;
+}
+
+const FileFormat* parseTo(const std::string& v) {
+    const FileFormat* f = findFormat(v);
+    if (!f || !f->write) throw UsageError{"unknown output format '" + v + "' (" + formatNames(false, {}) + ")"};
+    return f;
 }
 
 // What an option of a command is: not one it takes, a flag, or one that takes a value.
@@ -395,7 +420,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
         if (bool* flag = flagOf(a)) {
             *flag = true;
         } else if (a == "--as") {
-            o.as = parseAs(value);
+            parseAs(value, o);
+        } else if (a == "--headings") {
+            if (value.size() != 1 || value[0] < '0' || value[0] - '0' > kMaxMarkdownHeadings)
+                throw UsageError{"--headings takes a number of levels from 0 to 6"};
+            o.headings = value[0] - '0';
         } else if (a == "--to") {
             o.to = parseTo(value);
         } else if (a == "--sep") {
@@ -474,18 +503,16 @@ std::string lowerExtension(const std::string& path) {
 InFormat inputFormat(const Options& o, const std::string& path) {
     if (o.as != InFormat::Auto) return o.as;
     if (isDirectory(path)) return InFormat::Dir;
-    const std::string e = lowerExtension(path);
-    if (e == ".tre") return InFormat::Tre;
-    if (e == ".ini") return InFormat::Ini;
-    return InFormat::Xml;
+    return InFormat::File;
 }
 
-OutFormat outputFormat(const Options& o, const std::string& path) {
-    if (o.to != OutFormat::Auto) return o.to;
-    const std::string e = lowerExtension(path);
-    if (e == ".tre") return OutFormat::Tre;
-    if (e == ".ini") return OutFormat::Ini;
-    return OutFormat::Xml;
+// The file format read: the one --as names, else the one the extension chooses.
+const FileFormat& inputFileFormat(const Options& o, const std::string& path) {
+    return o.asFile ? *o.asFile : formatForPath(path);
+}
+
+const FileFormat& outputFormat(const Options& o, const std::string& path) {
+    return o.to ? *o.to : formatForPath(path);
 }
 
 // A failure that reached the command from code that does not report it itself.
@@ -537,9 +564,14 @@ void readInto(Session& s, const Options& o, const std::string& path) {
         throw CliFailure{1, "cannot read " + path + ": " + why};
     }
     TreeDocument& doc = s.doc();
+    const FileFormat& file = inputFileFormat(o, path);
+    if (f == InFormat::File && file.name != "xml") {
+        file.open(doc, path);
+        return;
+    }
     switch (f) {
     case InFormat::Auto:
-    case InFormat::Xml: {
+    case InFormat::File: {
         // As the Open command does after its file dialog.
         doc.currentFile = path;
         s.window.newTree();
@@ -555,12 +587,6 @@ void readInto(Session& s, const Options& o, const std::string& path) {
         doc.treeModified = false;
         return;
     }
-    case InFormat::Tre:
-        openTextTree(doc, path);
-        return;
-    case InFormat::Ini:
-        cIni(doc).read(s.window.TreeView1, path);
-        return;
     case InFormat::Dir:
         cDir(doc).readDir(s.window.TreeView1, doc.root(), path, o.pattern, "0");
         return;
@@ -593,62 +619,50 @@ int cmdTree(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 0;
 }
 
-// Writes the session's tree to path; false when the file was not written.
-bool writeTree(Session& s, OutFormat f, const std::string& path) {
-    TreeDocument& doc = s.doc();
-    switch (f) {
-    case OutFormat::Auto:
-    case OutFormat::Xml:
-    case OutFormat::NodeXml:
-        return saveXmlTree(doc, path, f == OutFormat::NodeXml);
-    case OutFormat::Tre:
-        return writeTextTree(doc, path, kTextTreeVersion);
-    case OutFormat::Ini:
-        return cIni(doc).Save(s.window.TreeView1, doc.root(), path);
-    }
-    return false;
-}
-
-// The format name a document written as f is kept under in the history.
-std::string outFormatName(OutFormat f, const std::string& path) {
-    switch (f) {
-    case OutFormat::Xml: return "xml";
-    case OutFormat::NodeXml: return "nodexml";
-    case OutFormat::Tre: return "tre";
-    case OutFormat::Ini: return "ini";
-    case OutFormat::Auto: break;
-    }
-    return formatOfPath(path);
+// Writes the session's tree to path; false when the file was not written. headings: the
+// levels a Markdown file writes as headings.
+bool writeTree(Session& s, const FileFormat& f, const std::string& path, int32_t headings = 0) {
+    if (f.name == "md" && headings > 0) return writeMarkdownTree(s.doc(), path, headings);
+    return f.write(s.doc(), path);
 }
 
 // What a file of the form loses of the tree, in the words of the editor's question.
-FormatLoss lossOf(OutFormat f, const TreeDocument& doc) {
-    switch (f) {
-    case OutFormat::Tre: return textTreeLoss(doc);
-    case OutFormat::NodeXml: return nodeXmlLoss(doc);
-    case OutFormat::Ini: return iniLoss(doc);
-    case OutFormat::Auto:
-    case OutFormat::Xml: break;
-    }
-    return xmlLoss(doc);
+FormatLoss lossOf(const FileFormat& f, const TreeDocument& doc, int32_t headings = 0) {
+    if (f.name == "md" && headings > 0) return markdownLoss(doc, headings);
+    return f.loss(doc);
 }
 
 // A tree is not written in a form that would not give it back, unless that is wanted:
 // what would be lost is said in the words of the editor's question, and nothing is
 // written.
-void refuseLossyWrite(OutFormat f, const TreeDocument& doc, const std::string& target, bool lossy) {
-    const FormatLoss loss = lossOf(f, doc);
+void refuseLossyWrite(const FileFormat& f, const TreeDocument& doc, const std::string& target, bool lossy,
+                      int32_t headings = 0) {
+    const FormatLoss loss = lossOf(f, doc, headings);
     if (loss.lossless() || lossy) return;
     std::string text = loss.heading();
     for (const std::string& line : loss.lines()) text += "\n  " + line;
     throw CliFailure{1, text + "\nfrondel-cli: " + target + " was not written (--lossy writes it anyway)"};
 }
 
+// One line per file format: name TAB extensions TAB read and/or write.
+int cmdFormats(const std::vector<std::string>& args, std::ostream& out) {
+    (void)parseOptions(args, {}, 0);
+    for (const FileFormat& f : fileFormats()) {
+        std::string exts;
+        for (const std::string_view e : f.extensions) exts += (exts.empty() ? "" : " ") + std::string(e);
+        std::string can = f.open ? "read" : "";
+        if (f.write) can += can.empty() ? "write" : " write";
+        out << f.name << '\t' << (exts.empty() ? "-" : exts) << '\t' << can << '\n';
+    }
+    return 0;
+}
+
 int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial", "--lossy"}, 2);
+    const Options o =
+        parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--headings", "--partial", "--lossy"}, 2);
     const std::string& in = o.positional[0];
     const std::string& outPath = o.positional[1];
-    const OutFormat f = outputFormat(o, outPath);
+    const FileFormat& f = outputFormat(o, outPath);
     PlatformScope scope(err);
     Session s;
     // Writing the tree of a read that stopped early (over the input itself, perhaps) would
@@ -658,10 +672,10 @@ int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     if (read.failed() && !o.partial)
         throw CliFailure{1, "reading " + in + " reported a failure, so " + outPath +
                                 " was not written (--partial writes the tree that was read)"};
-    const KeepVersions keep(outFormatName(f, outPath), s.doc().nodeCount());
+    const KeepVersions keep(std::string(f.name), s.doc().nodeCount());
 
-    refuseLossyWrite(f, s.doc(), outPath, o.lossy);
-    if (!writeTree(s, f, outPath)) throw CliFailure{1, "could not write " + outPath};
+    refuseLossyWrite(f, s.doc(), outPath, o.lossy, o.headings);
+    if (!writeTree(s, f, outPath, o.headings)) throw CliFailure{1, "could not write " + outPath};
     return 0;
 }
 
@@ -1004,7 +1018,7 @@ int cmdReplace(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (changes.empty()) throw CliFailure{1, "no node matches " + f.pattern + "; nothing was written"};
     for (auto& [n, after] : changes) setFields(doc, n, after);
-    const OutFormat form = outputFormat(Options{}, target);
+    const FileFormat& form = outputFormat(Options{}, target);
     // A new name can be one the file's form cannot hold (a space in an XML name).
     refuseLossyWrite(form, doc, target, f.lossy);
     if (!writeTree(s, form, target)) throw CliFailure{1, "could not write " + target};
@@ -1162,6 +1176,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
             status = cmdHistory(args, out, err);
         } else if (cmd == "diff") {
             status = cmdDiff(args, out, err);
+        } else if (cmd == "formats") {
+            status = cmdFormats(args, out);
         } else {
             throw UsageError{"unknown command '" + cmd + "'"};
         }

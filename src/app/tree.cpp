@@ -15,7 +15,9 @@
 #include "dynform/formdump.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
+#include "formats/fileformats.h"
 #include "formats/formatloss.h"
+#include "formats/treecontent.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
@@ -36,6 +38,37 @@ constexpr const char* kFileFilter =
     "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
 constexpr int kXmlFilterIndex = 1;
 constexpr int kTextTreeFilterIndex = 2;
+// The filters of the formats read whole (OPML, Markdown, JSON) follow, from the table of
+// formats, in its order.
+constexpr int kFirstContentFilterIndex = 5;
+
+// The formats that come after the fixed filters.
+std::vector<const FileFormat*> contentFormats() {
+    std::vector<const FileFormat*> out;
+    for (const FileFormat& f : fileFormats())
+        if (f.parse) out.push_back(&f);
+    return out;
+}
+
+std::string fileFilter() {
+    std::string filter = kFileFilter;
+    for (const FileFormat* f : contentFormats()) {
+        std::string patterns;
+        for (const std::string_view ext : f->extensions) {
+            if (!patterns.empty()) patterns += ';';
+            patterns += "*";
+            patterns += ext;
+        }
+        filter += "|" + std::string(f->title) + " (" + patterns + ")|" + patterns;
+    }
+    return filter;
+}
+
+// The format read whole that the path's extension chooses, or nullptr.
+const FileFormat* contentFormatOf(const std::string& path) {
+    const FileFormat* f = formatOfExtension(path);
+    return f && f->parse ? f : nullptr;
+}
 constexpr const char* kSaveFailed = "Errore.xmlsave: ";
 
 // The part of a path after its last separator. Stored names use backslashes; paths that
@@ -669,9 +702,15 @@ FileDialogRequest fileDialogFor(bool save, const std::string& currentFile) {
     rq.initialDir = dialogStartFolder(currentFile);
     rq.overwritePrompt = true;
     rq.defaultExt = textTree ? ".tre" : ".xml";
-    rq.fileName = getFileTitle(baseName(currentFile)) + rq.defaultExt;
-    rq.filter = kFileFilter;
     rq.filterIndex = textTree ? kTextTreeFilterIndex : kXmlFilterIndex;
+    const std::vector<const FileFormat*> content = contentFormats();
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (content[i] != contentFormatOf(currentFile)) continue;
+        rq.defaultExt = std::string(content[i]->extensions.front());
+        rq.filterIndex = kFirstContentFilterIndex + static_cast<int>(i);
+    }
+    rq.fileName = getFileTitle(baseName(currentFile)) + rq.defaultExt;
+    rq.filter = fileFilter();
     return rq;
 }
 
@@ -680,9 +719,12 @@ enum class LossyChoice { Save, SaveAsTextTree, Cancel };
 
 // Asks before a save that would lose part of the tree. An XML save also offers the text
 // tree, which keeps more (all of a tree whose names hold no "|"). Enter and Esc cancel.
-LossyChoice confirmLossySave(const TreeDocument& doc, bool textTree, const std::string& textTreePath) {
-    const FormatLoss loss = textTree ? textTreeLoss(doc) : xmlLoss(doc);
+// A save in another format than XML asks only whether to save anyway.
+LossyChoice confirmLossySave(const TreeDocument& doc, bool textTree, const std::string& textTreePath,
+                             const FileFormat* other = nullptr) {
+    const FormatLoss loss = other ? other->loss(doc) : textTree ? textTreeLoss(doc) : xmlLoss(doc);
     if (loss.lossless()) return LossyChoice::Save;
+    if (other) textTree = true;
     std::string text = loss.heading() + "\r\n";
     for (const std::string& line : loss.lines()) text += "\r\n" + line;
     text += "\r\n\r\nThis is lost when the file is read again.";
@@ -716,6 +758,9 @@ std::string withTextTreeExtension(const std::string& path) {
 
 // The notice before the Save dialog names the format the dialog proposes.
 std::string saveNotice(const std::string& currentFile) {
+    if (const FileFormat* f = contentFormatOf(currentFile))
+        return "This option saves the tree in " + std::string(f->title) + " form (" +
+               std::string(f->extensions.front()) + ")...";
     return hasTextTreeExtension(currentFile)
                ? "This option saves the tree as a text tree file (.tre)..."
                : "This option save the tree as XML file...";
@@ -731,7 +776,8 @@ bool Tree::saveXml() {
     if (!confirmReplacingPartialSource(path)) return false;
     // The extension decides the format, as it does when the file is opened again.
     bool textTree = hasTextTreeExtension(path);
-    LossyChoice choice = confirmLossySave(doc, textTree, withTextTreeExtension(path));
+    const FileFormat* content = contentFormatOf(path);
+    LossyChoice choice = confirmLossySave(doc, textTree, withTextTreeExtension(path), content);
     if (choice == LossyChoice::SaveAsTextTree) {
         // The file dialog asked about replacing the name it gave, not this one, which may
         // be another file than the tree's own.
@@ -753,6 +799,10 @@ bool Tree::saveXml() {
     // Both writers report their own failures and leave the old file as it was; what the
     // file held before is kept in the version history.
     const bool saved = [&] {
+        if (content) {
+            const KeepVersions keep(std::string(content->name), doc.nodeCount());
+            return content->write(doc, doc.currentFile);
+        }
         const KeepVersions keep(textTree ? "tre" : "xml", doc.nodeCount());
         return textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion) : saveXmlTree(doc, doc.currentFile);
     }();
@@ -894,7 +944,32 @@ void Tree::tellRecoveryProblem(const std::string& problem) {
            MsgButtons::OK, MsgIcon::Exclamation, kRecoveryBoxTitle);
 }
 
+bool Tree::loadContentFile(const std::string& path, const FileFormat& format) {
+    const std::optional<TreeContent> content = loadContent(path, format.parse, format.readPrefix);
+    if (!content) return false;
+    rememberView();
+    doc.currentFile = path;
+    newTree();
+    try {
+        replaceContent(doc, *content);
+    } catch (...) {
+        msgBox(format.readPrefix + path + ": " + currentErrorDescription());
+    }
+    showNode(doc.root());
+    setCaption();
+    const bool whole = showContentNotes(*content, path, format.readPrefix);
+    // A read that left something out holds only part of the file: saving over it asks.
+    if (!whole) doc.partialSource = path;
+    doc.treeModified = false;
+    if (whole) {
+        restoreView();
+        rememberRecent(doc.currentFile);
+    }
+    return whole;
+}
+
 bool Tree::loadFile(const std::string& path, bool textTree) {
+    if (const FileFormat* f = contentFormatOf(path)) return loadContentFile(path, *f);
     rememberView();
     doc.currentFile = path;
     newTree();

@@ -41,7 +41,8 @@ bash -n "$SRC/data/frondel-cli.bash" || fail "the bash completion does not parse
 
 # The desktop entry claims the program's own types only, not every XML file.
 mimes="$(sed -n 's/^MimeType=//p' "$SRC/data/frondel.desktop")"
-[ "$mimes" = "application/x-frondel-tree;application/x-frondel-xml;" ] || fail "the desktop entry claims $mimes"
+[ "$mimes" = "application/x-frondel-tree;application/x-frondel-xml;application/x-frondel-json;text/x-opml+xml;text/markdown;" ] ||
+  fail "the desktop entry claims $mimes"
 
 # The man pages name the options --help names, and no others; frondel-cli's lists the
 # same exit statuses.
@@ -116,9 +117,13 @@ check_installed() {
   printf '<?xml version="1.0"?>\n<note><to>x</to></note>\n' >"$user/note.xml"
   printf '<note><to>x</to></note>\n' >"$user/bare.xml"
   cp "$SRC/tests/fixtures/cli/sample.tre" "$user/sample.tre"
+  # A JSON tree by its content; other JSON files stay application/json.
+  "${env[@]}" "$cli" convert "$SRC/tests/fixtures/cli/sample.tre" "$user/sample.json" 2>"$WORK/err" ||
+    fail "$name: frondel-cli convert to JSON: $(cat "$WORK/err")"
+  printf '{"a": 1}\n' >"$user/other.json"
   local file want got
   for file in sample.xml:application/x-frondel-xml note.xml:application/xml bare.xml:application/xml \
-    sample.tre:application/x-frondel-tree; do
+    sample.tre:application/x-frondel-tree sample.json:application/x-frondel-json other.json:application/json; do
     want="${file#*:}"
     got="$("${env[@]}" XDG_DATA_HOME="$prefix/share" gio info -a standard::content-type "$user/${file%%:*}" 2>/dev/null |
       sed -n 's/^ *standard::content-type: //p')"

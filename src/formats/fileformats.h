@@ -1,0 +1,44 @@
+// The file formats a tree is read from and written in, one row each: the name that
+// frondel-cli's --as and --to take, the extensions that choose it, its reader, writer
+// and loss check. The extension rule, the editor's Open and Save, frondel-cli's convert,
+// tree and formats, and the version history all take a format from here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/formatloss.h"
+#include "formats/treecontent.h"
+
+namespace frondel {
+
+class TreeDocument;
+
+struct FileFormat {
+    std::string_view name;                  // "opml"
+    std::string_view title;                 // "OPML outline", for the file dialogs
+    std::vector<std::string_view> extensions;  // in lower case, with the dot; the first one is proposed
+    // Reads path as the new tree of doc, reporting its own failures; true when all of the
+    // file was read. nullptr: the format is not read.
+    bool (*open)(TreeDocument& doc, const std::string& path) = nullptr;
+    // Writes the tree of doc, reporting its own failures and leaving the old file as it
+    // was on one; true when written. nullptr: the format is not written.
+    bool (*write)(TreeDocument& doc, const std::string& path) = nullptr;
+    FormatLoss (*loss)(const TreeDocument& doc) = nullptr;
+    // For the formats read whole before the tree changes: the parser and the prefix of its
+    // messages (see loadContent). nullptr for the others.
+    ContentParser parse = nullptr;
+    const char* readPrefix = nullptr;
+};
+
+// Every format, in the order frondel-cli formats lists them.
+const std::vector<FileFormat>& fileFormats();
+// The format of that name, or nullptr.
+const FileFormat* findFormat(std::string_view name);
+// The format whose extension the path ends in (in any letter case), or nullptr.
+const FileFormat* formatOfExtension(std::string_view path);
+// The extension rule: formatOfExtension, and XML for any other name.
+const FileFormat& formatForPath(std::string_view path);
+
+}  // namespace frondel
