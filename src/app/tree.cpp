@@ -198,24 +198,24 @@ Tree::Tree()
       mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
       mnuRecent(mnuFile.add("mnuRecent", "&Recent files")),
       mnuPrint((mnuFile.add("mnuHistory", "&History..."), mnuFile.addSeparator("mnuSep1"),
-                mnuFile.add("mnuPrint", "Print"))),
-      mnuConfigure((mnuFile.add("mnuPrintPreview", "Print preview..."), mnuFile.addSeparator("mnuSep2"),
-                    mnuFile.add("mnuConfigure", "Configure"))),
+                mnuFile.add("mnuPrint", "&Print"))),
+      mnuConfigure((mnuFile.add("mnuPrintPreview", "Print previe&w"), mnuFile.addSeparator("mnuSep2"),
+                    mnuFile.add("mnuConfigure", "&Configure"))),
       mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
       mnuEdit(addMenu("mnuEdit", "&Edit")),
-      mnuUndo(mnuEdit.add("mnuUndo", "Undo")),
-      mnuRedo(mnuEdit.add("mnuRedo", "Redo")),
-      mnuAdd((mnuEdit.addSeparator("mnuSepUndo"), mnuEdit.add("mnuAdd", "Add"))),
-      mnuRemove(mnuEdit.add("mnuRemove", "Remove")),
-      mnuEditNode(mnuEdit.add("mnuEditNode", "Edit")),
-      mnuRename(mnuEdit.add("mnuRename", "Rename")),
-      mnuAddSibling(mnuEdit.add("mnuAddSibling", "Add sibling")),
-      mnuSearchMenu(addMenu("mnuSearchMenu", "Search")),
-      mnuSearch(mnuSearchMenu.add("mnuSearch", "Search")),
-      mnuSearchNext(mnuSearchMenu.add("mnuSearchNext", "Search next")),
+      mnuUndo(mnuEdit.add("mnuUndo", "&Undo")),
+      mnuRedo(mnuEdit.add("mnuRedo", "&Redo")),
+      mnuAdd((mnuEdit.addSeparator("mnuSepUndo"), mnuEdit.add("mnuAdd", "&Add"))),
+      mnuRemove(mnuEdit.add("mnuRemove", "Re&move")),
+      mnuEditNode(mnuEdit.add("mnuEditNode", "&Edit")),
+      mnuRename(mnuEdit.add("mnuRename", "Re&name")),
+      mnuAddSibling(mnuEdit.add("mnuAddSibling", "Add &sibling")),
+      mnuSearchMenu(addMenu("mnuSearchMenu", "&Search")),
+      mnuSearch(mnuSearchMenu.add("mnuSearch", "&Search")),
+      mnuSearchNext(mnuSearchMenu.add("mnuSearchNext", "Search &next")),
       mnuHelpMenu(addMenu("mnuHelpMenu", "?")),
-      mnuHelp(mnuHelpMenu.add("mnuHelp", "Help")),
-      mnuAbout(mnuHelpMenu.add("mnuAbout", "About Frondel...")),
+      mnuHelp(mnuHelpMenu.add("mnuHelp", "&Help")),
+      mnuAbout(mnuHelpMenu.add("mnuAbout", "&About Frondel...")),
       doc(TreeView1) {
     for (int i = 0; i < 8; ++i) txtData_[static_cast<size_t>(i)] = &control("txtData", static_cast<int16_t>(i));
 
@@ -311,8 +311,8 @@ Tree::Tree()
         recentItems_[i] = &item;
     }
     mnuRecent.addSeparator("mnuRecentSep");
-    mnuRecentRemoveMissing_ = &mnuRecent.add("mnuRecentRemoveMissing", "Remove missing files");
-    mnuRecentClear_ = &mnuRecent.add("mnuRecentClear", "Clear list");
+    mnuRecentRemoveMissing_ = &mnuRecent.add("mnuRecentRemoveMissing", "Remove &missing files");
+    mnuRecentClear_ = &mnuRecent.add("mnuRecentClear", "&Clear list");
     mnuRecent.onAboutToShow = [this] { refreshRecentMenu(); };
     mnuRecentRemoveMissing_->onClick = [this] {
         std::string error;
@@ -416,13 +416,13 @@ void Tree::addFindBar() {
     // next while the bar is closed and is the bar's next match while it is open.
     mnuSearch.setShortcut("Ctrl+Shift+F");
     mnuSearchMenu.addSeparator("mnuSepFind");
-    mnuFind = &mnuSearchMenu.add("mnuFind", "Find...");
+    mnuFind = &mnuSearchMenu.add("mnuFind", "&Find...");
     mnuFind->setShortcut("Ctrl+F");
     mnuFind->onClick = [this] { findBar_->open(false); };
-    mnuReplace = &mnuSearchMenu.add("mnuReplace", "Replace...");
+    mnuReplace = &mnuSearchMenu.add("mnuReplace", "&Replace...");
     mnuReplace->setShortcut("Ctrl+H");
     mnuReplace->onClick = [this] { findBar_->open(true); };
-    mnuFindPrevious = &mnuSearchMenu.add("mnuFindPrevious", "Find previous");
+    mnuFindPrevious = &mnuSearchMenu.add("mnuFindPrevious", "Find &previous");
     mnuFindPrevious->setShortcut("Shift+F3");
     mnuFindPrevious->onClick = [this] {
         if (findBar_->isOpen())
@@ -1072,9 +1072,9 @@ void Tree::Form_QueryUnload(int16_t& cancel, int16_t unloadMode) {
 
 void Tree::enableEditMenu() {
     mnuUndo.setEnabled(history.canUndo());
-    mnuUndo.setCaption(history.canUndo() ? "Undo " + history.undoName() : "Undo");
+    mnuUndo.setCaption(history.canUndo() ? "&Undo " + history.undoName() : "&Undo");
     mnuRedo.setEnabled(history.canRedo());
-    mnuRedo.setCaption(history.canRedo() ? "Redo " + history.redoName() : "Redo");
+    mnuRedo.setCaption(history.canRedo() ? "&Redo " + history.redoName() : "&Redo");
     mnuUndo.setToolTip(undoBoundNote(history));
     enableRearrangeMenu();
     TreeNode* sel = TreeView1.selectedItem();
