@@ -283,8 +283,10 @@ void cDynamic::nameFromRowLabel(cDynObj& ctl, bool isLabel) {
         rowLabel_ = made;
         return;
     }
-    // A label names the control that follows it on its row, as a person reads the row.
+    // A label names the control that follows it on its row, as a person reads the row;
+    // a control with neither a label nor a caption is named by its field.
     if (rowLabel_ && made && made->focusableKind()) rowLabel_->setBuddy(made);
+    else if (made && made->focusableKind() && made->spokenName().empty()) made->setAccessibleName(dc->loadName);
     rowLabel_ = nullptr;
 }
 
