@@ -222,14 +222,13 @@ def tree_rows(window):
 
 
 def wait_rows(window, want, what):
-    def probe():
-        return tree_rows(window) == want
     end = time.monotonic() + TIMEOUT
     while time.monotonic() < end:
+        pump()
         try:
-            if probe():
+            if tree_rows(window) == want:
                 return
-        except Exception:
+        except Exception:  # a row that went away while it was read
             pass
         time.sleep(0.05)
     fail(what + ": the tree reads " + repr(tree_rows(window)) + ", not " + repr(want))
@@ -300,7 +299,8 @@ def options_dialog_walk():
 
 
 def pop_up_menu():
-    # Shift+F10 opens the Edit menu as a pop-up; Down reaches its first command.
+    # Shift+F10 opens the Edit menu as a pop-up; Down reaches its first command, the Undo
+    # of the move just made.
     del announced[:]
     keys("shift+F10")
     keys("Down")
@@ -347,16 +347,15 @@ def drive_editor(work):
     if not any(role(a) == "label" and a.name.strip() for a in descendants(notice)):
         fail("the notice before the save says nothing on the bus")
     keys("Return")
-    save = wait_frame(EDITOR, "Save As")
+    wait_frame(EDITOR, "Save As")
     wait_focus(EDITOR, "the file name box", lambda f: role(f) == "text")
     keys("ctrl+a")
     typed(work + "/plan.tre")
     keys("Return")
-    main = wait_frame(EDITOR, "FRONDEL (plan.tre)")
+    wait_frame(EDITOR, "FRONDEL (plan.tre)")
     focus_on_row("Costs")
     keys("ctrl+q")
     wait_for("the editor to quit", lambda: app_named(EDITOR) is None)
-    del save
 
 
 def walk_form(title):
