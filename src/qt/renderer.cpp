@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -356,8 +357,8 @@ void FormWindow::detach() {
     form_ = nullptr;
 }
 
-int FormWindow::dpiX() const { return logicalDpiX(); }
-int FormWindow::dpiY() const { return logicalDpiY(); }
+int FormWindow::dpiX() const { return layoutDpiX(this); }
+int FormWindow::dpiY() const { return layoutDpiY(this); }
 
 QWidget* FormWindow::widgetFor(const Control* c) const {
     auto it = widgets_.find(c);
@@ -451,6 +452,7 @@ void FormWindow::apply(Control& c, Prop what) {
     case Prop::ToolTip: w->setToolTip(toQ(c.toolTip())); break;
     case Prop::Caption:
     case Prop::Panels:
+    case Prop::Tabs:
     case Prop::Accessible: applyAccessible(c, w); break;
     case Prop::Buddy:
         if (c.kind() == ControlKind::Label) {
@@ -469,7 +471,13 @@ void FormWindow::apply(Control& c, Prop what) {
 void FormWindow::applyAccessible(Control& c, QWidget* w) {
     // A label speaks its own text; every other control its spoken name, which a label
     // that names it or its own caption gives when the program set none.
-    if (c.kind() != ControlKind::Label) w->setAccessibleName(toQ(c.spokenName()));
+    std::string name = c.spokenName();
+    // A tab strip nobody named reads as the page it shows.
+    if (name.empty() && c.kind() == ControlKind::TabStrip) {
+        const auto& strip = static_cast<const TabStrip&>(c);
+        if (strip.selectedIndex() > 0) name = withoutMnemonic(strip.tab(strip.selectedIndex()).caption);
+    }
+    if (c.kind() != ControlKind::Label) w->setAccessibleName(toQ(name));
     std::string description = c.accessibleDescription();
     if (description.empty() && c.kind() == ControlKind::StatusBar)
         description = static_cast<const StatusBar&>(c).spokenPanels();
@@ -802,6 +810,16 @@ void FormWindow::showForm() {
     default: r = QRect(); break;
     }
     if (r.isValid()) {
+        // A window that would run past the screen (a large scale factor or text size)
+        // moves back onto it, its top left corner first; the window manager's title bar
+        // (above the place a window is moved to) is counted before the window has one.
+        const int title = frameGeometry().height() > height() ? frameGeometry().height() - height()
+                                                              : style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        screen.setBottom(screen.bottom() - title);
+        if (r.right() > screen.right()) r.moveRight(screen.right());
+        if (r.bottom() > screen.bottom()) r.moveBottom(screen.bottom());
+        if (r.left() < screen.left()) r.moveLeft(screen.left());
+        if (r.top() < screen.top()) r.moveTop(screen.top());
         applyingForm_ = true;
         move(r.topLeft());
         applyingForm_ = false;

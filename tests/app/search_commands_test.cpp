@@ -52,10 +52,10 @@ TEST_F(SearchTest, WindowAndControlsAsDesigned) {
         const char* caption;
         float l, t, w, h;
     } rows[] = {
-        {"Label1", ControlKind::Label, "Search for:", 120, 120, 975, 255},
+        {"Label1", ControlKind::Label, "Search &for:", 120, 120, 975, 255},
         {"txtSearch", ControlKind::TextBox, "", 1080, 120, 3135, 285},
-        {"chkIgnore", ControlKind::CheckBox, "Ignore case", 1080, 480, 1335, 255},
-        {"chkAll", ControlKind::CheckBox, "Search any field", 2640, 480, 1575, 255},
+        {"chkIgnore", ControlKind::CheckBox, "&Ignore case", 1080, 480, 1335, 255},
+        {"chkAll", ControlKind::CheckBox, "Search &any field", 2640, 480, 1575, 255},
         {"cmdSearch", ControlKind::CommandButton, "Search", 120, 840, 1095, 255},
         {"cmfCancel", ControlKind::CommandButton, "Cancel", 1440, 840, 1095, 255},
     };

@@ -236,6 +236,22 @@ TEST_F(ControlsTest, EscClosesADialogWithoutACancelButtonThroughTheForm) {
     EXPECT_TRUE(w->isVisible());
 }
 
+TEST_F(ControlsTest, AWindowPlacedPastTheScreenIsShownOnIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Form f("frmFar");
+    f.borderStyle = 3;
+    f.startUpPosition = 0;
+    f.setClientSize(3000, 2000);
+    // Its left and top edges lie past the screen's right and bottom edges.
+    f.setLeft(static_cast<float>((screen.right() + 100) * 15));
+    f.setTop(static_cast<float>((screen.bottom() + 100) * 15));
+    f.add(ControlKind::TextBox, "txt").move(120, 120, 2000, 285);
+    WindowGuard guard{qp, f};
+    FormWindow* w = showAndWait(f);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(screen.contains(QRect(w->pos(), w->size()))) << w->x() << "," << w->y();
+}
+
 TEST_F(ControlsTest, CloseBoxGoesThroughTheFormAndMayBeRefused) {
     Dialog dlg;
     int asked = 0;
