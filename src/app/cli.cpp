@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -352,20 +354,22 @@ const FileFormat* parseTo(const std::string& v) {
     return f;
 }
 
-// Parses the arguments after the command. allowed lists the options the command takes.
-Options parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
-                     size_t positionals) {
-    Options o;
-    auto takes = [&](const std::string& name) {
-        for (const auto& a : allowed)
-            if (a == name) return true;
-        return false;
-    };
+// What an option of a command is: not one it takes, a flag, or one that takes a value.
+enum class OptionKind { Unknown, Flag, Value };
+
+// Walks the arguments after the command: the positional ones come back in order, and each
+// option goes to take with its value ("" for a flag). A value is the next argument, or
+// what follows "=" in --name=value; a flag given a value, a missing value and an option
+// kindOf does not know are usage errors. "--" ends the options; "-" is positional.
+std::vector<std::string> walkArguments(const std::vector<std::string>& args,
+                                       const std::function<OptionKind(const std::string&)>& kindOf,
+                                       const std::function<void(const std::string&, const std::string&)>& take) {
+    std::vector<std::string> positional;
     bool onlyPositional = false;
     for (size_t i = 1; i < args.size(); ++i) {
         std::string a = args[i];
         if (onlyPositional || a.size() < 2 || a[0] != '-' || a == "-") {
-            o.positional.push_back(a);
+            positional.push_back(a);
             continue;
         }
         if (a == "--") {
@@ -379,22 +383,43 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
             a = a.substr(0, eq);
             inlineValue = true;
         }
-        if (!takes(a)) throw UsageError{"unknown option " + a + " for " + args[0]};
-        bool* flag = a == "--ini"       ? &o.ini
-                     : a == "--show"    ? &o.show
-                     : a == "--partial" ? &o.partial
-                     : a == "--lossy"   ? &o.lossy
-                                        : nullptr;
-        if (flag) {
+        switch (kindOf(a)) {
+        case OptionKind::Unknown:
+            throw UsageError{"unknown option " + a + " for " + args[0]};
+        case OptionKind::Flag:
             if (inlineValue) throw UsageError{a + " takes no value"};
+            break;
+        case OptionKind::Value:
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+                value = args[++i];
+            }
+            break;
+        }
+        take(a, value);
+    }
+    return positional;
+}
+
+// Parses the arguments after the command. allowed lists the options the command takes.
+Options parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
+                     size_t positionals) {
+    Options o;
+    auto flagOf = [&o](const std::string& a) -> bool* {
+        return a == "--ini"       ? &o.ini
+               : a == "--show"    ? &o.show
+               : a == "--partial" ? &o.partial
+               : a == "--lossy"   ? &o.lossy
+                                  : nullptr;
+    };
+    auto kindOf = [&](const std::string& a) {
+        if (std::find(allowed.begin(), allowed.end(), a) == allowed.end()) return OptionKind::Unknown;
+        return flagOf(a) ? OptionKind::Flag : OptionKind::Value;
+    };
+    o.positional = walkArguments(args, kindOf, [&](const std::string& a, const std::string& value) {
+        if (bool* flag = flagOf(a)) {
             *flag = true;
-            continue;
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-            value = args[++i];
-        }
-        if (a == "--as") {
+        } else if (a == "--as") {
             parseAs(value, o);
         } else if (a == "--headings") {
             if (value.size() != 1 || value[0] < '0' || value[0] - '0' > kMaxMarkdownHeadings)
@@ -415,7 +440,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
             if (value.empty()) throw UsageError{a + " needs a file name"};
             (a == "--save" ? o.saveTo : o.xmlTo) = value;
         }
-    }
+    });
     if (o.positional.size() != positionals) {
         throw UsageError{args[0] + " takes " + std::to_string(positionals) +
                          (positionals == 1 ? " path" : " paths") + ", " +
@@ -887,53 +912,34 @@ struct FindArgs {
 
 FindArgs parseFindArgs(const std::vector<std::string>& args, bool replace) {
     FindArgs f;
-    std::vector<std::string> positional;
-    bool onlyPositional = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string a = args[i];
-        if (onlyPositional || a.size() < 2 || a[0] != '-' || a == "-") {
-            positional.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            onlyPositional = true;
-            continue;
-        }
-        std::string value;
-        bool inlineValue = false;
-        if (const auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
-            value = a.substr(eq + 1);
-            a = a.substr(0, eq);
-            inlineValue = true;
-        }
-        bool* flag = a == "--regex"                ? &f.options.regex
-                     : a == "--case"               ? &f.options.matchCase
-                     : a == "--words"              ? &f.options.wholeWords
-                     : replace && a == "--lossy"   ? &f.lossy
-                                                   : nullptr;
-        if (flag) {
-            if (inlineValue) throw UsageError{a + " takes no value"};
-            *flag = true;
-            continue;
-        }
-        if (a != "--in" && !(replace && a == "--to")) throw UsageError{"unknown option " + a + " for " + args[0]};
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-            value = args[++i];
-        }
-        if (a == "--to") {
-            if (value.empty()) throw UsageError{"--to needs a file name"};
-            f.to = value;
-        } else if (value == "names") {
-            f.options.in = FindIn::Names;
-        } else if (value == "tags") {
-            f.options.in = FindIn::Tags;
-        } else if (value == "both") {
-            f.options.in = FindIn::Both;
-        } else {
-            throw UsageError{"unknown value '" + value + "' for --in (names, tags or both)"};
-        }
-    }
+    auto flagOf = [&](const std::string& a) -> bool* {
+        return a == "--regex"                ? &f.options.regex
+               : a == "--case"               ? &f.options.matchCase
+               : a == "--words"              ? &f.options.wholeWords
+               : replace && a == "--lossy"   ? &f.lossy
+                                             : nullptr;
+    };
+    auto kindOf = [&](const std::string& a) {
+        if (flagOf(a)) return OptionKind::Flag;
+        return a == "--in" || (replace && a == "--to") ? OptionKind::Value : OptionKind::Unknown;
+    };
+    const std::vector<std::string> positional =
+        walkArguments(args, kindOf, [&](const std::string& a, const std::string& value) {
+            if (bool* flag = flagOf(a)) {
+                *flag = true;
+            } else if (a == "--to") {
+                if (value.empty()) throw UsageError{"--to needs a file name"};
+                f.to = value;
+            } else if (value == "names") {
+                f.options.in = FindIn::Names;
+            } else if (value == "tags") {
+                f.options.in = FindIn::Tags;
+            } else if (value == "both") {
+                f.options.in = FindIn::Both;
+            } else {
+                throw UsageError{"unknown value '" + value + "' for --in (names, tags or both)"};
+            }
+        });
     const size_t wanted = replace ? 3 : 2;
     if (positional.size() != wanted)
         throw UsageError{args[0] + " takes " + (replace ? "FILE PATTERN WITH" : std::string("FILE PATTERN")) + ", " +
@@ -1038,19 +1044,15 @@ VersionInfo versionOf(VersionStore& store, const std::string& file, const std::s
 }
 
 int cmdHistory(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> files;
     std::string show, restore, to;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--show" || a == "--restore" || a == "--to") {
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-            (a == "--show" ? show : a == "--restore" ? restore : to) = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError{"unknown option " + a + " for history"};
-        } else {
-            files.push_back(a);
-        }
-    }
+    const std::vector<std::string> files = walkArguments(
+        args,
+        [](const std::string& a) {
+            return a == "--show" || a == "--restore" || a == "--to" ? OptionKind::Value : OptionKind::Unknown;
+        },
+        [&](const std::string& a, const std::string& value) {
+            (a == "--show" ? show : a == "--restore" ? restore : to) = value;
+        });
     if (files.size() != 1) throw UsageError{"history takes 1 path, " + std::to_string(files.size()) + " given"};
     if (!show.empty() && !restore.empty()) throw UsageError{"history takes --show or --restore, not both"};
     if (!to.empty() && show.empty()) throw UsageError{"--to goes with --show"};
