@@ -129,8 +129,10 @@ TreeContent parseOpmlTree(std::string_view bytes) {
     const pugi::xml_node opml = xml.document_element();
     const auto where = [&](pugi::xml_node n) {
         const ptrdiff_t at = n.offset_debug();
-        return at < 0 || !decoded.empty() || as == pugi::encoding_auto ? std::string("in <") + n.name() + ">"
-                                                                        : lineAndColumn(bytes, static_cast<size_t>(at));
+        // The parser's offsets are those of the file's bytes unless it converted them
+        // (UTF-16 and UTF-32 files hold NUL bytes).
+        const bool sameBytes = decoded.empty() && bytes.find('\0') == std::string_view::npos;
+        return at < 0 || !sameBytes ? std::string("in <") + n.name() + ">" : lineAndColumn(bytes, static_cast<size_t>(at));
     };
     if (std::string_view(opml.name()) != "opml")
         throw ContentError{"line 1", std::string("not OPML: the document element is <") + opml.name() +
