@@ -287,6 +287,7 @@ TEST(InterchangeReaders, JsonErrorsSayWhere) {
         {"{\"root\": {\"children\": [{\"type\": 1.5}]}}", "at /root/children/0/type"},
         {"{\"root\": {\"children\": [{}, {\"children\": {}}]}}", "at /root/children/1/children"},
         {"{\"root\": {\"expanded\": \"yes\"}}", "at /root/expanded"},
+        {"{\"root\": {\"children\": [{}, {\"children\": [{\"name\": 1}]}]}}", "at /root/children/1/children/0/name"},
         {"[1, 2]", "at the top"},
         {"{\"format\": \"other\", \"root\": {}}", "at /format"},
         {"{\n  \"root\": {\n    \"name\": \"a\"\n    \"tag\": 1}}", "line 4, column 9"},
