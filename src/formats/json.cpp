@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ using json = nlohmann::ordered_json;
 constexpr const char* kReadPrefix = "Errore.jsonRead: ";
 constexpr const char* kWritePrefix = "Errore.jsonWrite: ";
 constexpr const char* kFormatName = "frondel-tree";
+constexpr int32_t kMaxIndentedDepth = 100;
 
 json nodeObject(const OutlineNode& n, bool expanded) {
     json o = json::object();
@@ -73,7 +75,11 @@ std::string jsonText(const TreeContent& content) {
     file["format"] = kFormatName;
     file["version"] = 1;
     file["root"] = std::move(open.front());
-    return file.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    // Indentation grows with the depth, and the file with the square of it: a tree deeper
+    // than a person reads is written on one line.
+    int32_t deepest = 0;
+    for (const OutlineNode& n : content.nodes) deepest = std::max(deepest, n.depth);
+    return file.dump(deepest < kMaxIndentedDepth ? 2 : -1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 TreeContent parseJsonTree(std::string_view text) {

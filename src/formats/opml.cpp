@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kReadPrefix = "Errore.opmlRead: ";
 constexpr const char* kWritePrefix = "Errore.opmlWrite: ";
+constexpr int32_t kMaxIndentedDepth = 100;
 
 bool isNewRoot(const OutlineNode& r) { return r.image == "Root" && r.tag.empty() && r.type == 0; }
 
@@ -98,9 +99,15 @@ std::string opmlText(const TreeContent& content) {
         if (n.image != "Close") setAttr(o, "frondel:image", n.image);
         parents.push_back(o);
     }
+    // Indentation grows with the depth, and the file with the square of it: a tree deeper
+    // than a person reads is written without it.
+    int32_t deepest = 0;
+    for (const OutlineNode& n : content.nodes) deepest = std::max(deepest, n.depth);
+    const unsigned layout = deepest < kMaxIndentedDepth ? pugi::format_indent : pugi::format_raw;
     std::ostringstream out;
-    xml.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    xml.save(out, "  ", layout | pugi::format_no_declaration, pugi::encoding_utf8);
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + out.str();
+    if (layout == pugi::format_raw) text += '\n';
     return text;
 }
 

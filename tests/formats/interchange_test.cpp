@@ -310,6 +310,23 @@ TEST(InterchangeReaders, JsonErrorsSayWhere) {
               "note: 2 nodes have fields that a tree node cannot hold, which were left out: color, id\n");
 }
 
+TEST(InterchangeWriters, AFileOfADeepTreeGrowsWithItsNodesNotWithTheSquareOfItsDepth) {
+    TreeContent chain;
+    for (int32_t d = 0; d < 2000; ++d) chain.add(d, "n");
+    const size_t linear = 2000 * 200;  // far above the bytes a node takes, far below depth * nodes
+    for (const std::string& text : {opmlText(chain), jsonText(chain)}) {
+        EXPECT_LT(text.size(), linear) << text.substr(0, 200);
+    }
+    // A shallow tree stays indented for people to read.
+    TreeContent shallow;
+    shallow.add(0, "a");
+    shallow.add(1, "b");
+    EXPECT_NE(opmlText(shallow).find("\n    <outline text=\"a\">\n      <outline text=\"b\" />"), std::string::npos)
+        << opmlText(shallow);
+    EXPECT_EQ(parseJsonTree(jsonText(chain)).nodes.size(), 2000u);
+    EXPECT_EQ(parseOpmlTree(opmlText(chain)).nodes.size(), 2000u);
+}
+
 TEST(InterchangeReaders, MoreNodesThanATreeHoldsAreRefusedWithTheirNumber) {
     std::string md;
     for (int i = 0; i < kMaxNodeCount + 5; ++i) md += "- n\n";
