@@ -18,6 +18,7 @@ frmSearch::frmSearch()
 
     Label1.move(120, 120, 975, 255);
     Label1.setCaption("Search for:");
+    Label1.setBuddy(&txtSearch);
     txtSearch.move(1080, 120, 3135, 285);
     chkIgnore.move(1080, 480, 1335, 255);
     chkIgnore.setCaption("Ignore case");

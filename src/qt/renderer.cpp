@@ -401,7 +401,8 @@ void FormWindow::applyAll(Control& c) {
     static const Prop props[] = {Prop::Geometry, Prop::Caption,  Prop::Text,      Prop::Value,   Prop::Font,
                                  Prop::Alignment, Prop::BackColor, Prop::BorderStyle, Prop::Enabled, Prop::TabStop,
                                  Prop::ToolTip,  Prop::Selection, Prop::Scroll,    Prop::MaxLength, Prop::Locked,
-                                 Prop::Buttons,  Prop::Panels,    Prop::Tabs,      Prop::Picture, Prop::Items};
+                                 Prop::Buttons,  Prop::Panels,    Prop::Tabs,      Prop::Picture, Prop::Items,
+                                 Prop::Buddy,    Prop::Accessible};
     for (Prop p : props) apply(c, p);
     if (QWidget* w = widgetFor(&c)) w->setVisible(c.visible());
 }
@@ -448,9 +449,31 @@ void FormWindow::apply(Control& c, Prop what) {
     case Prop::Enabled: w->setEnabled(c.enabled()); break;
     case Prop::TabStop: applyFocusPolicy(c, w); break;
     case Prop::ToolTip: w->setToolTip(toQ(c.toolTip())); break;
+    case Prop::Caption:
+    case Prop::Panels:
+    case Prop::Accessible: applyAccessible(c, w); break;
+    case Prop::Buddy:
+        if (c.kind() == ControlKind::Label) {
+            // The label's buddy: its mnemonic focuses the control, and the label names it
+            // for assistive technology.
+            QWidget* old = static_cast<QLabel*>(w)->buddy();
+            static_cast<QLabel*>(w)->setBuddy(widgetFor(c.buddy()));
+            if (Control* was = old ? controlFor(old) : nullptr) applyAccessible(*was, old);
+        }
+        break;
     default: break;
     }
     binderOf(c.kind()).apply(c, w, what);
+}
+
+void FormWindow::applyAccessible(Control& c, QWidget* w) {
+    // A label speaks its own text; every other control its spoken name, which a label
+    // that names it or its own caption gives when the program set none.
+    if (c.kind() != ControlKind::Label) w->setAccessibleName(toQ(c.spokenName()));
+    std::string description = c.accessibleDescription();
+    if (description.empty() && c.kind() == ControlKind::StatusBar)
+        description = static_cast<const StatusBar&>(c).spokenPanels();
+    w->setAccessibleDescription(toQ(description));
 }
 
 void FormWindow::reparent(Control& c) {
@@ -866,7 +889,13 @@ bool FormWindow::eventFilter(QObject* obj, QEvent* e) {
         Control* c = controlFor(w);
         // The tree view's label editor keeps Enter and Esc for itself.
         if (c && c->kind() == ControlKind::TreeView && w != widgetFor(c)) return false;
-        if (k->key() == Qt::Key_Escape && plain) return pressCancel();
+        if (k->key() == Qt::Key_Escape && plain) {
+            if (pressCancel()) return true;
+            // A dialog without a cancel button closes as its close box closes it.
+            if (windowModality() == Qt::NonModal) return false;
+            close();
+            return true;
+        }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && plain) {
             // Text boxes and check boxes: their key press runs first.
             if (c && (c->kind() == ControlKind::TextBox || c->kind() == ControlKind::CheckBox)) return false;

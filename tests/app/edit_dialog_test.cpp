@@ -88,13 +88,13 @@ TEST_F(EditTest, WindowAndControlsAsDesigned) {
         const char* caption;
         float l, t, w, h;
     } rows[] = {
-        {"Label1", ControlKind::Label, "Name", 240, 360, 855, 255},
+        {"Label1", ControlKind::Label, "&Name", 240, 360, 855, 255},
         {"txtText", ControlKind::TextBox, "", 1320, 360, 1335, 285},
-        {"Label2", ControlKind::Label, "Tag", 240, 720, 855, 255},
+        {"Label2", ControlKind::Label, "T&ag", 240, 720, 855, 255},
         {"txtTag", ControlKind::TextBox, "", 1320, 720, 3015, 285},
-        {"Label4", ControlKind::Label, "Type", 240, 1080, 855, 255},
+        {"Label4", ControlKind::Label, "T&ype", 240, 1080, 855, 255},
         {"cmbType", ControlKind::ComboBox, "", 1320, 1080, 3015, 315},
-        {"Label3", ControlKind::Label, "Image", 240, 1440, 975, 255},
+        {"Label3", ControlKind::Label, "&Image", 240, 1440, 975, 255},
         {"cmbImagePath", ControlKind::ComboBox, "", 1320, 1440, 2055, 315},
         {"cmbImage", ControlKind::ComboBox, "", 3600, 1440, 1815, 315},
         {"pctImage", ControlKind::PictureBox, "", 5640, 1200, 615, 615},
