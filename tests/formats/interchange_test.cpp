@@ -338,6 +338,16 @@ TEST(InterchangeReaders, MoreNodesThanATreeHoldsAreRefusedWithTheirNumber) {
     }
 }
 
+TEST_F(InterchangeTest, AMisspelledDeclarationAndATitleThatIsNotUtf8AreReadAsTheyAre) {
+    const std::string bytes =
+        "<?xmyyyyyyyyyyy\"?>\r\n<opml veriion=\"1.0\"><head><title>Caf\xe9 list</title></head><body>e></body></opml>\r\n";
+    const TreeContent c = parseOpmlTree(bytes);
+    replaceContent(*doc, c);
+    EXPECT_EQ(tv->topLevel().size(), 1u);
+    EXPECT_EQ(tv->count(), 1);
+    EXPECT_EQ(root()->text(), "Caf\xe9 list");
+}
+
 TEST_F(InterchangeTest, AFileThatCannotBeReadLeavesTheDocumentAndSaysWhy) {
     node(root(), "kept");
     const std::string big = path("big.json");
