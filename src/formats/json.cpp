@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ using json = nlohmann::ordered_json;
 constexpr const char* kReadPrefix = "Errore.jsonRead: ";
 constexpr const char* kWritePrefix = "Errore.jsonWrite: ";
 constexpr const char* kFormatName = "frondel-tree";
+constexpr int32_t kMaxIndentedDepth = 100;
 
 json nodeObject(const OutlineNode& n, bool expanded) {
     json o = json::object();
@@ -39,10 +41,12 @@ const std::set<std::string, std::less<>>& knownFields() {
 
 [[noreturn]] void wrongField(const std::string& where, const char* what) { throw ContentError{"at " + where, what}; }
 
-std::string stringField(const json& o, const char* field, const std::string& where, std::string fallback) {
+// where() gives the node's place, made only for an error (a deep tree's places are long).
+template <class Where>
+std::string stringField(const json& o, const char* field, const Where& where, std::string fallback) {
     const auto it = o.find(field);
     if (it == o.end() || it->is_null()) return fallback;
-    if (!it->is_string()) wrongField(where + "/" + field, "this field must be a string");
+    if (!it->is_string()) wrongField(where() + "/" + field, "this field must be a string");
     return it->get<std::string>();
 }
 
@@ -71,7 +75,11 @@ std::string jsonText(const TreeContent& content) {
     file["format"] = kFormatName;
     file["version"] = 1;
     file["root"] = std::move(open.front());
-    return file.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    // Indentation grows with the depth, and the file with the square of it: a tree deeper
+    // than a person reads is written on one line.
+    int32_t deepest = 0;
+    for (const OutlineNode& n : content.nodes) deepest = std::max(deepest, n.depth);
+    return file.dump(deepest < kMaxIndentedDepth ? 2 : -1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 TreeContent parseJsonTree(std::string_view text) {
@@ -108,22 +116,22 @@ TreeContent parseJsonTree(std::string_view text) {
     int64_t unknownNodes = 0;
     std::set<std::string> unknownNames;
     // Reads the fields of a node object; children are walked by the caller.
-    const auto readNode = [&](const json& o, const std::string& where, OutlineNode& n, bool& expanded) {
+    const auto readNode = [&](const json& o, const auto& where, OutlineNode& n, bool& expanded) {
         n.text = stringField(o, "name", where, "");
         n.tag = stringField(o, "tag", where, "");
         n.image = stringField(o, "image", where, "Close");
         if (const auto t = o.find("type"); t != o.end() && !t->is_null()) {
             if (!t->is_number_integer() || t->get<int64_t>() < -32768 || t->get<int64_t>() > 32767)
-                wrongField(where + "/type", "the type must be a whole number from -32768 to 32767");
+                wrongField(where() + "/type", "the type must be a whole number from -32768 to 32767");
             n.type = static_cast<int16_t>(t->get<int64_t>());
         }
         expanded = false;
         if (const auto e = o.find("expanded"); e != o.end() && !e->is_null()) {
-            if (!e->is_boolean()) wrongField(where + "/expanded", "this field must be true or false");
+            if (!e->is_boolean()) wrongField(where() + "/expanded", "this field must be true or false");
             expanded = e->get<bool>();
         }
         if (const auto ch = o.find("children"); ch != o.end() && !ch->is_null() && !ch->is_array())
-            wrongField(where + "/children", "this field must be an array of node objects");
+            wrongField(where() + "/children", "this field must be an array of node objects");
         bool unknown = false;
         for (const auto& [field, value] : o.items()) {
             (void)value;
@@ -135,22 +143,28 @@ TreeContent parseJsonTree(std::string_view text) {
         if (unknown) ++unknownNodes;
     };
     bool rootExpanded = true;
-    readNode(*rootIt, "/root", c.root, rootExpanded);
-    c.root.text = stringField(*rootIt, "name", "/root", "Root");
-    c.root.image = stringField(*rootIt, "image", "/root", "Root");
+    const auto atRoot = [] { return std::string("/root"); };
+    readNode(*rootIt, atRoot, c.root, rootExpanded);
+    c.root.text = stringField(*rootIt, "name", atRoot, "Root");
+    c.root.image = stringField(*rootIt, "image", atRoot, "Root");
 
     // Iterative walk: each frame is a children array and the next index in it.
     struct Frame {
         const json* children;
         size_t next;
-        std::string where;
     };
     std::vector<Frame> stack;
-    const auto pushChildren = [&](const json& o, const std::string& where) {
-        if (const auto ch = o.find("children"); ch != o.end() && ch->is_array() && !ch->empty())
-            stack.push_back({&*ch, 0, where + "/children"});
+    // The place of the node last taken from the top frame: "/root/children/2/children/0".
+    const auto place = [&] {
+        std::string where = "/root";
+        for (const Frame& f : stack) where += "/children/" + std::to_string(f.next - 1);
+        return where;
     };
-    pushChildren(*rootIt, "/root");
+    const auto pushChildren = [&](const json& o) {
+        if (const auto ch = o.find("children"); ch != o.end() && ch->is_array() && !ch->empty())
+            stack.push_back({&*ch, 0});
+    };
+    pushChildren(*rootIt);
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next >= f.children->size()) {
@@ -158,22 +172,21 @@ TreeContent parseJsonTree(std::string_view text) {
             continue;
         }
         const json& o = (*f.children)[f.next];
-        const std::string where = f.where + "/" + std::to_string(f.next);
         ++f.next;
-        if (!o.is_object()) wrongField(where, "each child must be a node object");
+        if (!o.is_object()) wrongField(place(), "each child must be a node object");
         const auto depth = static_cast<int32_t>(stack.size()) - 1;
         if (++count > kMaxNodeCount) {
             // Past the limit only count, so that the message can say how many there are.
-            pushChildren(o, where);
+            pushChildren(o);
             continue;
         }
         OutlineNode n;
         bool expanded = false;
-        readNode(o, where, n, expanded);
+        readNode(o, place, n, expanded);
         n.depth = depth;
         c.nodes.push_back(std::move(n));
         c.expanded.push_back(expanded);
-        pushChildren(o, where);
+        pushChildren(o);
     }
     if (count > kMaxNodeCount) throw TooManyNodes(count);
     if (unknownNodes > 0) {
