@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "qt/treewidget.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "app/tree.h"
 #include "qt/treewidget.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/tree.h"
 #include "formats/cxml.h"
 #include "formats/texttree.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel {

@@ -18,10 +18,10 @@
 
 #include "document/document.h"
 #include "formats/cxml.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/textfile.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 #include "xml_gen.h"
 
 #ifdef FRONDEL_HAVE_PUGIXML

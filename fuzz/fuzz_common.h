@@ -21,10 +21,10 @@
 #include "document/document.h"
 #include "support/errors.h"
 #include "support/generale.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel::fuzz {
 

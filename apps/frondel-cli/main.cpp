@@ -13,7 +13,7 @@
 #include "app/cli.h"
 #include "qt/qtplatform.h"
 #include "qt/qtprinter.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace {

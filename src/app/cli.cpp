@@ -28,13 +28,13 @@
 #include "settings/frmoptions.h"
 #include "support/errors.h"
 #include "support/generale.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/version.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

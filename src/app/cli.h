@@ -29,9 +29,9 @@
 #include "dynform/cdynamic.h"
 #include "dynform/formdump.h"
 #include "dynform/cobjcoll.h"
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 #include "support/platform.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

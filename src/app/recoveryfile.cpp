@@ -13,7 +13,7 @@
 #include "support/errors.h"
 #include "support/textfile.h"
 #include "support/utf8.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

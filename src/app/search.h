@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -15,10 +15,10 @@
 #include "app/recovery.h"
 #include "document/document.h"
 #include "document/history.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
-#include "support/winsys/menu.h"
-#include "support/winsys/treeview.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
+#include "winsys/menu.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/errors.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -4,7 +4,7 @@
 
 #include "document/document.h"
 #include "support/errors.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "document/history.h"
 #include "support/vbstring.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -9,7 +9,7 @@
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

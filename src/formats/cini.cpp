@@ -13,7 +13,7 @@
 #include "support/profile.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -7,7 +7,7 @@
 #include "support/errors.h"
 #include "support/int16.h"
 #include "support/platform.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

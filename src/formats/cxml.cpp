@@ -12,7 +12,7 @@
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/utf8.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -3,7 +3,7 @@
 #include "document/document.h"
 #include "support/errors.h"
 #include "support/platform.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel::importer {
 

@@ -20,9 +20,9 @@
 #include "qt/convert.h"
 #include "qt/renderer.h"
 #include "qt/treewidget.h"
-#include "support/winsys/form.h"
-#include "support/winsys/menu.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/menu.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -6,7 +6,7 @@
 
 #include <QAbstractItemModel>
 
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -17,7 +17,7 @@
 #include "qt/pictures.h"
 #include "qt/qtplatform.h"
 #include "qt/treemodel.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <QTreeView>
 
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -1,5 +1,5 @@
 // What the program asks of the outside world, behind one interface reached through
-// platform(). The headless implementation (headless.h) records and scripts everything;
+// platform(). The headless implementation (winsys/headless.h) records and scripts everything;
 // the Qt implementation (src/qt) is the real desktop.
 #pragma once
 
@@ -118,6 +118,8 @@ AppFolders locateFolders(const std::string& exeFolder, const FolderEnvironment& 
 
 // The portable set for a folder: everything in it.
 AppFolders portableFolders(const std::string& folder);
+// The folder of the running executable.
+std::string executableFolder();
 
 // A copied subtree as the clipboard holds it, in two forms.
 struct ClipboardData {
@@ -180,9 +182,10 @@ public:
     virtual void printPreview(const std::function<void(Printer&)>& produce) { (void)produce; }
 };
 
-// The one platform of the process; a headless one until another is installed.
+// The one platform of the process. Until one is installed, a platform without windows
+// answers: every box gets its default answer, nothing is shown or printed.
 Platform& platform();
-// Installs a platform (not owned); nullptr restores the built-in headless one.
+// Installs a platform (not owned); nullptr restores the one without windows.
 void setPlatform(Platform* p);
 
 // The folders of the installed platform.

@@ -13,7 +13,7 @@
 #include "app/tree.h"
 #include "common/tempfolder.h"
 #include "settings/coption.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel::testing {

@@ -10,7 +10,7 @@
 
 #include "app_fixture.h"
 #include "document/document.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel::testing {
 

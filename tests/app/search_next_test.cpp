@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/search.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {

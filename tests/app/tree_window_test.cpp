@@ -2,7 +2,7 @@
 // About, Print/Configure hooks and in-place rename.
 #include "app_fixture.h"
 
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 namespace frondel::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/frmedit.h"
 #include "app/recoveryfile.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel::testing {
 namespace {

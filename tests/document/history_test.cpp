@@ -9,9 +9,9 @@
 #include "document/history.h"
 #include "document/subtree.h"
 #include "support/errors.h"
-#include "support/headless.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/headless.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {

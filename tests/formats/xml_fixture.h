@@ -16,10 +16,10 @@
 #include "common/tempfolder.h"
 #include "document/document.h"
 #include "formats/cxml.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/textfile.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel::xmltest {
 

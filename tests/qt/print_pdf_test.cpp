@@ -14,9 +14,9 @@
 #include "document/document.h"
 #include "formats/cprint.h"
 #include "qt/qtprinter.h"
-#include "support/headless.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/headless.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {

@@ -11,7 +11,7 @@
 #include "qt/treewidget.h"
 #include "qt_fixture.h"
 #include "support/displaytext.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel::testing {
 namespace {

@@ -22,7 +22,7 @@
 #include "settings/coption.h"
 #include "support/errors.h"
 #include "support/vbstring.h"
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 namespace frondel::robust {
 namespace {

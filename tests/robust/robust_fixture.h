@@ -17,11 +17,11 @@
 #include "common/tempfolder.h"
 #include "document/document.h"
 #include "settings/coption.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 #include "support/textfile.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel::robust {
 

@@ -25,7 +25,7 @@
 #include "robust/robust_fixture.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/textfile.h"
 
 namespace frondel::robust {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "support/keyindex.h"
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 namespace frondel {
 

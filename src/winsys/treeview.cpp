@@ -1,10 +1,10 @@
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 #include <algorithm>
 
 #include "support/errors.h"
 #include "support/platform.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

@@ -1,11 +1,11 @@
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
 #include "support/errors.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

@@ -7,8 +7,8 @@
 
 #include "common/apperror.h"
 #include "support/errors.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {

@@ -1,11 +1,11 @@
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "support/errors.h"
 #include "support/platform.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 
