@@ -62,7 +62,7 @@ void BM_RemoveBranch(benchmark::State& state) {
     Quiet q;
     auto t = branchTree(kBranch);
     for (auto _ : state) {
-        t->doc.root()->firstChild()->setSelected(true);
+        t->TreeView1.setSelectedItem(t->doc.root()->firstChild());
         t->mnuRemove_Click();
         state.PauseTiming();
         t->mnuUndo_Click();
@@ -78,7 +78,7 @@ void BM_UndoRemoveBranch(benchmark::State& state) {
     auto t = branchTree(kBranch);
     for (auto _ : state) {
         state.PauseTiming();
-        t->doc.root()->firstChild()->setSelected(true);
+        t->TreeView1.setSelectedItem(t->doc.root()->firstChild());
         t->mnuRemove_Click();
         state.ResumeTiming();
         t->mnuUndo_Click();
@@ -91,7 +91,7 @@ BENCHMARK(BM_UndoRemoveBranch)->Unit(benchmark::kMillisecond);
 void BM_RedoRemoveBranch(benchmark::State& state) {
     Quiet q;
     auto t = branchTree(kBranch);
-    t->doc.root()->firstChild()->setSelected(true);
+    t->TreeView1.setSelectedItem(t->doc.root()->firstChild());
     t->mnuRemove_Click();
     for (auto _ : state) {
         state.PauseTiming();
@@ -112,7 +112,7 @@ void BM_UndoSingleAdds(benchmark::State& state) {
         state.PauseTiming();
         auto t = std::make_unique<Tree>();
         t->load();
-        t->doc.root()->setSelected(true);
+        t->TreeView1.setSelectedItem(t->doc.root());
         for (int i = 0; i < n; ++i) t->mnuAdd_Click();
         state.ResumeTiming();
         for (int i = 0; i < n; ++i) t->mnuUndo_Click();
@@ -131,7 +131,7 @@ BENCHMARK(BM_UndoSingleAdds)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Compl
 void BM_RecoveryCopy(benchmark::State& state) {
     Quiet q;
     auto t = branchTree(kBranch);
-    t->doc.treeModified = true;
+    t->doc.forgetSavedPoint();
     for (auto _ : state) t->recovery.update();
     if (t->recovery.copyPath().empty()) state.SkipWithError("no copy written");
     state.SetItemsProcessed(state.iterations() * kBranch);
@@ -143,7 +143,7 @@ void BM_SaveXml(benchmark::State& state) {
     auto t = branchTree(kBranch);
     const std::string out = (q.dir / "saved.xml").string();
     for (auto _ : state) {
-        cXml x(&t->doc);
+        cXml x;
         x.Newfile(out);
         x.Save1(t->doc.root());
         x.closefile();

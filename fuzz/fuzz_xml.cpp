@@ -48,7 +48,7 @@ bool readInto(fuzz::DocHolder& h, const std::string& path, const char* who) {
     const size_t boxesBefore = env.hp.boxes.size();
     bool failed = false;
     fuzz::noEscape(who, [&] {
-        cXml x(&h.doc);
+        cXml x;
         x.ReadFile(path);
         x.read(h.tv, h.doc.root());
         x.closefile();
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string out = env.path("written.xml");
     env.hp.boxes.clear();
     fuzz::noEscape("xml write", [&] {
-        cXml w(&h.doc);
+        cXml w;
         w.Newfile(out);
         w.Save1(h.doc.root());
         w.closefile();

@@ -417,39 +417,41 @@ void readInto(Session& s, const Options& o, const std::string& path) {
         doc.currentFile = path;
         s.window.newTree();
         s.window.setCaption();
-        cXml x(&doc);
+        cXml x;
         try {
             x.ReadFile(path);
-            x.read(s.window.TreeView1, doc.root());
+            x.read(doc.root());
             x.closefile();
         } catch (...) {
             msgBox(kXmlFailed + currentErrorDescription());
         }
-        doc.treeModified = false;
+        doc.markSaved();
         return;
     }
     case InFormat::Tre:
         readTextTree(doc, path);
         return;
     case InFormat::Ini:
-        cIni(doc).read(s.window.TreeView1, path);
+        cIni(doc).read(path);
         return;
     case InFormat::Dir:
-        cDir(doc).readDir(s.window.TreeView1, doc.root(), path, o.pattern, "0");
+        cDir(doc).readDir(doc.root(), path, o.pattern, "0");
         return;
     case InFormat::Sep:
-        cHier(doc).InSeparatedFile(s.window.TreeView1, path, o.sep);
+        cHier(doc).InSeparatedFile(path, o.sep);
         return;
     }
 }
 
 void dumpTree(const TreeDocument& doc, std::ostream& out) {
-    doc.treeView().forEach([&](const TreeNode* n) {
-        const cData* d = doc.nodeData.find(n->key());
-        out << n->depth() << '\t' << cliEscape(n->key()) << '\t' << cliEscape(n->image()) << '\t'
+    const Preorder walk = doc.nodes();
+    for (auto it = walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* n = *it;
+        const cData* d = n->record();
+        out << it.depth() << '\t' << cliEscape(n->key()) << '\t' << cliEscape(n->image()) << '\t'
             << (d ? std::to_string(d->objtype()) : std::string("-")) << '\t' << cliEscape(n->text())
             << '\t' << cliEscape(n->tag()) << '\n';
-    });
+    }
 }
 
 // ---------------------------------------------------------------- commands
@@ -474,7 +476,7 @@ bool writeTree(Session& s, OutFormat f, const std::string& path) {
     case OutFormat::Tre:
         return writeTextTree(doc, path, kTextTreeVersion);
     case OutFormat::Ini:
-        return cIni(doc).Save(s.window.TreeView1, doc.root(), path);
+        return cIni(doc).Save(doc.root(), path);
     }
     return false;
 }

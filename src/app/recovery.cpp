@@ -187,7 +187,7 @@ void Recovery::discard() {
 
 void Recovery::update() {
     cancelTimer();
-    if (!doc_.treeModified) {
+    if (!doc_.treeModified()) {
         discard();
         return;
     }

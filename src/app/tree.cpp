@@ -179,8 +179,8 @@ Tree::Tree()
       mnuSearchNext(mnuSearchMenu.add("mnuSearchNext", "Search next")),
       mnuHelpMenu(addMenu("mnuHelpMenu", "?")),
       mnuHelp(mnuHelpMenu.add("mnuHelp", "Help")),
-      mnuAbout(mnuHelpMenu.add("mnuAbout", "About...")),
-      doc(TreeView1) {
+      mnuAbout(mnuHelpMenu.add("mnuAbout", "About...")) {
+    TreeView1.setDocument(&doc);
     for (int i = 0; i < 8; ++i) txtData_[static_cast<size_t>(i)] = &control("txtData", static_cast<int16_t>(i));
 
     // The window: fixed single border, close box only, placed by hand.
@@ -420,21 +420,17 @@ TreeNode* Tree::AddNode(TreeNode* nd, const std::string& key, const std::string&
     const std::string picture = image.empty() ? "Close" : image;
     try {
         if (!nd) throw AppError(err::ObjectNotSet);
-        if (&nd->treeView() != &TreeView1) throw AppError(err::InvalidCall);
+        if (&nd->document() != &doc) throw AppError(err::InvalidCall);
         // A generated key is drawn until it is free, so it never meets a key that a
         // reader gave.
         const std::string k = key.empty() ? doc.newFreeKey(TreeDocument::childLevel(nd)) : key;
-        // Every check comes before the first change, so a failure leaves no stray record
-        // and no count behind.
-        if (doc.nodeData.contains(k)) throw AppError(err::KeyInUse);
-        if (TreeView1.find(k)) throw AppError(err::KeyNotUnique);
-        if (doc.nodeCount() >= kMaxNodeCount) throw AppError(err::Overflow);
-        doc.nodeData.add(k);
-        doc.incNodeCount();
-        TreeNode* n = TreeView1.add(nd, k, text, picture);
-        n->setTag(tag);
-        doc.treeModified = true;
-        return n;
+        NewNode spec;
+        spec.key = k;
+        spec.text = text;
+        spec.image = picture;
+        spec.tag = tag;
+        spec.type = 0;
+        return doc.add(nd, spec);
     } catch (...) {
         msgBox("AddNode:" + text + " error:" + std::to_string(currentErrorNumber()) + "-" +
                currentErrorDescription());
@@ -447,11 +443,11 @@ void Tree::newTree() {
     overNode = nullptr;
     dragLevel = -1;
     doc.resetToRoot();
+    TreeView1.setSelectedItem(doc.root());
     history.clear();
     recovery.discard();
     showNode(doc.root());
     setCaption();
-    doc.treeModified = false;
 }
 
 void Tree::recordChange(std::string name, std::unique_ptr<HistoryStep> step) {
@@ -464,7 +460,6 @@ void Tree::recordChange(std::string name, std::vector<std::unique_ptr<HistorySte
     std::erase(steps, nullptr);
     if (steps.empty()) return;
     history.record(std::move(name), std::move(steps));
-    doc.treeModified = true;
     recovery.changed();
 }
 
@@ -581,7 +576,6 @@ bool Tree::saveXml() {
     const bool saved = textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion)
                                 : saveXmlTree(doc, doc.currentFile);
     if (!saved) return false;
-    doc.treeModified = false;
     // The file read only partly now holds the tree: nothing more of it can be lost.
     if (sameFile(doc.currentFile, doc.partialSource)) doc.partialSource.clear();
     history.markSaved();
@@ -604,7 +598,7 @@ bool Tree::confirmReplacingPartialSource(const std::string& target) {
 }
 
 bool Tree::openXml() {
-    if (doc.treeModified) {
+    if (doc.treeModified()) {
         int16_t cancel = 0;
         askSave(cancel);
         if (cancel != 0) return false;
@@ -671,11 +665,10 @@ bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
         return false;
     }
     // The tree differs from its file: no state reached by undo is the saved one.
-    doc.treeModified = true;
     history.forgetSavedPoint();
     setCaption();
     if (TreeNode* root = doc.root()) {
-        root->setSelected(true);
+        TreeView1.setSelectedItem(root);
         showNode(root);
     }
     // This editor's own copy is in place before the old one goes.
@@ -693,10 +686,10 @@ bool Tree::loadFile(const std::string& path, bool textTree) {
         // The text tree reader reports its own failures, missing file included.
         ok = readTextTree(doc, doc.currentFile);
     } else {
-        cXml x(&doc);
+        cXml x;
         try {
             x.ReadFile(doc.currentFile);
-            x.read(TreeView1, doc.root());
+            x.read(doc.root());
             x.closefile();
         } catch (...) {
             // A file that is there but cannot be read at all would be lost by a save over it.
@@ -706,16 +699,15 @@ bool Tree::loadFile(const std::string& path, bool textTree) {
                 text += "\r\n\r\n" + partialReadNote(doc.currentFile, 0, "");
             }
             msgBox(text);
-            doc.treeModified = false;
+            doc.markSaved();
             return false;
         }
         ok = !x.failed();
     }
     // A read that stopped early leaves a tree that holds only part of the file.
     if (!ok && holdsData(doc.currentFile)) doc.partialSource = doc.currentFile;
-    // A freshly read tree counts as unchanged, although every node went in through the
-    // ordinary insertion.
-    doc.treeModified = false;
+    // A freshly read tree is the one in its file.
+    doc.markSaved();
     if (ok) rememberRecent(doc.currentFile);
     return ok;
 }
@@ -762,7 +754,7 @@ void Tree::refreshRecentMenu() {
 }
 
 bool Tree::openRecent(const std::string& path) {
-    if (doc.treeModified) {
+    if (doc.treeModified()) {
         int16_t cancel = 0;
         askSave(cancel);
         if (cancel != 0) return false;
@@ -776,7 +768,7 @@ bool Tree::openRecent(const std::string& path) {
 }
 
 void Tree::mnuNew_Click() {
-    if (doc.treeModified) {
+    if (doc.treeModified()) {
         int16_t cancel = 0;
         askSave(cancel);
         if (cancel != 0) return;
@@ -800,7 +792,7 @@ void Tree::mnuQuit_Click() { close(0); }
 
 void Tree::Form_QueryUnload(int16_t& cancel, int16_t unloadMode) {
     (void)unloadMode;
-    if (doc.treeModified) {
+    if (doc.treeModified()) {
         int16_t c = 0;
         askSave(c);
         if (c != 0) {
@@ -837,7 +829,6 @@ void Tree::mnuAdd_Click() {
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel) return;
     if (TreeNode* n = AddNode(sel, "", "newNode", "", "")) recordChange("Add", HistoryStep::added(n));
-    doc.treeModified = true;
 }
 
 void Tree::mnuRemove_Click() {
@@ -867,7 +858,7 @@ void Tree::walkHistory(bool forward) {
 void Tree::showAffected(TreeNode* node) {
     if (!node) return;
     revealNode(node);
-    node->setSelected(true);
+    TreeView1.setSelectedItem(node);
     showNode(node);
 }
 
@@ -880,7 +871,6 @@ void Tree::startRename() {
 void Tree::TreeView1_AfterLabelEdit(bool& cancel, std::string& newText) {
     (void)cancel;
     (void)newText;
-    doc.treeModified = true;
 }
 
 // ---------------------------------------------------------------- help
@@ -949,25 +939,25 @@ void Tree::cmdOpen_Click() {
 // ---------------------------------------------------------------- expand and collapse
 
 void Tree::TVExpandNode(TreeNode* n) {
-    TreeView1.beginBatch();
+    doc.beginBatch();
     forEachBranchBelow(n, [](TreeNode* p) { p->setExpanded(true); });
-    TreeView1.endBatch();
+    doc.endBatch();
 }
 
 void Tree::TVCollapseNode(TreeNode* n) {
-    TreeView1.beginBatch();
+    doc.beginBatch();
     // The selection is looked at once, after the walk, not at every collapse in it.
     inCollapseWalk_ = true;
     try {
         forEachBranchBelow(n, [](TreeNode* p) { p->setExpanded(false); });
     } catch (...) {
         inCollapseWalk_ = false;
-        TreeView1.endBatch();
+        doc.endBatch();
         throw;
     }
     inCollapseWalk_ = false;
     keepSelectionVisible();
-    TreeView1.endBatch();
+    doc.endBatch();
 }
 
 void Tree::keepSelectionVisible() {
@@ -975,7 +965,7 @@ void Tree::keepSelectionVisible() {
     TreeNode* top = nullptr;
     for (TreeNode* p = sel ? sel->parent() : nullptr; p; p = p->parent())
         if (!p->expanded()) top = p;
-    if (top) top->setSelected(true);
+    if (top) TreeView1.setSelectedItem(top);
 }
 
 void Tree::SetLeafIconNode(TreeNode* n) {
@@ -984,7 +974,7 @@ void Tree::SetLeafIconNode(TreeNode* n) {
         n->setImage("Leaf");
         return;
     }
-    TreeView1.beginBatch();
+    doc.beginBatch();
     std::vector<TreeNode*> stack{n};
     while (!stack.empty()) {
         TreeNode* p = stack.back();
@@ -996,7 +986,7 @@ void Tree::SetLeafIconNode(TreeNode* n) {
                 c->setImage("Leaf");
         }
     }
-    TreeView1.endBatch();
+    doc.endBatch();
 }
 
 void Tree::cmdExpand_Click() { TVExpandNode(TreeView1.find("Root")); }
@@ -1019,7 +1009,7 @@ void Tree::TreeView1_MouseDown(int16_t button, int16_t shift, float x, float y) 
     if (!dragNode) return;
     // The right button selects the node it points at, so that the pop-up menu released
     // over it acts on that node (a drag starting here moves the same node).
-    if (button & 2) dragNode->setSelected(true);
+    if (button & 2) TreeView1.setSelectedItem(dragNode);
     showNode(dragNode);
 }
 
@@ -1027,7 +1017,7 @@ void Tree::TreeView1_DblClick() {
     // The press before it found the node under the pointer.
     TreeNode* n = dragNode;
     if (!n || TreeView1.dragging()) return;
-    n->setSelected(true);
+    TreeView1.setSelectedItem(n);
     cmdEdit_Click();
 }
 
@@ -1049,7 +1039,7 @@ void Tree::TreeView1_MouseMove(int16_t button, int16_t shift, float x, float y) 
     (void)y;
     if (button != 2 || !dragNode || TreeView1.dragging()) return;
     if (!levelOf(dragNode, dragLevel)) dragLevel = kNoLevel;
-    dragNode->setSelected(true);
+    TreeView1.setSelectedItem(dragNode);
     TreeView1.setDragIcon(IconImage.picture());
     TreeView1.beginDrag();
 }
@@ -1087,12 +1077,11 @@ void Tree::TreeView1_DragDrop(float x, float y) {
     if (target && dragNode && !dragNode->isSelfOrAncestorOf(target)) {
         const NodePlace before = placeOf(dragNode);
         dragNode->setParent(target);
-        doc.treeModified = true;
         recordChange("Move", HistoryStep::moved(dragNode, before));
         // The moved node stays selected; a selected node is shown, so a collapsed target
         // opens (raising its expand event) instead of hiding the selection inside it.
         revealNode(dragNode);
-        dragNode->setSelected(true);
+        TreeView1.setSelectedItem(dragNode);
     }
     TreeView1.setDropHighlight(nullptr);
     dragNode = nullptr;

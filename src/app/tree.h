@@ -96,7 +96,7 @@ public:
     // ---- the document ----
     TreeDocument doc;
     // The changes that Undo and Redo walk; emptied by New, Open and a start-up file.
-    History history;
+    History history{doc};
     // The copy of unsaved work kept for a crash.
     Recovery recovery{doc};
 

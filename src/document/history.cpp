@@ -4,18 +4,17 @@
 
 #include "document/document.h"
 #include "support/errors.h"
-#include "winsys/treeview.h"
 
 namespace frondel {
 
 namespace {
 
-TreeNode* nodeNamed(const TreeDocument& doc, const std::string& key) { return &doc.treeView().node(key); }
+TreeNode* nodeNamed(const TreeDocument& doc, const std::string& key) { return &doc.node(key); }
 
 // The node a place is in: its parent, or the first top-level node for the top level.
 TreeNode* shownFor(const TreeDocument& doc, const NodePlace& place) {
-    if (!place.parentKey.empty()) return doc.treeView().find(place.parentKey);
-    return doc.treeView().firstNode();
+    if (!place.parentKey.empty()) return doc.find(place.parentKey);
+    return doc.firstNode();
 }
 
 // A subtree that is in the document or out of it: Add starts it in, Remove starts it
@@ -119,13 +118,26 @@ std::unique_ptr<HistoryStep> HistoryStep::fieldsChanged(const TreeNode* node, co
     return std::make_unique<FieldsStep>(std::string(node->key()), before, after);
 }
 
+History::History(TreeDocument& doc) : doc_(doc), baseState_(doc.state()) { doc_.history_ = this; }
+
+History::~History() {
+    if (doc_.history_ == this) doc_.history_ = nullptr;
+}
+
+void History::savedHere() {
+    if (current_ == 0)
+        baseState_ = doc_.state();
+    else
+        changes_[current_ - 1].state = doc_.state();
+}
+
 void History::record(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps) {
     std::erase(steps, nullptr);
     if (steps.empty()) return;
     changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(current_), changes_.end());
-    // A saved point among the dropped changes can never be reached again.
-    if (saved_ && *saved_ > current_) saved_.reset();
-    changes_.push_back({std::move(name), std::move(steps)});
+    // The state after the change is one of its own, never the saved one of a dropped
+    // branch.
+    changes_.push_back({std::move(name), std::move(steps), doc_.newState()});
     ++current_;
 }
 
@@ -144,7 +156,7 @@ TreeNode* History::undo(TreeDocument& doc) {
     TreeNode* shown = nullptr;
     for (auto it = c.steps.rbegin(); it != c.steps.rend(); ++it) shown = (*it)->undo(doc);
     --current_;
-    doc.treeModified = !atSavedPoint();
+    doc.returnToState(stateAt(current_));
     return shown;
 }
 
@@ -154,14 +166,20 @@ TreeNode* History::redo(TreeDocument& doc) {
     TreeNode* shown = nullptr;
     for (auto& s : c.steps) shown = s->redo(doc);
     ++current_;
-    doc.treeModified = !atSavedPoint();
+    doc.returnToState(stateAt(current_));
     return shown;
 }
 
 void History::clear() {
     changes_.clear();
     current_ = 0;
-    saved_ = 0;
+    baseState_ = doc_.state();
 }
+
+void History::markSaved() { doc_.markSaved(); }
+
+bool History::atSavedPoint() const { return !doc_.treeModified(); }
+
+void History::forgetSavedPoint() { doc_.forgetSavedPoint(); }
 
 }  // namespace frondel

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,12 @@ public:
 
 class History {
 public:
+    // The history of doc (not owned), which must outlive it; one history per document.
+    explicit History(TreeDocument& doc);
+    ~History();
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
     // Adds a change after the current point, dropping whatever could be redone. A change
     // without steps is not recorded.
     void record(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps);
@@ -55,33 +62,44 @@ public:
     std::string undoName() const;
     std::string redoName() const;
 
-    // Take back / do again one change, and set treeModified by the saved point. Returns
-    // the node to show, or nullptr. Nothing happens without a change to act on. A step
-    // that fails throws; the history then stays where it was.
+    // Take back / do again one change; the document is then in the state it had at
+    // that point of the history, so it counts as saved exactly where it was saved.
+    // Returns the node to show, or nullptr. Nothing happens without a change to act on.
+    // A step that fails throws; the history then stays where it was.
     TreeNode* undo(TreeDocument& doc);
     TreeNode* redo(TreeDocument& doc);
 
-    // No changes; the saved point is here (New, Open, a start-up file).
+    // No changes; the history starts at the document's present state (New, Open, a
+    // start-up file).
     void clear();
     // The document was saved at the current point.
-    void markSaved() { saved_ = current_; }
-    bool atSavedPoint() const { return saved_ && *saved_ == current_; }
+    void markSaved();
+    bool atSavedPoint() const;
     // Forgets the saved point: no state reached by undo or redo is the saved one (the
     // document was loaded from a recovery copy and differs from its file).
-    void forgetSavedPoint() { saved_.reset(); }
+    void forgetSavedPoint();
 
     size_t size() const { return changes_.size(); }
     // How many changes are done (the current point).
     size_t done() const { return current_; }
 
 private:
+    friend class TreeDocument;
+    // The document was marked saved: whatever it holds now is what the present point
+    // stands for, changes made outside the history included.
+    void savedHere();
+
     struct Change {
         std::string name;
         std::vector<std::unique_ptr<HistoryStep>> steps;
+        uint64_t state;  // the document's state once the change is done
     };
+    // The document's state at point p (0: before the first change).
+    uint64_t stateAt(size_t p) const { return p == 0 ? baseState_ : changes_[p - 1].state; }
+    TreeDocument& doc_;  // not owned
     std::vector<Change> changes_;
     size_t current_ = 0;  // changes before it are done, from it on undone
-    std::optional<size_t> saved_ = 0;
+    uint64_t baseState_;
 };
 
 }  // namespace frondel

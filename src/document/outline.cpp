@@ -5,7 +5,6 @@
 
 #include "document/document.h"
 #include "support/errors.h"
-#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -99,17 +98,14 @@ void appendNodeLine(std::string& out, int32_t depth, int32_t children, const Out
 }  // namespace
 
 Outline copyOutline(const TreeDocument& doc, const TreeNode* node) {
+    (void)doc;
     Outline out;
-    if (!node) return out;
-    std::vector<std::pair<const TreeNode*, int32_t>> stack{{node, 0}};
-    while (!stack.empty()) {
-        const auto [n, depth] = stack.back();
-        stack.pop_back();
-        const cData* record = doc.nodeData.find(n->key());
-        out.push_back({depth, std::string(n->text()), std::string(n->tag()), std::string(n->image()),
+    const Preorder walk = preorder(node);
+    for (auto it = walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* n = *it;
+        const cData* record = n->record();
+        out.push_back({it.depth(), std::string(n->text()), std::string(n->tag()), std::string(n->image()),
                        record ? record->objtype() : int16_t{0}});
-        const auto& ch = n->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, depth + 1);
     }
     return out;
 }
@@ -217,8 +213,6 @@ std::vector<TreeNode*> pasteOutline(TreeDocument& doc, TreeNode* parent, const O
         const int32_t limit = i == 0 ? 0 : nodes[i - 1].depth + 1;
         if (nodes[i].depth < 0 || nodes[i].depth > limit) throw AppError(err::InvalidCall, "A pasted node has no parent");
     }
-    TreeView& tv = doc.treeView();
-    const bool wasModified = doc.treeModified;
     // The node last added at each depth: at[d] is the parent of a node at depth d.
     std::vector<TreeNode*> at{parent};
     std::vector<TreeNode*> tops;
@@ -227,20 +221,21 @@ std::vector<TreeNode*> pasteOutline(TreeDocument& doc, TreeNode* parent, const O
             at.resize(static_cast<size_t>(n.depth) + 1);
             TreeNode* under = at.back();
             const std::string key = doc.newFreeKey(TreeDocument::childLevel(under));
-            doc.nodeData.add(key).setObjtype(n.type);
-            doc.incNodeCount();
-            TreeNode* added = tv.add(under, key, n.text, n.image);
-            if (!n.tag.empty()) added->setTag(n.tag);
+            NewNode spec;
+            spec.key = key;
+            spec.text = n.text;
+            spec.image = n.image;
+            spec.tag = n.tag;
+            spec.type = n.type;
+            TreeNode* added = doc.add(under, spec);
             if (n.depth == 0) tops.push_back(added);
             at.push_back(added);
         }
     } catch (...) {
         // Nothing is half-pasted: what went in comes out again, records and count too.
         for (TreeNode* t : tops) doc.removeNode(t);
-        doc.treeModified = wasModified;
         throw;
     }
-    doc.treeModified = true;
     return tops;
 }
 

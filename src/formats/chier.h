@@ -20,7 +20,6 @@ namespace frondel {
 
 class TreeDocument;
 class TreeNode;
-class TreeView;
 
 class cHier {
 public:
@@ -28,12 +27,12 @@ public:
     explicit cHier(TreeDocument& doc) : doc_(doc) {}
 
     // Sets the document's node count to 0 and adds the nodes of filename, whose fields are
-    // separated by sep, to tv. Returns true when the whole file was read.
-    bool InSeparatedFile(TreeView& tv, const std::string& filename, const std::string& sep);
+    // separated by sep, to the document. Returns true when the whole file was read.
+    bool InSeparatedFile(const std::string& filename, const std::string& sep);
 
     // Adds a node with the given key: "" text becomes "newNode", "" image "Close"; record,
-    // count, treeModified. Reports "AddNode:..." and returns nullptr on failure.
-    TreeNode* insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+    // count. Reports "AddNode:..." and returns nullptr on failure.
+    TreeNode* insertNode(TreeNode* parent, const std::string& key,
                          const std::string& text, const std::string& tag,
                          const std::string& image);
 

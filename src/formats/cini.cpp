@@ -13,7 +13,6 @@
 #include "support/profile.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
-#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -37,7 +36,7 @@ std::string cIni::nextKey(int32_t level) {
     return std::to_string(level) + "_" + str::formatZeros(keyCounter, 6);
 }
 
-TreeNode* cIni::insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+TreeNode* cIni::insertNode(TreeNode* parent, const std::string& key,
                            const std::string& text, const std::string& tag,
                            const std::string& image) {
     std::string k = key;
@@ -49,33 +48,32 @@ TreeNode* cIni::insertNode(TreeView& tv, TreeNode* parent, const std::string& ke
             // already in the tree; such a value is passed over.
             do {
                 k = nextKey(level);
-            } while (doc_.keyInUse(k) || tv.find(k) != nullptr);
+            } while (doc_.keyInUse(k));
         } catch (...) {
             importer::reportAddNode(text.empty() ? std::string("newNode") : text);
             return nullptr;
         }
     }
-    return importer::addNode(doc_, tv, parent, k, text, tag, image);
+    return importer::addNode(doc_, parent, k, text, tag, image);
 }
 
-void cIni::read(TreeView& tv, const std::string& inifilename) {
+void cIni::read(const std::string& inifilename) {
     doc_.setNodeCount(0);
     const ProfileFile file(inifilename);  // a missing file reads as an empty one
-    TreeNode* root = tv.find("Root");
+    TreeNode* root = doc_.root();
     if (!root) throw AppError(err::ObjectNotSet);
-    importer::BatchGuard batch(tv);
+    TreeDocument::Batch batch(doc_);
     for (const std::string& section : file.sectionNames()) {
         if (section.empty()) break;
-        TreeNode* sectionNode = insertNode(tv, root, "", section, "", "Close");
+        TreeNode* sectionNode = insertNode(root, "", section, "", "Close");
         for (const std::string& entry : file.sectionLines(section)) {
             if (entry.empty()) break;
-            insertNode(tv, sectionNode, "", getField(entry, "=", 1), getField(entry, "=", 2), "Leaf");
+            insertNode(sectionNode, "", getField(entry, "=", 1), getField(entry, "=", 2), "Leaf");
         }
     }
 }
 
-bool cIni::Save(TreeView& tv, const TreeNode* root, const std::string& filename) {
-    (void)tv;
+bool cIni::Save(const TreeNode* root, const std::string& filename) {
     try {
         if (!root) throw AppError(err::ObjectNotSet);
         TextWriter out(filename);

@@ -7,7 +7,7 @@
 #include "support/errors.h"
 #include "support/int16.h"
 #include "support/platform.h"
-#include "winsys/treeview.h"
+#include "document/node.h"
 
 namespace frondel {
 

@@ -12,7 +12,6 @@
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
-#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -89,18 +88,6 @@ NodeFields splitNodeLine(std::string_view line) {
     return r;
 }
 
-// Groups the tree view's changes of one read into a batch.
-class BatchGuard {
-public:
-    explicit BatchGuard(TreeView& tv) : tv_(tv) { tv_.beginBatch(); }
-    ~BatchGuard() { tv_.endBatch(); }
-    BatchGuard(const BatchGuard&) = delete;
-    BatchGuard& operator=(const BatchGuard&) = delete;
-
-private:
-    TreeView& tv_;
-};
-
 struct ReadNode {
     TreeNode* node;
     int16_t children;
@@ -131,29 +118,19 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNo
     }
 
     TreeNode* node = nullptr;
-    std::string key;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
         // A free key: never one that a node read from XML already has.
-        key = doc.newFreeKey(level);
-        doc.incNodeCount();
-        try {
-            node = doc.treeView().add(parent, key, text, image);
-            if (!tag.empty()) node->setTag(tag);
-        } catch (...) {
-            if (node) doc.treeView().remove(node);
-            doc.decNodeCount();
-            throw;
-        }
+        const std::string key = doc.newFreeKey(level);
+        NewNode spec;
+        spec.key = key;
+        spec.text = text;
+        spec.image = image;
+        spec.tag = tag;
+        spec.type = type;
+        node = doc.add(parent, spec);
     } catch (...) {
         reportCurrent(kErrAddNodes, doc, notice);
-        throw;
-    }
-
-    try {
-        doc.nodeData.add(key).setObjtype(type);
-    } catch (...) {
-        reportCurrent(kErrAddClass, doc, notice);
         throw;
     }
     return {node, children};
@@ -163,21 +140,16 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNo
 
 void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextWriter& out) {
     if (!n) throw AppError(err::ObjectNotSet);
-    // Nodes still to write with their depth; children go on in reverse so that they come
-    // off in tree order, each followed by its subtree.
-    std::vector<std::pair<const TreeNode*, int32_t>> stack;
-    const auto pushChildren = [&stack](const TreeNode* p, int32_t depth) {
-        const auto& ch = p->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, depth);
-    };
-    pushChildren(n, level);
-    while (!stack.empty()) {
-        const auto [p, depth] = stack.back();
-        stack.pop_back();
-        const int16_t type = doc.nodeData.item(p->key()).objtype();
+    (void)doc;
+    // n's descendants in display order; n's children at depth level.
+    const Preorder walk = preorder(n);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* p = *it;
+        const cData* record = p->record();
+        if (!record) throw AppError(err::InvalidCall);
         const std::string_view image = p->image() == "Open" ? std::string_view("Close") : p->image();
-        out.writeLine(nodeLine(depth, p->childCount(), type, p->text(), image, p->tag()));
-        if (p->childCount() > 0) pushChildren(p, depth + 1);
+        out.writeLine(nodeLine(level + it.depth() - 1, p->childCount(), record->objtype(), p->text(), image,
+                               p->tag()));
     }
 }
 
@@ -200,7 +172,7 @@ bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string
 
 bool saveTextTree(TreeDocument& doc) {
     if (!writeTextTree(doc, doc.currentFile, kTextTreeVersion)) return false;
-    doc.treeModified = false;
+    doc.markSaved();
     return true;
 }
 
@@ -256,20 +228,24 @@ bool readTextTree(TreeDocument& doc, const std::string& path) {
     notice.in = in.get();
     // An empty file loses nothing when it is replaced: its message needs no sentence.
     if (in->eof()) notice.path = nullptr;
-    // The reader holds the whole text: the file itself is already closed here.
+    // The reader holds the whole text: the file itself is already closed here. What it
+    // adds does not change whether the tree counts as saved.
+    const bool wasSaved = !doc.treeModified();
+    bool whole = true;
     try {
-        BatchGuard batch(doc.treeView());
+        TreeDocument::Batch batch(doc);
         in->readLine();  // the version line: its content is not used
         const std::string rootLine = in->readLine();
         const int16_t topLevel = str::cintText(splitNodeLine(rootLine).f[1], platform().separators());
         TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
         for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, &notice);
-        return true;
     } catch (...) {
         reportCurrent(kErrRead, doc, &notice);
-        return false;
+        whole = false;
     }
+    if (wasSaved) doc.markSaved();
+    return whole;
 }
 
 }  // namespace frondel

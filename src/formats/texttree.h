@@ -50,12 +50,13 @@ inline constexpr int32_t kMaxEnclosingReports = 100;
 // true when the file was written.
 bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version);
 
-// writeTextTree(doc.currentFile, "1.00"); clears doc.treeModified when the file was written
+// writeTextTree(doc.currentFile, "1.00"); marks the tree saved when the file was written
 // (a failed save leaves the tree marked as changed). Returns true on success.
 bool saveTextTree(TreeDocument& doc);
 
 // Reads the file at path under the existing root node, adding to what the tree holds
-// (the root keeps its own text, image, tag and record; treeModified is not changed).
+// (the root keeps its own text, image, tag and record; whether the tree counts as saved
+// does not change).
 // Reports every failure; returns true when the whole file was read.
 bool readTextTree(TreeDocument& doc, const std::string& path);
 

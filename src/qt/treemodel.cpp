@@ -216,7 +216,8 @@ void TreeItemModel::nodeChanged(TreeNode* node, NodeProp what) {
     case NodeProp::Text: emit dataChanged(idx, idx, {Qt::DisplayRole, Qt::EditRole}); break;
     case NodeProp::Image: emit dataChanged(idx, idx, {Qt::DecorationRole}); break;
     case NodeProp::Expanded: emit nodeExpandedChanged(idx, node->expanded()); break;
-    case NodeProp::Tag: break;
+    case NodeProp::Tag:
+    case NodeProp::Type: break;
     }
 }
 

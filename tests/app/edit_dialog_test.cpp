@@ -52,8 +52,8 @@ protected:
     TreeNode* selected(const std::string& name, const std::string& image = "", int16_t type = 0) {
         TreeNode* n = add(root(), name, "", image);
         tree->doc.nodeData.item(n->key()).setObjtype(type);
-        n->setSelected(true);
-        tree->doc.treeModified = false;
+        select(n);
+        tree->doc.markSaved();
         return n;
     }
 
@@ -251,7 +251,7 @@ TEST_F(EditTest, OkWritesNameTagTypeAndTheChosenIcon) {
     EXPECT_EQ(n->tag(), "new tag");
     EXPECT_EQ(n->image(), "icons\\office\\document.ico");
     EXPECT_EQ(typeOf(n), 3);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
 }
 
 // A name or tag longer than a text box holds is shown read-only, and OK keeps it whole.
@@ -296,7 +296,8 @@ TEST_F(EditTest, OkKeepsTypeAndImageThatWereNotChanged) {
         tree->mnuEditNode_Click();
         EXPECT_EQ(n->image(), c.imageAfter) << c.image;
         EXPECT_EQ(typeOf(n), c.typeAfter) << c.image << " type " << c.type;
-        EXPECT_TRUE(tree->doc.treeModified);
+        // Only a change of the node counts as one.
+        EXPECT_EQ(tree->doc.treeModified(), c.imageAfter != c.image || c.typeAfter != c.type) << c.image;
     }
 }
 
@@ -311,6 +312,7 @@ TEST_F(EditTest, CancelEscAndTheCloseBoxChangeNothing) {
     for (const auto& end : endings) {
         TreeNode* n = selected("keep", "Leaf", 6);
         n->setTag("t");
+        tree->doc.markSaved();
         user([&end](frmEdit& d) {
             d.txtText.userSetText("changed");
             d.txtTag.userSetText("changed");
@@ -323,7 +325,7 @@ TEST_F(EditTest, CancelEscAndTheCloseBoxChangeNothing) {
         EXPECT_EQ(n->tag(), "t");
         EXPECT_EQ(n->image(), "Leaf");
         EXPECT_EQ(typeOf(n), 6);
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
     }
 }
 
@@ -331,7 +333,7 @@ TEST_F(EditTest, EditOfTheRootOrOfNoNodeDoesNothing) {
     open();
     TreeNode* n = add(root(), "child");
     user([](frmEdit& d) { d.cmdOK.userClick(); });
-    root()->setSelected(true);
+    select(root());
     tree->cmdEdit.userClick();
     tree->mnuEditNode_Click();
     tree->TreeView1.setSelectedItem(nullptr);

@@ -99,7 +99,7 @@ TEST_F(PartialReadTest, SaveOverAPartlyReadFileAsksAndCancelKeepsTheFile) {
         // Only the first message carries the sentence.
         for (size_t i = 1; i < read.size(); ++i)
             EXPECT_EQ(read[i].request.text.find(file), std::string::npos) << read[i].request.text;
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
         EXPECT_EQ(tree->doc.partialSource, file);
 
         // Save over it: the prompt, answered by its default (Cancel), writes nothing.

@@ -38,7 +38,7 @@ protected:
         return out;
     }
     TreeNode* addUnder(TreeNode* parent) {
-        parent->setSelected(true);
+        select(parent);
         tree->mnuAdd_Click();
         return parent->lastChild();
     }
@@ -96,7 +96,7 @@ TEST_F(RecoveryTest, OneWriteTwoSecondsAfterTheFirstUnsavedChange) {
     EXPECT_EQ(other.doc.nodeCount(), 3);
     // Undo back to the saved state: the copy goes at the next write.
     for (int i = 0; i < 3; ++i) tree->mnuUndo_Click();
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     hp.advanceTimers(2000);
     EXPECT_TRUE(files().empty());
     EXPECT_TRUE(boxTexts().empty());
@@ -126,7 +126,7 @@ TEST_F(RecoveryTest, TheCopyHoldsAnyTextExactly) {
     readRecoveryFile(other.doc, tree->recovery.copyPath());
     std::vector<std::string> want, got;
     auto describe = [](const TreeDocument& d, std::vector<std::string>& out) {
-        d.treeView().forEach([&](TreeNode* n) {
+        d.forEach([&](TreeNode* n) {
             const cData* rec = d.nodeData.find(n->key());
             out.push_back(std::string(n->key()) + "|" + std::string(n->text()) + "|" + std::string(n->tag()) + "|" +
                           std::string(n->image()) + "|" + (n->expanded() ? "open" : "shut") + "|" +
@@ -219,7 +219,7 @@ TEST_F(RecoveryTest, AtStartYesTakesTheCopyUnderTheOriginalName) {
     EXPECT_NE(box.text.find(" at 20"), std::string::npos) << box.text;  // the time of the copy
     EXPECT_EQ(tree->doc.currentFile, path("work.tre"));
     EXPECT_EQ(tree->caption(), "FRONDEL (work.tre)");
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.nodeCount(), count);
     EXPECT_EQ(tree->txtNnodes.text(), std::to_string(count));
     ASSERT_EQ(root()->childCount(), 1);
@@ -246,7 +246,7 @@ TEST_F(RecoveryTest, AtStartNoDeletesTheCopy) {
     startAgain();
     EXPECT_EQ(hp.boxes.size(), 1u);
     EXPECT_EQ(tree->doc.nodeCount(), 0);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_TRUE(files().empty());
 }
 
@@ -279,7 +279,7 @@ TEST_F(RecoveryTest, AStartUpFileIsAskedAboutOnlyForItsOwnCopy) {
     ASSERT_EQ(hp.boxes.size(), 1u);
     EXPECT_NE(hp.boxes[0].request.text.find(path("start.tre")), std::string::npos);
     EXPECT_EQ(tree->doc.nodeCount(), 3);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
 }
 
 TEST_F(RecoveryTest, ACopyOfARunningEditorIsLeftAlone) {
@@ -328,7 +328,7 @@ TEST_F(RecoveryTest, ADamagedCopyIsReportedAndSetAside) {
         EXPECT_EQ(readAll(left.copyPath + ".damaged"), bytes);  // kept, not deleted
         EXPECT_FALSE(fs::exists(left.copyPath));
         EXPECT_EQ(tree->doc.nodeCount(), 0);
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
         // Set aside, it is not offered again.
         hp.boxes.clear();
         startAgain();

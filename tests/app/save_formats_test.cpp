@@ -107,7 +107,7 @@ TEST_F(SaveFormatsTest, TextTreeSaveKeepsEveryFieldAndReopensAsATextTree) {
     chooseFile(target);
     ASSERT_TRUE(tree->saveXml());
     EXPECT_EQ(boxTexts(), std::vector<std::string>{kSaveNotice});  // nothing lost: no question
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->caption(), "FRONDEL (rich.tre)");
     ASSERT_FALSE(tree->recentFiles.paths().empty());
     EXPECT_EQ(tree->recentFiles.paths().front(), target);
@@ -120,7 +120,7 @@ TEST_F(SaveFormatsTest, TextTreeSaveKeepsEveryFieldAndReopensAsATextTree) {
     chooseFile(target);
     ASSERT_TRUE(tree->openXml());
     EXPECT_EQ(dump(*tree), before);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 
     // The next dialog proposes the text tree again.
     hp.dialogs.clear();
@@ -147,7 +147,7 @@ TEST_F(SaveFormatsTest, LossyXmlSaveNamesTheLossAndCancelWritesNothing) {
     EXPECT_NE(box.text.find("1 node has names that XML would split or rename"), std::string::npos) << box.text;
     EXPECT_NE(box.text.find("1 node has top-level names"), std::string::npos) << box.text;
     EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, "newtree.tre");
 
     // Save anyway writes the XML file.
@@ -155,7 +155,7 @@ TEST_F(SaveFormatsTest, LossyXmlSaveNamesTheLossAndCancelWritesNothing) {
     chooseFile(target);
     EXPECT_TRUE(tree->saveXml());
     EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, target);
 }
 
@@ -202,7 +202,7 @@ TEST_F(SaveFormatsTest, SavePromptOfNewCanBeAbandonedAtTheLossWarning) {
     answer({MsgResult::Yes, MsgResult::OK, MsgResult::Cancel});
     chooseFile(path("t.xml"));
     tree->mnuNew.userClick();
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(root()->childCount(), 1);
 }
 
@@ -321,7 +321,7 @@ protected:
         if (textTree) {
             EXPECT_TRUE(writeTextTree(original.doc, file, kTextTreeVersion));
         } else {
-            cXml x(&original.doc);
+            cXml x;
             x.Newfile(file);
             x.Save1(original.doc.root());
             x.closefile();
@@ -331,9 +331,9 @@ protected:
         if (textTree) {
             readTextTree(again.doc, file);
         } else {
-            cXml x(&again.doc);
+            cXml x;
             x.ReadFile(file);
-            x.read(again.TreeView1, again.doc.root());
+            x.read(again.doc.root());
             x.closefile();
         }
         checkKeys(again);

@@ -145,7 +145,7 @@ TEST_F(SearchTest, IgnoreCaseAndAnyFieldDecideWhatMatches) {
         {"oo", true, true, false},
     };
     for (const auto& c : cases) {
-        root()->setSelected(true);
+        select(root());
         tree->txtLog.setText("");
         find(c.text, c.ignoreCase, c.allFields);
         EXPECT_EQ(selected(), c.found ? n->text() : "Root") << c.text;
@@ -187,7 +187,7 @@ TEST_F(SearchTest, NothingHappensWithoutASearchText) {
 
     find("alpha");
     EXPECT_EQ(tree->lastMatch, 1);
-    root()->setSelected(true);
+    select(root());
     tree->txtLog.setText("before");
     // Cancel, the close box and a user who just leaves all end the dialog without a text.
     for (auto end : std::vector<std::function<void(frmSearch&)>>{

@@ -18,7 +18,7 @@ protected:
         TreeNode* top = add(add(root(), "ROOT"), "top");
         add(top, "x");
         add(top, "y");
-        ASSERT_TRUE(tree->doc.treeModified);
+        ASSERT_TRUE(tree->doc.treeModified());
     }
     bool hasNode(const std::string& text) const {
         bool found = false;
@@ -68,7 +68,7 @@ TEST_F(FilesTest, SaveWritesTheFileClearsTheFlagAndShowsTheNewName) {
     tree->mnuSave.userClick();
     EXPECT_EQ(boxTexts(), std::vector<std::string>{kSaveNotice});
     EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, target);
     EXPECT_EQ(tree->caption(), "FRONDEL (saved.tree.xml)");
 
@@ -80,7 +80,7 @@ TEST_F(FilesTest, SaveWritesTheFileClearsTheFlagAndShowsTheNewName) {
     tree->mnuSaveAs.userClick();
     EXPECT_TRUE(std::filesystem::exists(other));
     EXPECT_EQ(tree->caption(), "FRONDEL (other.xml)");
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 }
 
 TEST_F(FilesTest, FailedSaveIsReportedAndKeepsTheTreeChanged) {
@@ -92,7 +92,7 @@ TEST_F(FilesTest, FailedSaveIsReportedAndKeepsTheTreeChanged) {
     ASSERT_EQ(hp.boxes.size(), 2u);
     EXPECT_EQ(hp.boxes[1].request.text.rfind("Errore.xmlsave: ", 0), 0u) << hp.boxes[1].request.text;
     EXPECT_GT(hp.boxes[1].request.text.size(), std::string("Errore.xmlsave: ").size());
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, target);
     EXPECT_EQ(tree->caption(), "FRONDEL (newtree.tre)");
     EXPECT_FALSE(std::filesystem::exists(target));
@@ -150,14 +150,14 @@ TEST_P(PromptTest, AnswersDecideWhetherTheCommandGoesOn) {
 
     if (c.kept) {
         EXPECT_TRUE(hasNode("top"));
-        EXPECT_TRUE(tree->doc.treeModified);
+        EXPECT_TRUE(tree->doc.treeModified());
         EXPECT_FALSE(closed);
         EXPECT_FALSE(hasNode("z"));
     } else if (c.command == Command::Quit) {
         EXPECT_TRUE(closed);
     } else {
         EXPECT_FALSE(hasNode("top"));
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
         if (c.command == Command::Open) {
             EXPECT_TRUE(hasNode("z"));
         }
@@ -250,7 +250,7 @@ TEST_F(FilesTest, OpenReadsTheFileAndTheTreeCountsAsUnchanged) {
     EXPECT_EQ(boxTexts(), std::vector<std::string>{kOpenNotice});
     EXPECT_TRUE(hasNode("x"));
     EXPECT_TRUE(hasNode("y"));
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, file);
     EXPECT_EQ(tree->caption(), "FRONDEL (round.trip.xml)");
     EXPECT_EQ(tree->doc.nodeCount(), tree->TreeView1.count() - 1);
@@ -260,7 +260,7 @@ TEST_F(FilesTest, OpenReadsTheFileAndTheTreeCountsAsUnchanged) {
     // reader gave.
     TreeNode* n = add(root(), "added");
     EXPECT_NE(n, nullptr);
-    tree->doc.treeModified = false;
+    tree->doc.markSaved();
     tree->mnuNew.userClick();
     EXPECT_EQ(boxTexts(), std::vector<std::string>{kOpenNotice});
 }

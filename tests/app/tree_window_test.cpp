@@ -158,7 +158,7 @@ TEST_F(WindowTest, LoadBuildsStatusBarStartsNewTreeAndReadsSettings) {
     EXPECT_EQ(t.caption(), "FRONDEL (newtree.tre)");
     EXPECT_EQ(t.txtLog.text(), Tree::kHint);
     EXPECT_EQ(t.txtNnodes.text(), "0");
-    EXPECT_FALSE(t.doc.treeModified);
+    EXPECT_FALSE(t.doc.treeModified());
     EXPECT_EQ(t.options().getIntVal("DRAGDROP"), 1);
 }
 
@@ -278,7 +278,7 @@ TEST_F(WindowTest, PrintListsTheTreeAndConfigureShowsTheOptionsDialog) {
 TEST_F(WindowTest, RenameOfTheSelectedNodeMarksTheTreeChanged) {
     Tree& t = open();
     TreeNode* n = add(root(), "a");
-    t.doc.treeModified = false;
+    t.doc.markSaved();
 
     // F2 with nothing selected does nothing; with a node selected it starts the edit.
     t.TreeView1.setSelectedItem(nullptr);
@@ -286,15 +286,16 @@ TEST_F(WindowTest, RenameOfTheSelectedNodeMarksTheTreeChanged) {
     t.TreeView1.onBeforeLabelEdit = [&](bool&) { ++started; };
     t.startRename();
     EXPECT_EQ(started, 0);
-    n->setSelected(true);
+    select(n);
     t.startRename();
     EXPECT_EQ(started, 1);
 
-    // Ending the edit marks the tree changed, even with the text unchanged.
+    // An edit that keeps the text changes nothing; a new text marks the tree changed.
     t.TreeView1.userEndLabelEdit(n, "a");
-    EXPECT_TRUE(t.doc.treeModified);
+    EXPECT_FALSE(t.doc.treeModified());
     t.TreeView1.userEndLabelEdit(n, "b");
     EXPECT_EQ(n->text(), "b");
+    EXPECT_TRUE(t.doc.treeModified());
 }
 
 TEST_F(WindowTest, EditMenuEnablingFollowsTheSelection) {
@@ -323,7 +324,7 @@ TEST_F(WindowTest, ContextMenuOnRightReleaseOverANode) {
     TreeNode* a = add(root(), "a");
     TreeNode* pointed = nullptr;
     t.TreeView1.hitTester = [&](float, float) { return pointed; };
-    a->setSelected(true);
+    select(a);
 
     // Over empty space, or with the left button: no menu.
     t.TreeView1.onMouseUp(2, 0, 10, 900);
@@ -333,7 +334,7 @@ TEST_F(WindowTest, ContextMenuOnRightReleaseOverANode) {
 
     // Right release over a node: the Edit menu, enabled for the selected node (the root
     // here, which may differ from the node under the pointer).
-    root()->setSelected(true);
+    select(root());
     bool removeEnabled = true;
     hp.popupUser = [&](Form&, MenuItem& m) {
         EXPECT_EQ(m.name(), "mnuEdit");
@@ -351,7 +352,7 @@ TEST_F(WindowTest, RightClickSelectsThePointedNodeSoThePopUpActsOnIt) {
     TreeNode* a = add(root(), "a");
     TreeNode* b = add(root(), "b");
     t.TreeView1.hitTester = [&](float, float) { return b; };
-    a->setSelected(true);
+    select(a);
     hp.popupUser = [&](Form&, MenuItem& m) {
         EXPECT_EQ(m.name(), "mnuEdit");
         EXPECT_TRUE(t.mnuRemove.enabled());
@@ -385,7 +386,7 @@ TEST_F(WindowTest, DoubleClickAndEnterOpenTheEditDialogForTheNode) {
     const Case cases[] = {
         {"double click on b",
          [&] {
-             a->setSelected(true);
+             select(a);
              pointed = b;
              t.TreeView1.onMouseDown(1, 0, 10, 10);
              t.TreeView1.onDblClick();
@@ -393,7 +394,7 @@ TEST_F(WindowTest, DoubleClickAndEnterOpenTheEditDialogForTheNode) {
          {"b"}},
         {"double click on empty space",
          [&] {
-             a->setSelected(true);
+             select(a);
              pointed = nullptr;
              t.TreeView1.onMouseDown(1, 0, 10, 900);
              t.TreeView1.onDblClick();
@@ -407,12 +408,12 @@ TEST_F(WindowTest, DoubleClickAndEnterOpenTheEditDialogForTheNode) {
          },
          {}},
         {"Enter on a", [&] {
-             a->setSelected(true);
+             select(a);
              EXPECT_EQ(t.TreeView1.userKeyPress(13), 0);
          },
          {"a"}},
         {"another key", [&] {
-             a->setSelected(true);
+             select(a);
              EXPECT_EQ(t.TreeView1.userKeyPress('x'), 'x');
          },
          {}},
@@ -428,7 +429,7 @@ TEST_F(WindowTest, DoubleClickAndEnterOpenTheEditDialogForTheNode) {
 TEST_F(WindowTest, MenuKeyOpensThePopUpForTheSelectedNode) {
     Tree& t = open();
     TreeNode* a = add(root(), "a");
-    a->setSelected(true);
+    select(a);
     bool removeEnabled = false;
     hp.popupUser = [&](Form&, MenuItem& m) {
         EXPECT_EQ(m.name(), "mnuEdit");

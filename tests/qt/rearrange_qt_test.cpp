@@ -96,7 +96,7 @@ TEST_F(RearrangeQtTest, ShortcutsMoveIndentOutdentCutAndPaste) {
     tree->TreeView1.setSelectedItem(b);
     press(Qt::Key_V);
     EXPECT_EQ(childTexts(b), std::vector<std::string>{"C"});
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     press(Qt::Key_Z);  // undo the paste
     EXPECT_EQ(b->childCount(), 0);
 }

@@ -179,7 +179,7 @@ protected:
             TreeNode* a = tree->AddNode(r, "", "node " + std::to_string(i), "tag " + std::to_string(i), "");
             for (int j = 0; j < 50; ++j) tree->AddNode(a, "", "child " + std::to_string(j), std::string(40, 'x'), "Leaf");
         }
-        ASSERT_TRUE(tree->doc.treeModified);
+        ASSERT_TRUE(tree->doc.treeModified());
         ASSERT_TRUE(hp.boxes.empty());
         before = snapshot(tree->TreeView1);
     }
@@ -223,7 +223,7 @@ protected:
             }
             TextFileFaults::reset();
             o.boxes = hp.boxTexts();
-            o.modified = tree->doc.treeModified;
+            o.modified = tree->doc.treeModified();
             o.treeSame = snapshot(tree->TreeView1) == before;
             o.optionKept = globalOptions().hasKey("NAME") && globalOptions().getStrVal("NAME") == "Nuovo";
             return serialise(o);
@@ -376,7 +376,7 @@ TEST_F(QuitFaults, FailedSaveFromThePromptKeepsTheTree) {
         ASSERT_EQ(texts.size(), 4u) << ::testing::PrintToString(texts);
         EXPECT_NE(texts[3].find("No space left on device"), std::string::npos) << texts[3];
         EXPECT_EQ(readBytes(file), "old");
-        EXPECT_TRUE(tree->doc.treeModified);
+        EXPECT_TRUE(tree->doc.treeModified());
         EXPECT_TRUE(snapshot(tree->TreeView1) == before);
     }
 }
@@ -439,7 +439,7 @@ TEST(RealFullDisk, SavesFailAndKeepTheOldFiles) {
         EXPECT_EQ(readBytes(tre), oldTre);
         EXPECT_EQ(readBytes(ini), oldIni);
         EXPECT_EQ(leftovers(disk), std::vector<std::string>{});
-        EXPECT_TRUE(tree.doc.treeModified);
+        EXPECT_TRUE(tree.doc.treeModified());
         EXPECT_TRUE(snapshot(tree.TreeView1) == before);
         EXPECT_EQ(globalOptions().getStrVal("NAME"), "Nuovo");
     }
