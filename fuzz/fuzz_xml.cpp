@@ -22,7 +22,7 @@ namespace {
 void checkXmlTree(const TreeDocument& doc, const char* who) {
     fuzz::checkDocument(doc, who);
     static const std::set<std::string> images{"Close", "Attrib", "Leaf", "Comment", "Cdata"};
-    doc.treeView().forEach([&](TreeNode* n) {
+    doc.forEach([&](TreeNode* n) {
         if (n == doc.root()) return;
         FUZZ_CHECK(images.count(std::string(n->image())) == 1,
                    std::string(who) + ": image '" + std::string(n->image()) + "'");
@@ -50,7 +50,7 @@ bool readInto(fuzz::DocHolder& h, const std::string& path, const char* who) {
     fuzz::noEscape(who, [&] {
         cXml x;
         x.ReadFile(path);
-        x.read(h.tv, h.doc.root());
+        x.read(h.doc.root());
         x.closefile();
         failed = x.failed();
     });

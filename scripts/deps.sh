@@ -39,15 +39,20 @@ frondel_install_deps() {
 frondel_jobs() { echo "${FRONDEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # frondel_build <build folder> [extra cmake arguments...]: configures (Release, Ninja)
-# and builds everything in parallel. With FRONDEL_KEEP_GOING=1 the build goes on past a
-# failed target, so that everything else still gets built (the result is still a failure).
+# and builds in parallel: everything, or only the targets named in FRONDEL_TARGETS
+# (space-separated; ./run builds just the editor). With FRONDEL_KEEP_GOING=1 the build goes
+# on past a failed target, so that everything else still gets built (the result is still a
+# failure).
 frondel_build() {
   local dir="$1"
   shift
   cmake -S "$FRONDEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" || return 1
+  local args=(-j"$(frondel_jobs)")
+  # shellcheck disable=SC2206
+  [ -n "${FRONDEL_TARGETS:-}" ] && args+=(--target ${FRONDEL_TARGETS})
   if [ "${FRONDEL_KEEP_GOING:-0}" = 1 ]; then
-    cmake --build "$dir" -j"$(frondel_jobs)" -- -k 0
+    cmake --build "$dir" "${args[@]}" -- -k 0
   else
-    cmake --build "$dir" -j"$(frondel_jobs)"
+    cmake --build "$dir" "${args[@]}"
   fi
 }

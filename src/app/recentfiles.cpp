@@ -7,6 +7,7 @@
 #include "support/errors.h"
 #include "support/platform.h"
 #include "support/textfile.h"
+#include "support/utf8.h"
 
 namespace frondel {
 
@@ -87,6 +88,49 @@ bool RecentFiles::save(std::string& error) {
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- the menu text
+
+namespace {
+
+// "&" marks the access key in a caption; a name shows its own as it is.
+std::string literalCaption(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += '&';
+        out += c;
+    }
+    return out;
+}
+
+// A long folder keeps its first and last characters, so that the menu stays narrow and
+// both the top of the path and the folder itself can still be read.
+std::string shortFolder(const std::string& folder) {
+    constexpr size_t kMost = 60, kHead = 20, kTail = 39;
+    std::vector<size_t> starts;  // where each character begins
+    for (size_t i = 0; i < folder.size(); i += utf8CharLength(folder, i)) starts.push_back(i);
+    if (starts.size() <= kMost) return folder;
+    return folder.substr(0, starts[kHead]) + "\u2026" + folder.substr(starts[starts.size() - kTail]);
+}
+
+}  // namespace
+
+std::string recentCaption(std::size_t number, const std::string& path, const std::string& home) {
+    const std::filesystem::path p(path);
+    std::string folder = p.parent_path().string();
+    if (!home.empty() && home != "/") {
+        const std::string base = home.back() == '/' ? home.substr(0, home.size() - 1) : home;
+        if (folder == base || folder.starts_with(base + "/")) folder.replace(0, base.size(), 1, '~');
+    }
+    std::string caption = "&";
+    caption += std::to_string(number);
+    caption += ' ';
+    caption += literalCaption(p.filename().string());
+    caption += "  (";
+    caption += literalCaption(shortFolder(folder));
+    caption += ')';
+    return caption;
 }
 
 }  // namespace frondel

@@ -11,7 +11,7 @@ namespace frondel {
 
 class RecentFiles {
 public:
-    static constexpr std::size_t kMax = 8;
+    static constexpr std::size_t kMax = 9;
 
     // Reads the list kept at storePath, which later changes are saved to. A missing or
     // unreadable file gives an empty list; empty lines, relative paths and repeats are
@@ -37,5 +37,11 @@ private:
     std::string store_;
     std::vector<std::string> paths_;
 };
+
+// The menu text of entry number (1 to 9) of the list: its access key, the file's name and
+// its folder, as "&1 plan.tre  (~/projects)". A folder in home (when home is not "") is
+// shown from "~"; a folder of more than 60 characters keeps its start and its end around
+// "…"; "&" in the names is doubled, so it shows as itself.
+std::string recentCaption(std::size_t number, const std::string& path, const std::string& home);
 
 }  // namespace frondel

@@ -1,9 +1,12 @@
 #include "app/tree.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "app/recoveryfile.h"
+#include "app/viewstate.h"
 #include "document/subtree.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
@@ -116,7 +119,7 @@ frmAbout::frmAbout()
     : Form("frmAbout"),
       lblText(add(ControlKind::Label, "lblText")),
       cmdOK(add(ControlKind::CommandButton, "cmdOK")) {
-    setCaption("From the author of Program...");
+    setCaption("About Frondel");
     borderStyle = 3;
     minButton = false;
     maxButton = false;
@@ -163,7 +166,7 @@ Tree::Tree()
       mnuOpen(mnuFile.add("mnuOpen", "&Open")),
       mnuSave(mnuFile.add("mnuSave", "&Save")),
       mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
-      mnuRecent(mnuFile.add("mnuRecent", "Recent files")),
+      mnuRecent(mnuFile.add("mnuRecent", "&Recent files")),
       mnuPrint((mnuFile.addSeparator("mnuSep1"), mnuFile.add("mnuPrint", "Print"))),
       mnuConfigure((mnuFile.add("mnuPrintPreview", "Print preview..."), mnuFile.addSeparator("mnuSep2"),
                     mnuFile.add("mnuConfigure", "Configure"))),
@@ -174,12 +177,14 @@ Tree::Tree()
       mnuAdd((mnuEdit.addSeparator("mnuSepUndo"), mnuEdit.add("mnuAdd", "Add"))),
       mnuRemove(mnuEdit.add("mnuRemove", "Remove")),
       mnuEditNode(mnuEdit.add("mnuEditNode", "Edit")),
+      mnuRename(mnuEdit.add("mnuRename", "Rename")),
+      mnuAddSibling(mnuEdit.add("mnuAddSibling", "Add sibling")),
       mnuSearchMenu(addMenu("mnuSearchMenu", "Search")),
       mnuSearch(mnuSearchMenu.add("mnuSearch", "Search")),
       mnuSearchNext(mnuSearchMenu.add("mnuSearchNext", "Search next")),
       mnuHelpMenu(addMenu("mnuHelpMenu", "?")),
       mnuHelp(mnuHelpMenu.add("mnuHelp", "Help")),
-      mnuAbout(mnuHelpMenu.add("mnuAbout", "About...")) {
+      mnuAbout(mnuHelpMenu.add("mnuAbout", "About Frondel...")) {
     TreeView1.setDocument(&doc);
     for (int i = 0; i < 8; ++i) txtData_[static_cast<size_t>(i)] = &control("txtData", static_cast<int16_t>(i));
 
@@ -290,6 +295,14 @@ Tree::Tree()
     mnuRedo.setOtherShortcuts({"Ctrl+Y"});
     mnuAdd.setShortcut("Ins");
     mnuRemove.setShortcut("Del");
+    // Enter reaches Edit through the tree view: as a window shortcut it would take the
+    // key from the rename editor and the text boxes.
+    mnuEditNode.setShownKey("Enter");
+    mnuRename.setShortcut("F2");
+    // Shift+Ins is the system's paste key (in the rename editor too): the sibling has
+    // Ctrl+Enter, on either Enter key.
+    mnuAddSibling.setShortcut("Ctrl+Enter");
+    mnuAddSibling.setOtherShortcuts({"Ctrl+Return"});
     mnuSearch.setShortcut("Ctrl+F");
     mnuSearchNext.setShortcut("F3");
 
@@ -298,6 +311,7 @@ Tree::Tree()
     onResize = [this] { onResizeLayout(); };
     onQueryUnload = [this](int16_t& cancel, int16_t mode) { Form_QueryUnload(cancel, mode); };
     doc.onNodeCountChanged = [this](int16_t n) { txtNnodes.setText(std::to_string(n)); };
+    doc.onModifiedChanged = [this](bool) { setCaption(); };
 
     mnuNew.onClick = [this] { mnuNew_Click(); };
     mnuOpen.onClick = [this] { mnuOpen_Click(); };
@@ -312,6 +326,8 @@ Tree::Tree()
     mnuAdd.onClick = [this] { mnuAdd_Click(); };
     mnuRemove.onClick = [this] { mnuRemove_Click(); };
     mnuEditNode.onClick = [this] { mnuEditNode_Click(); };
+    mnuRename.onClick = [this] { startRename(); };
+    mnuAddSibling.onClick = [this] { mnuAddSibling_Click(); };
     mnuSearch.onClick = [this] { mnuSearch_Click(); };
     mnuSearchNext.onClick = [this] { mnuSearchNext_Click(); };
     mnuHelp.onClick = [this] { mnuHelp_Click(); };
@@ -342,6 +358,9 @@ Tree::Tree()
         NodeFields before = fieldsOf(doc, n);
         before.text = oldText;
         recordChange("Rename", HistoryStep::fieldsChanged(n, before, fieldsOf(doc, n)));
+        // The status bar and the detail panel show the new name at once (the node's own,
+        // or its parent's in the panel).
+        if (TreeNode* shown = TreeView1.find(shownKey_)) showNode(shown);
     };
     addRearrangeCommands();
 }
@@ -359,6 +378,7 @@ void Tree::Form_Load() {
     if (std::string problem; !prepareSettingsFile(problem)) msgBox(problem, MsgButtons::OK, MsgIcon::Exclamation);
     options().iniread(defaultIniPath());
     recentFiles.load((std::filesystem::path(stateFolder()) / "recent").string());
+    viewStore = ViewStore((std::filesystem::path(stateFolder()) / "views").string());
     refreshRecentMenu();
     // The first layout pass, as when the window is first sized.
     onResizeLayout();
@@ -410,12 +430,19 @@ void Tree::onResizeLayout() {
     sb.move(0, clientHeight() - sb.height(), clientWidth(), sb.height());
 }
 
-void Tree::setCaption() { Form::setCaption("FRONDEL (" + baseName(doc.currentFile) + ")"); }
+void Tree::setCaption() {
+    Form::setCaption("FRONDEL (" + baseName(doc.currentFile) + ")" + (doc.treeModified() ? " *" : ""));
+}
 
 // ---------------------------------------------------------------- document operations
 
 TreeNode* Tree::AddNode(TreeNode* nd, const std::string& key, const std::string& name,
                         const std::string& tag, const std::string& image) {
+    return addNodeAt(nd, -1, key, name, tag, image);
+}
+
+TreeNode* Tree::addNodeAt(TreeNode* nd, int32_t row, const std::string& key, const std::string& name,
+                          const std::string& tag, const std::string& image) {
     const std::string text = name.empty() ? "newNode" : name;
     const std::string picture = image.empty() ? "Close" : image;
     try {
@@ -424,13 +451,14 @@ TreeNode* Tree::AddNode(TreeNode* nd, const std::string& key, const std::string&
         // A generated key is drawn until it is free, so it never meets a key that a
         // reader gave.
         const std::string k = key.empty() ? doc.newFreeKey(TreeDocument::childLevel(nd)) : key;
+        if (row > nd->childCount()) throw AppError(err::InvalidCall);
         NewNode spec;
         spec.key = k;
         spec.text = text;
         spec.image = picture;
         spec.tag = tag;
         spec.type = 0;
-        return doc.add(nd, spec);
+        return doc.insert(nd, row, spec);
     } catch (...) {
         msgBox("AddNode:" + text + " error:" + std::to_string(currentErrorNumber()) + "-" +
                currentErrorDescription());
@@ -450,6 +478,25 @@ void Tree::newTree() {
     setCaption();
 }
 
+namespace {
+
+// The undo history's bound: UNDOMB megabytes from the settings, or the history's default
+// when the file has no such key or no positive number in it.
+size_t undoByteLimit(const cOption& options) {
+    const int16_t mb = options.getIntVal("UNDOMB");
+    return mb > 0 ? static_cast<size_t>(mb) << 20 : History::kDefaultByteLimit;
+}
+
+// The Undo item's tooltip: what the bound left once it dropped changes, "" before.
+std::string undoBoundNote(const History& history) {
+    if (history.dropped() == 0) return "";
+    const size_t kept = history.size();
+    return "Undo keeps the last " + (kept == 1 ? std::string("step") : std::to_string(kept) + " steps") + " (" +
+           std::to_string(history.byteLimit() >> 20) + " MB); older steps were dropped";
+}
+
+}  // namespace
+
 void Tree::recordChange(std::string name, std::unique_ptr<HistoryStep> step) {
     std::vector<std::unique_ptr<HistoryStep>> steps;
     steps.push_back(std::move(step));
@@ -459,6 +506,7 @@ void Tree::recordChange(std::string name, std::unique_ptr<HistoryStep> step) {
 void Tree::recordChange(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps) {
     std::erase(steps, nullptr);
     if (steps.empty()) return;
+    history.setByteLimit(undoByteLimit(options()));
     history.record(std::move(name), std::move(steps));
     recovery.changed();
 }
@@ -582,6 +630,7 @@ bool Tree::saveXml() {
     recovery.discard();
     setCaption();
     rememberRecent(doc.currentFile);
+    rememberView();
     return true;
 }
 
@@ -678,6 +727,7 @@ bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
 }
 
 bool Tree::loadFile(const std::string& path, bool textTree) {
+    rememberView();
     doc.currentFile = path;
     newTree();
     setCaption();
@@ -708,8 +758,43 @@ bool Tree::loadFile(const std::string& path, bool textTree) {
     if (!ok && holdsData(doc.currentFile)) doc.partialSource = doc.currentFile;
     // A freshly read tree is the one in its file.
     doc.markSaved();
-    if (ok) rememberRecent(doc.currentFile);
+    if (ok) {
+        restoreView();
+        rememberRecent(doc.currentFile);
+    }
     return ok;
+}
+
+// ---------------------------------------------------------------- the view of a file
+
+namespace {
+
+// The name a file's view is kept under: its absolute path in normal form; "" for a tree
+// that has no file of its own yet (a new tree's name is not a path).
+std::string viewName(const std::string& currentFile) {
+    const std::string native = nativePath(currentFile);
+    if (native.empty() || native.front() != '/') return "";
+    return std::filesystem::path(native).lexically_normal().string();
+}
+
+}  // namespace
+
+void Tree::rememberView() {
+    // Only a tree that is its file as saved: the numbers of its nodes are those the file
+    // gives when it is read again.
+    if (doc.treeModified() || !doc.partialSource.empty()) return;
+    const std::string name = viewName(doc.currentFile);
+    if (name.empty() || !isRegularFile(name)) return;
+    std::string error;
+    if (!viewStore.keep(name, captureView(TreeView1), error)) writeLog(1, 0, error);
+}
+
+void Tree::restoreView() {
+    const std::string name = viewName(doc.currentFile);
+    if (name.empty()) return;
+    const std::optional<ViewState> kept = viewStore.find(name);
+    if (!kept || !applyView(TreeView1, *kept)) return;
+    if (TreeNode* sel = TreeView1.selectedItem()) showAffected(sel);
 }
 
 // ---------------------------------------------------------------- recent files
@@ -735,17 +820,11 @@ void Tree::refreshRecentMenu() {
             item.setVisible(false);
             continue;
         }
-        const std::filesystem::path p(paths[i]);
-        // "&" marks the access key in a caption; a file name shows its own as it is.
-        std::string caption;
-        for (char c : p.filename().string()) {
-            if (c == '&') caption += '&';
-            caption += c;
-        }
         const bool exists = isRegularFile(paths[i]);
         anyMissing = anyMissing || !exists;
-        item.setCaption(caption);
-        item.setToolTip(p.parent_path().string());
+        const char* home = std::getenv("HOME");
+        item.setCaption(recentCaption(i + 1, paths[i], home ? home : ""));
+        item.setToolTip(paths[i]);
         item.setEnabled(exists);
         item.setVisible(true);
     }
@@ -773,6 +852,7 @@ void Tree::mnuNew_Click() {
         askSave(cancel);
         if (cancel != 0) return;
     }
+    rememberView();
     doc.currentFile = kNewFile;
     newTree();
 }
@@ -801,6 +881,7 @@ void Tree::Form_QueryUnload(int16_t& cancel, int16_t unloadMode) {
         }
     }
     // The user chose: the window closes, with or without saving.
+    rememberView();
     recovery.discard();
 }
 
@@ -811,24 +892,36 @@ void Tree::enableEditMenu() {
     mnuUndo.setCaption(history.canUndo() ? "Undo " + history.undoName() : "Undo");
     mnuRedo.setEnabled(history.canRedo());
     mnuRedo.setCaption(history.canRedo() ? "Redo " + history.redoName() : "Redo");
+    mnuUndo.setToolTip(undoBoundNote(history));
     enableRearrangeMenu();
     TreeNode* sel = TreeView1.selectedItem();
-    if (!sel) {
-        mnuAdd.setEnabled(false);
-        mnuRemove.setEnabled(false);
-        mnuEditNode.setEnabled(false);
-        return;
-    }
-    mnuAdd.setEnabled(true);
-    mnuEditNode.setEnabled(true);
-    mnuRemove.setEnabled(sel->key() != "Root");
+    mnuAdd.setEnabled(sel != nullptr);
+    mnuEditNode.setEnabled(sel != nullptr);
+    mnuRename.setEnabled(sel != nullptr);
+    mnuRemove.setEnabled(sel && sel->key() != "Root");
+    // The root is the only top-level node: it has no siblings.
+    mnuAddSibling.setEnabled(sel && sel->parent());
 }
 
 void Tree::mnuAdd_Click() {
     // Shortcuts can reach the command without the menu's enabling rule having run.
     TreeNode* sel = TreeView1.selectedItem();
     if (!sel) return;
-    if (TreeNode* n = AddNode(sel, "", "newNode", "", "")) recordChange("Add", HistoryStep::added(n));
+    nameNewNode(AddNode(sel, "", "newNode", "", ""));
+}
+
+void Tree::mnuAddSibling_Click() {
+    TreeNode* sel = TreeView1.selectedItem();
+    if (!sel || !sel->parent()) return;
+    nameNewNode(addNodeAt(sel->parent(), sel->row() + 1, "", "newNode", "", ""));
+}
+
+void Tree::nameNewNode(TreeNode* node) {
+    // A failed add has been reported and changed nothing.
+    if (!node) return;
+    recordChange("Add", HistoryStep::added(node));
+    showAffected(node);
+    TreeView1.startLabelEdit(node);
 }
 
 void Tree::mnuRemove_Click() {
@@ -847,6 +940,7 @@ void Tree::walkHistory(bool forward) {
     // A drag never spans a menu command; its nodes may be about to go.
     dragNode = nullptr;
     overNode = nullptr;
+    history.setByteLimit(undoByteLimit(options()));
     try {
         showAffected(forward ? history.redo(doc) : history.undo(doc));
     } catch (...) {
@@ -869,23 +963,84 @@ void Tree::startRename() {
 }
 
 void Tree::TreeView1_AfterLabelEdit(bool& cancel, std::string& newText) {
+    // A rename that changes the text is recorded as a change (onLabelChanged); one that
+    // keeps it changes nothing, and the tree stays as saved.
     (void)cancel;
     (void)newText;
 }
 
 // ---------------------------------------------------------------- help
 
-void Tree::mnuHelp_Click() {
-    const char* lines[] = {"Using Frondel You can:", " - Read a XML file in to the tree",
-                           " - Save the tree on XML file",
-                           " - Drag & Drop modes on same or different level", " ", ""};
-    std::string text;
-    for (size_t i = 0; i < std::size(lines); ++i) {
-        if (i) text += "\r\n";
-        text += lines[i];
+namespace {
+
+// A caption as the menu shows it: without the access-key marks ("&&" is a "&") and
+// without a trailing "...".
+std::string shownCaption(const std::string& caption) {
+    std::string out;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        out += caption[i];
     }
-    msgBox(text, MsgButtons::OK, MsgIcon::None, "Frondel");
+    if (out.ends_with("...")) out.resize(out.size() - 3);
+    return out;
 }
+
+// The letter after a caption's "&" in upper case; 0 when it has none.
+char accessKey(const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+// The keys of the window that no menu item shows.
+constexpr const char* kTreeKeys[][2] = {
+    {"Up, Down, Home, End, PgUp, PgDown", "move the selection"},
+    {"Right, Left", "open or close a branch, or go to its first child or its parent"},
+    {"Enter, double click", "open the Edit dialog of the selected node"},
+    {"Enter, while renaming", "end the rename, keeping the new name"},
+    {"Esc, while renaming", "end the rename, keeping the name it had"},
+    {"Shift+F10, Menu", "the Edit menu as a pop-up for the selected node"},
+    {"Right button", "the same pop-up for the node clicked; dragged, moves the node with its "
+                     "subtree (when drag and drop is on in Configure)"},
+    {"Tab, Shift+Tab", "move between the tree, the buttons and the boxes"},
+};
+
+}  // namespace
+
+std::string Tree::helpText() {
+    std::string text =
+        "Frondel edits trees of named nodes. Build a tree from the keyboard: Ins adds a child to the "
+        "selected node, Ctrl+Enter a sibling below it, and each new node opens its name for typing "
+        "(Enter ends it, Esc keeps \"newNode\"). Rename, move, copy, sort and remove branches, undo "
+        "any of it, and save the tree as a text tree (.tre, which keeps every field of every node) "
+        "or as XML.\r\n\r\nKeys of the menus:";
+    // Every key a menu item has, read from the menus themselves.
+    for (const auto& top : menus()) {
+        const std::string menu = shownCaption(top->caption());
+        if (const char key = accessKey(top->caption())) text += "\r\nAlt+" + std::string(1, key) + "\t" + menu + " menu";
+        std::vector<std::pair<const MenuItem*, std::string>> stack;
+        for (auto it = top->items().rbegin(); it != top->items().rend(); ++it) stack.emplace_back(it->get(), menu);
+        while (!stack.empty()) {
+            const auto [item, path] = stack.back();
+            stack.pop_back();
+            if (item->isSeparator()) continue;
+            const std::string here = path + " > " + shownCaption(item->caption());
+            for (auto it = item->items().rbegin(); it != item->items().rend(); ++it) stack.emplace_back(it->get(), here);
+            std::string keys = item->shortcut().empty() ? item->shownKey() : item->shortcut();
+            for (const std::string& other : item->otherShortcuts()) keys += (keys.empty() ? "" : ", ") + other;
+            if (!keys.empty()) text += "\r\n" + keys + "\t" + here;
+        }
+    }
+    text += "\r\nAlt+F, R, 1\tFile > Recent files > the newest (2 to 9 the others)";
+    text += "\r\n\r\nKeys of the tree:";
+    for (const auto& [keys, what] : kTreeKeys) text += "\r\n" + std::string(keys) + "\t" + what;
+    return text;
+}
+
+void Tree::mnuHelp_Click() { msgBox(helpText(), MsgButtons::OK, MsgIcon::None, "Frondel"); }
 
 void Tree::mnuAbout_Click() {
     frmAbout about;

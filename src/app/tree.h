@@ -13,6 +13,7 @@
 
 #include "app/recentfiles.h"
 #include "app/recovery.h"
+#include "app/viewstate.h"
 #include "document/document.h"
 #include "document/history.h"
 #include "winsys/control.h"
@@ -74,7 +75,7 @@ public:
     MenuItem& mnuOpen;
     MenuItem& mnuSave;
     MenuItem& mnuSaveAs;
-    // "Recent files": items mnuRecent1..mnuRecent8 (the list, newest first), then
+    // "Recent files": items mnuRecent1..mnuRecent9 (the list, newest first), then
     // "Remove missing files" (mnuRecentRemoveMissing) and "Clear list" (mnuRecentClear).
     MenuItem& mnuRecent;
     MenuItem& mnuPrint;
@@ -86,6 +87,8 @@ public:
     MenuItem& mnuAdd;
     MenuItem& mnuRemove;
     MenuItem& mnuEditNode;
+    MenuItem& mnuRename;
+    MenuItem& mnuAddSibling;
     MenuItem& mnuSearchMenu;
     MenuItem& mnuSearch;
     MenuItem& mnuSearchNext;
@@ -102,8 +105,12 @@ public:
 
     // The files last opened or saved, read at load from the state folder's "recent".
     RecentFiles recentFiles;
-    // Shows the list in the "Recent files" submenu: each file by its name with its folder
-    // as tooltip, a file that no longer exists disabled.
+    // The expanded nodes and the selection each file was left with: the state folder's
+    // "views" (set at load).
+    ViewStore viewStore{""};
+    // Shows the list in the "Recent files" submenu: each file numbered ("&1" to "&9"), by
+    // its name and its folder ("~" for the home folder), the whole path as tooltip; a file
+    // that no longer exists disabled.
     void refreshRecentMenu();
     // Opens a listed file with the Open flow (the save prompt first, then the read as
     // Open does it) without the dialog. True when the file was read.
@@ -133,7 +140,8 @@ public:
     void startUp(const std::string& path);
     // Shows a node's data in the status bar and the detail panel.
     void showNode(TreeNode* node);
-    // "FRONDEL (" + the file name of currentFile + ")".
+    // "FRONDEL (" + the file name of currentFile + ")", followed by " *" while the tree has
+    // unsaved changes; kept up to date whenever treeModified changes.
     void setCaption();
     using Form::setCaption;
     // The save-before-discard prompt; sets cancel to 1 when the caller must stop (Cancel,
@@ -161,7 +169,7 @@ public:
     // Enables "Undo" and "Redo" (captions naming the change) by the history, and "Add",
     // "Remove" and "Edit" of the Edit menu for the selected node.
     void enableEditMenu();
-    // Starts the in-place rename of the selected node (bound to F2 by the renderer).
+    // Starts the in-place rename of the selected node (Edit > Rename, F2).
     void startRename();
 
     // ---- expand, collapse and node images ----
@@ -182,10 +190,17 @@ public:
     void mnuQuit_Click();
     void mnuUndo_Click();
     void mnuRedo_Click();
+    // Add (Ins) adds a child to the selected node, Add sibling (Ctrl+Enter) a node right
+    // below it under the same parent; either way the new node is shown, selected and its
+    // name opened for in-place editing (Esc keeps "newNode").
     void mnuAdd_Click();
+    void mnuAddSibling_Click();
     void mnuRemove_Click();
     void mnuEditNode_Click();
+    // The Help window: what Frondel does and every key it knows.
     void mnuHelp_Click();
+    // The text of the Help window.
+    std::string helpText();
     void mnuAbout_Click();
     void cmdExpand_Click();
     void cmdCollapse_Click();
@@ -259,8 +274,20 @@ public:
 
 private:
     // What Open does once a path is chosen: currentFile, a new tree under the new
-    // caption, the read (as a text tree or as XML) and the tree counted as unchanged.
+    // caption, the read (as a text tree or as XML), the tree counted as unchanged and,
+    // after a full read, the expanded nodes and the selection it was left with.
     bool loadFile(const std::string& path, bool textTree);
+    // Adds a node as child number row of parent (-1: the last), as AddNode does.
+    TreeNode* addNodeAt(TreeNode* parent, int32_t row, const std::string& key, const std::string& name,
+                        const std::string& tag, const std::string& image);
+    // A node just added by a command: its change recorded, the node shown and selected,
+    // its name opened for in-place editing.
+    void nameNewNode(TreeNode* node);
+    // Keeps the expanded nodes and the selection of the tree's file in the view-state
+    // store, when the tree is that file as saved (see viewstate.h).
+    void rememberView();
+    // Puts back what the store kept for the file just read.
+    void restoreView();
     // Undo (forward false) or Redo, with the node it affected selected and shown.
     void walkHistory(bool forward);
     // After an undo or redo: the node selected, made visible and shown.

@@ -483,10 +483,26 @@ void TreeDocument::endBatch() {
     if (std::exchange(countDue_, false)) countChanged();
 }
 
-void TreeDocument::markSaved() {
-    saved_ = state_;
-    if (history_) history_->savedHere();
+void TreeDocument::setStates(uint64_t present, std::optional<uint64_t> saved) {
+    const bool was = treeModified();
+    state_ = present;
+    saved_ = saved;
+    if (treeModified() != was && onModifiedChanged) onModifiedChanged(!was);
 }
+
+uint64_t TreeDocument::newState() {
+    setStates(++lastState_, saved_);
+    return state_;
+}
+
+void TreeDocument::returnToState(uint64_t s) { setStates(s, saved_); }
+
+void TreeDocument::markSaved() {
+    if (history_) history_->savedHere();
+    setStates(state_, state_);
+}
+
+void TreeDocument::forgetSavedPoint() { setStates(state_, std::nullopt); }
 
 void TreeDocument::incNodeCount() {
     if (nodeCount_ >= kMaxNodeCount) throw AppError(err::Overflow);

@@ -239,14 +239,16 @@ public:
     // present point stands for).
     void markSaved();
     // No state of the tree is the one in its file any more (loaded from a recovery copy).
-    void forgetSavedPoint() { saved_.reset(); }
+    void forgetSavedPoint();
+    // Raised after every change of treeModified() (the window caption follows it).
+    std::function<void(bool)> onModifiedChanged;
     // The present state: a number that changes with every change of the nodes and that
     // no other state of this document has had.
     uint64_t state() const { return state_; }
     // Makes a state of its own for the tree as it is now and returns it.
-    uint64_t newState() { return state_ = ++lastState_; }
+    uint64_t newState();
     // Puts back the number of a state the tree has been in (an undo reaching it).
-    void returnToState(uint64_t s) { state_ = s; }
+    void returnToState(uint64_t s);
 
 private:
     friend class TreeNode;
@@ -280,6 +282,9 @@ private:
     int64_t destroySubtree(TreeNode* node);
     void contentChanged();
     void countChanged();
+    // Sets the present and the saved state, telling onModifiedChanged when that changes
+    // whether the tree counts as saved.
+    void setStates(uint64_t present, std::optional<uint64_t> saved);
     // Drops every node at once: their memory goes back in one piece.
     void dropAll();
 

@@ -22,9 +22,14 @@ TreeNode* shownFor(const TreeDocument& doc, const NodePlace& place) {
 class PresenceStep : public HistoryStep {
 public:
     explicit PresenceStep(std::string key) : key_(std::move(key)) {}
-    explicit PresenceStep(HeldSubtree held) : key_(held.nodes.at(0).key), held_(std::move(held)) {}
+    explicit PresenceStep(HeldSubtree held) : key_(held.nodes.front().key), held_(std::move(held)) {}
     TreeNode* undo(TreeDocument& doc) override { return flip(doc); }
     TreeNode* redo(TreeDocument& doc) override { return flip(doc); }
+    size_t heldBytes() const override {
+        size_t bytes = sizeof *this + frondel::heldBytes(key_);
+        if (held_) bytes += frondel::heldBytes(held_->place.parentKey) + held_->nodes.heldBytes();
+        return bytes;
+    }
 
 private:
     TreeNode* flip(TreeDocument& doc) {
@@ -48,6 +53,10 @@ public:
         : key_(std::move(key)), before_(std::move(before)), after_(std::move(after)) {}
     TreeNode* undo(TreeDocument& doc) override { return go(doc, before_); }
     TreeNode* redo(TreeDocument& doc) override { return go(doc, after_); }
+    size_t heldBytes() const override {
+        return sizeof *this + frondel::heldBytes(key_) + frondel::heldBytes(before_.parentKey) +
+               frondel::heldBytes(after_.parentKey);
+    }
 
 private:
     TreeNode* go(TreeDocument& doc, const NodePlace& to) {
@@ -70,6 +79,12 @@ public:
     }
     TreeNode* undo(TreeDocument& doc) override { return apply(doc, true); }
     TreeNode* redo(TreeDocument& doc) override { return apply(doc, false); }
+    size_t heldBytes() const override {
+        size_t bytes = sizeof *this + frondel::heldBytes(key_);
+        for (const auto* p : {&text_, &tag_, &image_})
+            if (*p) bytes += frondel::heldBytes((*p)->first) + frondel::heldBytes((*p)->second);
+        return bytes;
+    }
 
 private:
     template <class T>
@@ -131,14 +146,38 @@ void History::savedHere() {
         changes_[current_ - 1].state = doc_.state();
 }
 
+void History::recount(Change& c) {
+    size_t bytes = sizeof c + frondel::heldBytes(c.name) + c.steps.capacity() * sizeof c.steps.front();
+    for (const auto& s : c.steps) bytes += s->heldBytes();
+    held_ = held_ - c.bytes + bytes;
+    c.bytes = bytes;
+}
+
+void History::keepWithinLimit() {
+    // The change before the current point stays: it is what the next undo takes back.
+    while (held_ > limit_ && current_ > 1) {
+        held_ -= changes_.front().bytes;
+        const uint64_t after = changes_.front().state;
+        changes_.pop_front();
+        --current_;
+        ++dropped_;
+        // The point before the dropped change cannot be reached any more: the oldest
+        // point is now the one after it.
+        baseState_ = after;
+    }
+}
+
 void History::record(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps) {
     std::erase(steps, nullptr);
     if (steps.empty()) return;
+    for (size_t i = current_; i < changes_.size(); ++i) held_ -= changes_[i].bytes;
     changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(current_), changes_.end());
     // The state after the change is one of its own, never the saved one of a dropped
     // branch.
     changes_.push_back({std::move(name), std::move(steps), doc_.newState()});
     ++current_;
+    recount(changes_.back());
+    keepWithinLimit();
 }
 
 void History::record(std::string name, std::unique_ptr<HistoryStep> step) {
@@ -154,9 +193,16 @@ TreeNode* History::undo(TreeDocument& doc) {
     if (!canUndo()) return nullptr;
     Change& c = changes_[current_ - 1];
     TreeNode* shown = nullptr;
-    for (auto it = c.steps.rbegin(); it != c.steps.rend(); ++it) shown = (*it)->undo(doc);
+    try {
+        for (auto it = c.steps.rbegin(); it != c.steps.rend(); ++it) shown = (*it)->undo(doc);
+    } catch (...) {
+        recount(c);
+        throw;
+    }
     --current_;
     doc.returnToState(stateAt(current_));
+    recount(c);
+    keepWithinLimit();
     return shown;
 }
 
@@ -164,9 +210,16 @@ TreeNode* History::redo(TreeDocument& doc) {
     if (!canRedo()) return nullptr;
     Change& c = changes_[current_];
     TreeNode* shown = nullptr;
-    for (auto& s : c.steps) shown = s->redo(doc);
+    try {
+        for (auto& s : c.steps) shown = s->redo(doc);
+    } catch (...) {
+        recount(c);
+        throw;
+    }
     ++current_;
     doc.returnToState(stateAt(current_));
+    recount(c);
+    keepWithinLimit();
     return shown;
 }
 
@@ -174,6 +227,8 @@ void History::clear() {
     changes_.clear();
     current_ = 0;
     baseState_ = doc_.state();
+    held_ = 0;
+    dropped_ = 0;
 }
 
 void History::markSaved() { doc_.markSaved(); }

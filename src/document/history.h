@@ -8,10 +8,17 @@
 // Recording a new command: do the edit, then record what it did, for example
 //     history.record("Move", HistoryStep::moved(node, placeBefore));
 // or, for a command made of several edits, a vector of steps (undone last first).
+//
+// The history is bounded by memory: the bytes its changes hold together (each step says
+// what it holds: the object, its strings' heap bytes, a removed subtree's packed bytes)
+// stay within a limit. When a new change, an undo or a redo passes it, the oldest changes
+// are dropped, never the change at the current point nor anything that can be redone, so
+// the newest change can always be undone even when it alone is larger than the limit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,10 +48,17 @@ public:
     // node's fields were just changed from before to after; nullptr when they are equal.
     static std::unique_ptr<HistoryStep> fieldsChanged(const TreeNode* node, const NodeFields& before,
                                                       const NodeFields& after);
+
+    // The bytes the step holds now: its own object and what it owns on the heap. It may
+    // change with undo and redo (a removed subtree is held only while it is out).
+    virtual size_t heldBytes() const = 0;
 };
 
 class History {
 public:
+    // The limit until setByteLimit says otherwise: 256 MB.
+    static constexpr size_t kDefaultByteLimit = size_t{256} << 20;
+
     // The history of doc (not owned), which must outlive it; one history per document.
     explicit History(TreeDocument& doc);
     ~History();
@@ -83,6 +97,16 @@ public:
     // How many changes are done (the current point).
     size_t done() const { return current_; }
 
+    // The most bytes the changes may hold together. A lower limit than the changes hold
+    // takes effect with the next change, undo or redo.
+    void setByteLimit(size_t bytes) { limit_ = bytes; }
+    size_t byteLimit() const { return limit_; }
+    // The bytes all changes hold now.
+    size_t heldBytes() const { return held_; }
+    // How many of the oldest changes the limit dropped since the history started (New,
+    // Open, a start-up file).
+    size_t dropped() const { return dropped_; }
+
 private:
     friend class TreeDocument;
     // The document was marked saved: whatever it holds now is what the present point
@@ -92,14 +116,23 @@ private:
     struct Change {
         std::string name;
         std::vector<std::unique_ptr<HistoryStep>> steps;
-        uint64_t state;  // the document's state once the change is done
+        uint64_t state;     // the document's state once the change is done
+        size_t bytes = 0;   // what it held when last counted
     };
-    // The document's state at point p (0: before the first change).
+    // The document's state at point p (0: before the oldest change kept).
     uint64_t stateAt(size_t p) const { return p == 0 ? baseState_ : changes_[p - 1].state; }
+    // Counts again what change c holds, keeping held_ right.
+    void recount(Change& c);
+    // Drops the oldest changes while the history holds more than its limit.
+    void keepWithinLimit();
+
     TreeDocument& doc_;  // not owned
-    std::vector<Change> changes_;
+    std::deque<Change> changes_;
     size_t current_ = 0;  // changes before it are done, from it on undone
     uint64_t baseState_;
+    size_t limit_ = kDefaultByteLimit;
+    size_t held_ = 0;
+    size_t dropped_ = 0;
 };
 
 }  // namespace frondel

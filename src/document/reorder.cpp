@@ -51,6 +51,14 @@ public:
         : parentKey_(std::move(parentKey)), before_(std::move(before)), after_(std::move(after)) {}
     TreeNode* undo(TreeDocument& doc) override { return put(doc, before_); }
     TreeNode* redo(TreeDocument& doc) override { return put(doc, after_); }
+    size_t heldBytes() const override {
+        size_t bytes = sizeof *this + frondel::heldBytes(parentKey_);
+        for (const auto* keys : {&before_, &after_}) {
+            bytes += keys->capacity() * sizeof(std::string);
+            for (const std::string& k : *keys) bytes += frondel::heldBytes(k);
+        }
+        return bytes;
+    }
 
 private:
     TreeNode* put(TreeDocument& doc, const std::vector<std::string>& keys) {

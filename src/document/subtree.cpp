@@ -1,5 +1,6 @@
 #include "document/subtree.h"
 
+#include <functional>
 #include <string>
 
 #include <absl/container/flat_hash_set.h>
@@ -39,6 +40,84 @@ private:
 
 }  // namespace
 
+size_t heldBytes(const std::string& s) {
+    // A short string keeps its characters inside the object; only a longer one allocates
+    // capacity() + 1 bytes.
+    const char* self = reinterpret_cast<const char*>(&s);
+    const std::less<const char*> before;
+    const bool inside = !before(s.data(), self) && before(s.data(), self + sizeof s);
+    return inside ? 0 : s.capacity() + 1;
+}
+
+namespace {
+
+// A number as 7 bits to a byte, the low ones first, the high bit set on every byte but
+// the last.
+void putCount(std::string& out, uint64_t v) {
+    while (v >= 0x80) {
+        out += static_cast<char>((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    out += static_cast<char>(v);
+}
+
+uint64_t getCount(std::string_view in, size_t& pos) {
+    uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(in[pos++]);
+        v |= static_cast<uint64_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return v;
+    }
+}
+
+constexpr unsigned kExpanded = 1, kHasRecord = 2;
+
+}  // namespace
+
+void PackedNodes::add(const Node& node) {
+    if (node.childCount < 0) throw AppError(err::InvalidCall);
+    putCount(bytes_, static_cast<uint64_t>(node.childCount));
+    bytes_ += static_cast<char>((node.expanded ? kExpanded : 0) | (node.objtype ? kHasRecord : 0));
+    if (node.objtype) {
+        const auto type = static_cast<uint16_t>(*node.objtype);
+        bytes_ += static_cast<char>(type & 0xFF);
+        bytes_ += static_cast<char>(type >> 8);
+    }
+    for (std::string_view field : {node.key, node.text, node.image, node.tag}) {
+        putCount(bytes_, field.size());
+        bytes_.append(field);
+    }
+    ++count_;
+}
+
+PackedNodes::Node PackedNodes::read(size_t& pos) const {
+    const std::string_view in = bytes_;
+    Node n;
+    n.childCount = static_cast<int32_t>(getCount(in, pos));
+    const auto flags = static_cast<unsigned char>(in[pos++]);
+    n.expanded = (flags & kExpanded) != 0;
+    if (flags & kHasRecord) {
+        const auto type = static_cast<uint16_t>(static_cast<unsigned char>(in[pos]) |
+                                                static_cast<unsigned char>(in[pos + 1]) << 8);
+        n.objtype = static_cast<int16_t>(type);
+        pos += 2;
+    }
+    for (std::string_view* field : {&n.key, &n.text, &n.image, &n.tag}) {
+        const auto length = static_cast<size_t>(getCount(in, pos));
+        *field = in.substr(pos, length);
+        pos += length;
+    }
+    return n;
+}
+
+PackedNodes::Node PackedNodes::front() const {
+    if (empty()) throw AppError(err::SubscriptOutOfRange);
+    size_t pos = 0;
+    return read(pos);
+}
+
+size_t PackedNodes::heldBytes() const { return frondel::heldBytes(bytes_); }
+
 NodePlace placeOf(const TreeNode* node) {
     if (!node) throw AppError(err::ObjectNotSet);
     return {node->parent() ? std::string(node->parent()->key()) : std::string(), node->row()};
@@ -49,16 +128,11 @@ HeldSubtree takeSubtree(TreeDocument& doc, TreeNode* node) {
     HeldSubtree held;
     held.place = placeOf(node);
     for (const TreeNode* n : preorder(node)) {
-        HeldNode h;
-        h.key = n->key();
-        h.text = n->text();
-        h.tag = n->tag();
-        h.image = n->image();
-        h.childCount = n->childCount();
-        h.expanded = n->expanded();
+        PackedNodes::Node h{n->key(), n->text(), n->tag(), n->image(), n->childCount(), n->expanded(), std::nullopt};
         if (const cData* rec = n->record()) h.objtype = rec->objtype();
-        held.nodes.push_back(std::move(h));
+        held.nodes.add(h);
     }
+    held.nodes.shrinkToFit();
     LargeChange batch(doc, held.nodes.size());
     doc.removeNode(node);
     return held;
@@ -66,12 +140,24 @@ HeldSubtree takeSubtree(TreeDocument& doc, TreeNode* node) {
 
 namespace {
 
+// Each node of a list, as a packed node's view.
+template <class F>
+void forEachNode(const PackedNodes& nodes, F&& f) {
+    nodes.forEach(f);
+}
+
+template <class F>
+void forEachNode(const std::vector<HeldNode>& nodes, F&& f) {
+    for (const HeldNode& h : nodes)
+        f(PackedNodes::Node{h.key, h.text, h.tag, h.image, h.childCount, h.expanded, h.objtype});
+}
+
 // Puts held nodes (display order; several top nodes follow each other as siblings) in
 // as children of parent from row on, with records, tags and expanded states, counted or
 // not. Returns the first top node. The caller has checked the place, the keys and the
 // count.
-TreeNode* placeHeld(TreeDocument& doc, TreeNode* parent, int32_t row, const std::vector<HeldNode>& nodes,
-                    bool counted) {
+template <class Nodes>
+TreeNode* placeHeld(TreeDocument& doc, TreeNode* parent, int32_t row, const Nodes& nodes, bool counted) {
     LargeChange batch(doc, nodes.size());
     // The nodes whose children are still to come, with how many are left.
     struct Open {
@@ -80,9 +166,15 @@ TreeNode* placeHeld(TreeDocument& doc, TreeNode* parent, int32_t row, const std:
     };
     std::vector<Open> open;
     TreeNode* first = nullptr;
-    std::vector<std::pair<TreeNode*, const HeldNode*>> made;
+    // Each node made, with its held expanded state and picture.
+    struct Made {
+        TreeNode* node;
+        std::string_view image;
+        bool expanded;
+    };
+    std::vector<Made> made;
     made.reserve(nodes.size());
-    for (const HeldNode& h : nodes) {
+    forEachNode(nodes, [&](const PackedNodes::Node& h) {
         while (!open.empty() && open.back().left == 0) open.pop_back();
         NewNode spec;
         spec.key = h.key;
@@ -99,26 +191,27 @@ TreeNode* placeHeld(TreeDocument& doc, TreeNode* parent, int32_t row, const std:
             --open.back().left;
             n = doc.add(open.back().node, spec);
         }
-        made.emplace_back(n, &h);
+        made.push_back({n, h.image, h.expanded});
         if (h.childCount > 0) open.push_back({n, h.childCount});
-    }
+    });
     // Expanded states once every child is back; the expand and collapse events may change
     // a picture, so the held pictures are put back after them.
-    for (auto [n, h] : made) {
-        if (n->expanded() != h->expanded) {
-            n->setExpanded(h->expanded);
-            n->setImage(h->image);
+    for (const Made& m : made) {
+        if (m.node->expanded() != m.expanded) {
+            m.node->setExpanded(m.expanded);
+            m.node->setImage(m.image);
         }
     }
     return first;
 }
 
 // Refuses a list whose child counts do not add up, and (with doc) keys in use there.
-void checkHeld(const TreeDocument* doc, const std::vector<HeldNode>& nodes, bool oneTop) {
-    if (nodes.empty()) throw AppError(err::InvalidCall);
+template <class Nodes>
+void checkHeld(const TreeDocument* doc, const Nodes& nodes, bool oneTop) {
+    if (nodes.size() == 0) throw AppError(err::InvalidCall);
     int64_t open = 0;  // children announced and not yet seen
     size_t tops = 0;
-    for (const HeldNode& h : nodes) {
+    forEachNode(nodes, [&](const PackedNodes::Node& h) {
         if (h.childCount < 0 || h.key.empty()) throw AppError(err::InvalidCall);
         if (open == 0)
             ++tops;
@@ -126,7 +219,7 @@ void checkHeld(const TreeDocument* doc, const std::vector<HeldNode>& nodes, bool
             --open;
         open += h.childCount;
         if (doc && doc->keyInUse(h.key)) throw AppError(err::KeyNotUnique);
-    }
+    });
     if (open != 0 || (oneTop && tops != 1)) throw AppError(err::InvalidCall);
 }
 

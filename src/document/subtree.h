@@ -4,9 +4,11 @@
 // back to its old parent and row; a node's fields are read and written as one value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace frondel {
@@ -24,6 +26,10 @@ struct NodePlace {
 
 NodePlace placeOf(const TreeNode* node);
 
+// The bytes a string holds on the heap: its capacity and the terminating zero, or none
+// while it is short enough to live inside the string object itself.
+size_t heldBytes(const std::string& s);
+
 // One node of a subtree taken out of a document.
 struct HeldNode {
     std::string key, text, tag, image;
@@ -33,11 +39,50 @@ struct HeldNode {
     std::optional<int16_t> objtype;
 };
 
-// A subtree out of its document, in display order (each node, then its subtree), and
-// the place its top node had.
+// The nodes of a subtree in display order (each node, then its subtree), packed into one
+// byte string: per node its number of children, its expanded state, its record's type
+// when it has a record, then key, text, image and tag, each as its length and its bytes.
+// Any byte of any field comes back exactly, and a node takes only a few bytes more than
+// its texts, instead of a node object and four strings.
+class PackedNodes {
+public:
+    // A node as read back; its texts are views into the packed bytes.
+    struct Node {
+        std::string_view key, text, tag, image;
+        int32_t childCount = 0;
+        bool expanded = false;
+        std::optional<int16_t> objtype;
+        bool operator==(const Node&) const = default;
+    };
+
+    // Appends a node after the others. childCount must not be negative.
+    void add(const Node& node);
+    // Gives back the room the packing reserved beyond the bytes.
+    void shrinkToFit() { bytes_.shrink_to_fit(); }
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // The first node; the list must not be empty.
+    Node front() const;
+    // Calls f(const Node&) for each node in order.
+    template <class F>
+    void forEach(F&& f) const {
+        size_t pos = 0;
+        for (size_t i = 0; i < count_; ++i) f(read(pos));
+    }
+    // What the packed bytes take in memory (the string's capacity).
+    size_t heldBytes() const;
+
+private:
+    Node read(size_t& pos) const;
+    std::string bytes_;
+    size_t count_ = 0;
+};
+
+// A subtree out of its document, packed, and the place its top node had.
 struct HeldSubtree {
     NodePlace place;
-    std::vector<HeldNode> nodes;
+    PackedNodes nodes;
 };
 
 // What the node edit dialog changes on a node.

@@ -35,8 +35,8 @@ Qt::Alignment horizontal(int16_t a) {
 
 QString actionText(const MenuItem& item) {
     QString text = toQ(item.caption());
-    if (!item.shortcut().empty())
-        text += QLatin1Char('\t') + QKeySequence::fromString(toQ(item.shortcut())).toString(QKeySequence::NativeText);
+    const std::string& key = item.shortcut().empty() ? item.shownKey() : item.shortcut();
+    if (!key.empty()) text += QLatin1Char('\t') + QKeySequence::fromString(toQ(key)).toString(QKeySequence::NativeText);
     return text;
 }
 

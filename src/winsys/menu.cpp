@@ -16,6 +16,7 @@ void MenuItem::setEnabled(bool v) { if (enabled_ != v) { enabled_ = v; changed()
 void MenuItem::setVisible(bool v) { if (visible_ != v) { visible_ = v; changed(); } }
 void MenuItem::setChecked(bool v) { if (checked_ != v) { checked_ = v; changed(); } }
 void MenuItem::setShortcut(const std::string& v) { if (shortcut_ != v) { shortcut_ = v; changed(); } }
+void MenuItem::setShownKey(const std::string& v) { if (shownKey_ != v) { shownKey_ = v; changed(); } }
 void MenuItem::setToolTip(const std::string& v) { if (toolTip_ != v) { toolTip_ = v; changed(); } }
 
 void MenuItem::setOtherShortcuts(std::vector<std::string> v) {

@@ -34,6 +34,11 @@ public:
     // Further key sequences that choose the item as well (not shown in the menu).
     const std::vector<std::string>& otherShortcuts() const { return otherShortcuts_; }
     void setOtherShortcuts(std::vector<std::string> v);
+    // A key that chooses the item through the control that has the focus (the tree
+    // view's Enter for Edit): shown beside the caption as a shortcut is, but never made a
+    // window shortcut, so the other controls keep the key. "" for none.
+    const std::string& shownKey() const { return shownKey_; }
+    void setShownKey(const std::string& v);
     // Shown when the pointer rests on the item; "" for none.
     const std::string& toolTip() const { return toolTip_; }
     void setToolTip(const std::string& v);
@@ -59,7 +64,7 @@ private:
     void changed();
     Form* form_;
     MenuItem* parent_;
-    std::string name_, caption_, shortcut_, toolTip_;
+    std::string name_, caption_, shortcut_, shownKey_, toolTip_;
     std::vector<std::string> otherShortcuts_;
     bool enabled_ = true, visible_ = true, checked_ = false;
     std::vector<std::unique_ptr<MenuItem>> items_;

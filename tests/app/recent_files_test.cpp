@@ -36,15 +36,16 @@ protected:
     }
 };
 
-TEST_F(RecentTest, StoreKeepsTheNewestFirstWithoutRepeatsAndAtMostEight) {
+TEST_F(RecentTest, StoreKeepsTheNewestFirstWithoutRepeatsAndAtMostNine) {
     RecentFiles r;
     r.load(store());
     EXPECT_TRUE(r.paths().empty());
     std::string error;
     for (int i = 1; i <= 10; ++i) ASSERT_TRUE(r.add(path("f" + std::to_string(i) + ".xml"), error)) << error;
+    ASSERT_EQ(RecentFiles::kMax, 9u);  // one access key, &1 to &9, for each
     ASSERT_EQ(r.paths().size(), RecentFiles::kMax);
     EXPECT_EQ(r.paths().front(), path("f10.xml"));
-    EXPECT_EQ(r.paths().back(), path("f3.xml"));
+    EXPECT_EQ(r.paths().back(), path("f2.xml"));
     // Adding a listed file moves it up; another spelling of the same path is the same file.
     ASSERT_TRUE(r.add(folder.string() + "/./f5.xml", error));
     EXPECT_EQ(r.paths().front(), path("f5.xml"));
@@ -83,7 +84,7 @@ TEST_F(RecentTest, StoreThatCannotBeWrittenSaysWhereAndKeepsTheListInMemory) {
     EXPECT_EQ(r.paths(), (std::vector<std::string>{path("a.xml")}));
 }
 
-TEST_F(RecentTest, OpenAndSaveListTheFileShownByNameWithItsFolderAsTooltip) {
+TEST_F(RecentTest, OpenAndSaveListTheFileNumberedWithItsFolderAndTheWholePathAsTooltip) {
     const std::string a = treeFile("a.tre");
     open();
     EXPECT_FALSE(item("mnuRecent1").visible());
@@ -96,10 +97,11 @@ TEST_F(RecentTest, OpenAndSaveListTheFileShownByNameWithItsFolderAsTooltip) {
     EXPECT_EQ(listed(), (std::vector<std::string>{path("saved & sound.xml"), a}));
 
     tree->mnuRecent.userOpen();
-    EXPECT_EQ(item("mnuRecent1").caption(), "saved && sound.xml");  // "&" is no access key here
-    EXPECT_EQ(item("mnuRecent1").toolTip(), folder.string());
+    // "&" in a name is no access key here.
+    EXPECT_EQ(item("mnuRecent1").caption(), "&1 saved && sound.xml  (" + folder.string() + ")");
+    EXPECT_EQ(item("mnuRecent1").toolTip(), path("saved & sound.xml"));
     EXPECT_TRUE(item("mnuRecent1").enabled());
-    EXPECT_EQ(item("mnuRecent2").caption(), "a.tre");
+    EXPECT_EQ(item("mnuRecent2").caption(), "&2 a.tre  (" + folder.string() + ")");
     EXPECT_FALSE(item("mnuRecent3").visible());
     EXPECT_FALSE(item("mnuRecentRemoveMissing").visible());
     EXPECT_TRUE(item("mnuRecentClear").enabled());
@@ -112,7 +114,28 @@ TEST_F(RecentTest, OpenAndSaveListTheFileShownByNameWithItsFolderAsTooltip) {
     tree.reset();
     open();
     EXPECT_EQ(listed(), (std::vector<std::string>{path("saved & sound.xml"), a}));
-    EXPECT_EQ(item("mnuRecent2").caption(), "a.tre");
+    EXPECT_EQ(item("mnuRecent2").caption(), "&2 a.tre  (" + folder.string() + ")");
+}
+
+TEST(RecentCaption, NumberNameAndFolderFromHomeShortenedWhenLong) {
+    const std::string longFolder = "/data/" + std::string(30, 'x') + "/" + std::string(30, 'y');
+    const std::string accented = "/d/" + std::string(60, 'a') + "\xc3\xa9";  // 64 characters, "é" last
+    const struct {
+        std::size_t number;
+        std::string path, home, caption;
+    } cases[] = {
+        {1, "/home/ann/plans/plan.tre", "/home/ann", "&1 plan.tre  (~/plans)"},
+        {2, "/home/ann/plan.tre", "/home/ann/", "&2 plan.tre  (~)"},
+        {3, "/home/anna/plan.tre", "/home/ann", "&3 plan.tre  (/home/anna)"},  // not inside home
+        {4, "/home/ann/plan.tre", "", "&4 plan.tre  (/home/ann)"},
+        {5, "/srv/a & b/R&D.xml", "/home/ann", "&5 R&&D.xml  (/srv/a && b)"},
+        {6, "/x.tre", "/", "&6 x.tre  (/)"},
+        // 67 characters: the first 20 and the last 39 stay.
+        {9, longFolder + "/t.tre", "",
+         "&9 t.tre  (/data/" + std::string(14, 'x') + "\u2026" + std::string(8, 'x') + "/" + std::string(30, 'y') + ")"},
+        {7, accented + "/t.tre", "", "&7 t.tre  (/d/" + std::string(17, 'a') + "\u2026" + std::string(38, 'a') + "\xc3\xa9)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recentCaption(c.number, c.path, c.home), c.caption) << c.path;
 }
 
 TEST_F(RecentTest, ChoosingAnEntryRunsTheOpenFlowWithTheSavePromptFirst) {

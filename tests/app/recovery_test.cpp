@@ -218,7 +218,7 @@ TEST_F(RecoveryTest, AtStartYesTakesTheCopyUnderTheOriginalName) {
     EXPECT_NE(box.text.find(path("work.tre")), std::string::npos) << box.text;
     EXPECT_NE(box.text.find(" at 20"), std::string::npos) << box.text;  // the time of the copy
     EXPECT_EQ(tree->doc.currentFile, path("work.tre"));
-    EXPECT_EQ(tree->caption(), "FRONDEL (work.tre)");
+    EXPECT_EQ(tree->caption(), "FRONDEL (work.tre) *");  // the changes are not in the file
     EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.nodeCount(), count);
     EXPECT_EQ(tree->txtNnodes.text(), std::to_string(count));

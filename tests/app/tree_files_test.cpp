@@ -94,7 +94,7 @@ TEST_F(FilesTest, FailedSaveIsReportedAndKeepsTheTreeChanged) {
     EXPECT_GT(hp.boxes[1].request.text.size(), std::string("Errore.xmlsave: ").size());
     EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, target);
-    EXPECT_EQ(tree->caption(), "FRONDEL (newtree.tre)");
+    EXPECT_EQ(tree->caption(), "FRONDEL (newtree.tre) *");
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 

@@ -96,7 +96,7 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
           {"mnuOpen", "&Open", "Ctrl+O"},
           {"mnuSave", "&Save", "Ctrl+S"},
           {"mnuSaveAs", "Sa&ve as...", ""},
-          {"mnuRecent", "Recent files", ""},
+          {"mnuRecent", "&Recent files", ""},
           {"", "-", ""},
           {"mnuPrint", "Print", "Ctrl+P"},
           {"mnuPrintPreview", "Print preview...", ""},
@@ -111,6 +111,8 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
           {"mnuAdd", "Add", "Ins"},
           {"mnuRemove", "Remove", "Del"},
           {"mnuEditNode", "Edit", ""},
+          {"mnuRename", "Rename", "F2"},
+          {"mnuAddSibling", "Add sibling", "Ctrl+Enter"},
           {"", "-", ""},
           {"mnuMoveUp", "Move up", "Ctrl+Up"},
           {"mnuMoveDown", "Move down", "Ctrl+Down"},
@@ -124,7 +126,7 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
           {"mnuSortChildren", "Sort children", ""}}},
         {{"mnuSearchMenu", "Search", ""},
          {{"mnuSearch", "Search", "Ctrl+F"}, {"mnuSearchNext", "Search next", "F3"}}},
-        {{"mnuHelpMenu", "?", ""}, {{"mnuHelp", "Help", ""}, {"mnuAbout", "About...", ""}}},
+        {{"mnuHelpMenu", "?", ""}, {{"mnuHelp", "Help", ""}, {"mnuAbout", "About Frondel...", ""}}},
     };
     ASSERT_EQ(t.menus().size(), menus.size());
     for (size_t m = 0; m < menus.size(); ++m) {
@@ -142,6 +144,9 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
             EXPECT_EQ(it.shortcut(), want.shortcut) << it.name();
         }
     }
+    // Enter opens Edit from the tree view: the menu shows the key without taking it.
+    EXPECT_EQ(t.mnuEditNode.shownKey(), "Enter");
+    EXPECT_EQ(t.mnuAddSibling.otherShortcuts(), std::vector<std::string>{"Ctrl+Return"});
 }
 
 TEST_F(WindowTest, LoadBuildsStatusBarStartsNewTreeAndReadsSettings) {
@@ -228,11 +233,39 @@ TEST_F(WindowTest, HelpAndAbout) {
     answer({MsgResult::OK});
     t.mnuHelp.userClick();
     ASSERT_EQ(hp.boxes.size(), 1u);
-    EXPECT_EQ(hp.boxes[0].request.text,
-              "Using Frondel You can:\r\n - Read a XML file in to the tree\r\n - Save the tree on "
-              "XML file\r\n - Drag & Drop modes on same or different level\r\n \r\n");
+    const std::string help = hp.boxes[0].request.text;
+    EXPECT_EQ(help.rfind("Frondel edits trees of named nodes.", 0), 0u) << help;
     EXPECT_EQ(hp.boxes[0].request.title, "Frondel");
     EXPECT_EQ(hp.boxes[0].request.buttons, MsgButtons::OK);
+    // Every key of every menu item is listed on a line of its own with the item it
+    // chooses, the menus' access keys too.
+    auto listed = [&](const std::string& line) {
+        return help.find("\r\n" + line + "\r\n") != std::string::npos || help.ends_with("\r\n" + line);
+    };
+    int keyed = 0;
+    for (const auto& top : t.menus()) {
+        for (const auto& item : top->items()) {
+            if (item->shortcut().empty() && item->shownKey().empty()) continue;
+            ++keyed;
+            std::string keys = item->shortcut().empty() ? item->shownKey() : item->shortcut();
+            for (const std::string& other : item->otherShortcuts()) keys += ", " + other;
+            std::string caption;
+            for (char c : item->caption())
+                if (c != '&') caption += c;
+            if (caption.ends_with("...")) caption.resize(caption.size() - 3);
+            std::string menu = top->caption();
+            std::erase(menu, '&');
+            EXPECT_TRUE(listed(keys + "\t" + menu + " > " + caption)) << keys << " " << caption;
+        }
+    }
+    EXPECT_GT(keyed, 20);
+    const char* alsoListed[] = {"Alt+F\tFile menu", "Alt+E\tEdit menu",
+                                "Alt+F, R, 1\tFile > Recent files > the newest (2 to 9 the others)"};
+    for (const char* line : alsoListed) EXPECT_TRUE(listed(line)) << line;
+    // And the keys no menu shows.
+    for (const char* keys : {"Shift+F10, Menu\t", "Esc, while renaming\t", "Enter, while renaming\t",
+                             "Right, Left\t", "Tab, Shift+Tab\t"})
+        EXPECT_NE(help.find(std::string("\r\n") + keys), std::string::npos) << keys;
 
     std::string caption;
     int16_t border = -1, position = -1;
@@ -248,7 +281,7 @@ TEST_F(WindowTest, HelpAndAbout) {
     };
     t.mnuAbout.userClick();
     ASSERT_EQ(hp.modalShown, std::vector<std::string>{"frmAbout"});
-    EXPECT_EQ(caption, "From the author of Program...");
+    EXPECT_EQ(caption, "About Frondel");
     EXPECT_NE(border, 2);  // fixed
     EXPECT_EQ(position, 2);
     EXPECT_FALSE(minB);
@@ -290,12 +323,19 @@ TEST_F(WindowTest, RenameOfTheSelectedNodeMarksTheTreeChanged) {
     t.startRename();
     EXPECT_EQ(started, 1);
 
-    // An edit that keeps the text changes nothing; a new text marks the tree changed.
+    // An edit that keeps the text changes nothing; one that changes it is a change, shown
+    // in the caption, that Undo takes back to the saved tree.
     t.TreeView1.userEndLabelEdit(n, "a");
     EXPECT_FALSE(t.doc.treeModified());
+    EXPECT_FALSE(t.history.canUndo());
+    EXPECT_EQ(t.caption(), "FRONDEL (newtree.tre)");
     t.TreeView1.userEndLabelEdit(n, "b");
     EXPECT_EQ(n->text(), "b");
     EXPECT_TRUE(t.doc.treeModified());
+    EXPECT_EQ(t.caption(), "FRONDEL (newtree.tre) *");
+    t.mnuUndo_Click();
+    EXPECT_EQ(n->text(), "a");
+    EXPECT_EQ(t.caption(), "FRONDEL (newtree.tre)");
 }
 
 TEST_F(WindowTest, EditMenuEnablingFollowsTheSelection) {

@@ -286,6 +286,87 @@ TEST_F(UndoTest, RemoveOfABranchComesBackWithItsRecordsPicturesAndOpenFolders) {
     EXPECT_EQ(t().txtNnodes.text(), "5");
 }
 
+// The bound of the undo history is the settings' UNDOMB, in megabytes; without a usable
+// number there, 256 MB.
+TEST_F(UndoTest, TheBoundComesFromTheSettings) {
+    const struct {
+        const char* value;  // nullptr: no such key
+        size_t megabytes;
+    } rows[] = {{nullptr, 256}, {"64", 64}, {"1", 1},      {"32767", 32767},
+                {"0", 256},     {"-5", 256}, {"many", 256}, {"", 256}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value ? r.value : "(none)");
+        if (r.value) {
+            if (t().options().hasKey("UNDOMB"))
+                t().options().chgStrVal("UNDOMB", r.value);
+            else
+                t().options().putStrVal("UNDOMB", r.value);
+        }
+        addUnder(root());
+        EXPECT_EQ(t().history.byteLimit(), r.megabytes << 20);
+    }
+}
+
+// Cut and Paste of a branch again and again with a 1 MB bound: the oldest changes go,
+// the Undo item says so, and what is kept still undoes and redoes exactly, the saved
+// point with the rest.
+TEST_F(UndoTest, CutAndPastePastTheBoundDropTheOldestAndTheRestStaysExact) {
+    t().options().putStrVal("UNDOMB", "1");
+    std::vector<TreeNode*> made{t().AddNode(root(), "", "branch", "", "")};
+    for (int i = 1; i < 3000; ++i)
+        made.push_back(t().AddNode(made[static_cast<size_t>((i - 1) / 8)], "", "node number " + std::to_string(i),
+                                   "tag " + std::to_string(i % 97), i % 3 ? "Close" : "Leaf"));
+    made[0]->setExpanded(true);
+    t().doc.nodeData.item(made[5]->key()).setObjtype(4);
+    t().history.clear();
+    t().history.markSaved();
+    t().doc.markSaved();
+
+    // The state once i of the 40 changes are done.
+    std::vector<TreeState> trail{stateOf(t().doc)};
+    for (int pair = 0; pair < 20; ++pair) {
+        select(root()->firstChild());
+        t().mnuCut_Click();
+        trail.push_back(stateOf(t().doc));
+        select(root());
+        t().mnuPaste_Click();
+        trail.push_back(stateOf(t().doc));
+        if (pair == 0) {
+            t().history.markSaved();
+            t().doc.markSaved();
+            openEditMenu();
+            EXPECT_EQ(t().mnuUndo.toolTip(), "");
+        }
+    }
+    const History& h = t().history;
+    const size_t droppedBefore = h.dropped();
+    ASSERT_GT(droppedBefore, 2u);  // the saved point went with them
+    EXPECT_EQ(h.size() + droppedBefore, 40u);
+    EXPECT_LE(h.heldBytes(), h.byteLimit());
+    openEditMenu();
+    EXPECT_EQ(t().mnuUndo.toolTip(),
+              "Undo keeps the last " + std::to_string(h.size()) + " steps (1 MB); older steps were dropped");
+    EXPECT_EQ(t().mnuUndo.caption(), "Undo Paste");
+
+    // An undone Paste holds its branch again, more than the Paste held: the first undo
+    // drops the oldest change or two to stay within the bound, the others none.
+    while (h.canUndo()) {
+        undo();
+        ASSERT_EQ(stateOf(t().doc), trail[h.dropped() + h.done()]) << "undo to " << h.done();
+        EXPECT_TRUE(t().doc.treeModified());
+        EXPECT_LE(h.heldBytes(), h.byteLimit());
+    }
+    EXPECT_LE(h.dropped(), droppedBefore + 2);
+    while (h.canRedo()) {
+        redo();
+        ASSERT_EQ(stateOf(t().doc), trail[h.dropped() + h.done()]) << "redo to " << h.done();
+        EXPECT_LE(h.heldBytes(), h.byteLimit());
+    }
+    EXPECT_TRUE(t().doc.treeModified());
+    EXPECT_EQ(t().doc.nodeCount(), 3000);
+    for (const auto& b : boxTexts()) ADD_FAILURE() << b;
+}
+
 // Random changes on a random tree through the commands; then every change undone (the
 // start again), every change redone (the end again). At random points a recovery copy
 // is written and read into a second window: it holds exactly the tree of that moment.

@@ -344,8 +344,10 @@ TEST_F(MainWindowTest, AboutOpensModallyAndEnterClosesIt) {
         ownerBlocked = QApplication::activeModalWidget() != win && win->isEnabled();
         QTest::keyClick(dlg->focusWidget() ? dlg->focusWidget() : dlg, Qt::Key_Return);
     }, 50);
-    actionNamed(help, QStringLiteral("About..."))->trigger();
-    EXPECT_EQ(caption, QStringLiteral("From the author of Program..."));
+    QAction* about = actionNamed(help, QStringLiteral("About Frondel..."));
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    EXPECT_EQ(caption, QStringLiteral("About Frondel"));
     EXPECT_TRUE(ownerBlocked);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -360,8 +362,9 @@ TEST_F(MainWindowTest, MenuItemsAndShortcutsFollowTheHistory) {
     ASSERT_GE(items.size(), 3);
     EXPECT_EQ(items.mid(0, 3), (QStringList{"Undo\t" + undoKey + " (off)", "Redo\t" + redoKey + " (off)", "-"}));
 
+    // A child of the root, then (Ctrl+Enter) a sibling of that child: two children.
     key(Qt::Key_Insert);
-    key(Qt::Key_Insert);
+    key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(root->childCount(), 2);
     EXPECT_EQ(shownItems(edit).mid(0, 2), (QStringList{"Undo Add\t" + undoKey, "Redo\t" + redoKey + " (off)"}));
 
@@ -411,6 +414,38 @@ TEST_F(MainWindowTest, UndoOfARemovalShowsTheBranchAgainSelected) {
     EXPECT_EQ(view->currentIndex(), idx);
     EXPECT_EQ(tree->sb.panel(3).text, "a");  // the status bar shows it
     EXPECT_EQ(tree->txtData(6).text(), "(is root)");  // and the detail panel its parent
+    EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+// With a 1 MB bound, Cut and Paste of a 3,000-node branch by keys soon drop the oldest
+// changes, and the Edit menu's Undo item says so in its tooltip.
+TEST_F(MainWindowTest, TheUndoItemSaysWhenTheBoundDroppedChanges) {
+    if (tree->options().hasKey("UNDOMB"))
+        tree->options().chgStrVal("UNDOMB", "1");
+    else
+        tree->options().putStrVal("UNDOMB", "1");
+    std::vector<TreeNode*> made{tree->AddNode(root, "", "branch", "", "")};
+    for (int i = 1; i < 3000; ++i)
+        made.push_back(tree->AddNode(made[static_cast<size_t>((i - 1) / 8)], "", "node number " + std::to_string(i),
+                                     "tag", "Close"));
+    tree->history.clear();
+    QMenu* edit = topMenu(win, QStringLiteral("&Edit"));
+    ASSERT_NE(edit, nullptr);
+    auto undoTip = [&] {
+        emit edit->aboutToShow();
+        return edit->actions().at(0)->toolTip();
+    };
+    for (int pair = 0; pair < 12; ++pair) {
+        tree->TreeView1.setSelectedItem(root->firstChild());
+        key(Qt::Key_X, Qt::ControlModifier);
+        tree->TreeView1.setSelectedItem(root);
+        key(Qt::Key_V, Qt::ControlModifier);
+        if (pair == 0) EXPECT_FALSE(undoTip().contains(QStringLiteral("dropped")));
+    }
+    ASSERT_EQ(root->childCount(), 1);
+    ASSERT_GT(tree->history.dropped(), 0u);
+    EXPECT_EQ(undoTip(), QStringLiteral("Undo keeps the last %1 steps (1 MB); older steps were dropped")
+                             .arg(tree->history.size()));
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 

@@ -97,8 +97,8 @@ open_file() {
 
 # ---------------------------------------------------------------- a tree with every field
 start_app || exit 1
-keys Insert          # newNode under the root
-keys Down Return     # the new node, Enter: the edit dialog
+keys Insert Escape   # newNode under the root, selected, its name left as it is
+keys Return          # Enter on the new node: the edit dialog
 active_is '^Edit Node' "Enter on a node" || exit 1
 keys ctrl+a
 typed "books"
@@ -108,8 +108,8 @@ keys Tab Down Tab Down Tab Down   # type 1, the first icon folder and its first 
 shot edit-dialog
 keys Return
 active_is '^FRONDEL \(' "edit dialog closed"
-keys Insert          # a child of books
-keys Right Down Return
+keys Insert Escape   # a child of books
+keys Return
 active_is '^Edit Node' "Enter on the child" && {
   keys ctrl+a
   typed "Jane D'Angelo"
@@ -232,7 +232,7 @@ options && {
 # ---------------------------------------------------------------- the tree under the pointer
 open_file "$PROG/tree.tre"   # rows: Root, books (collapsed)
 click_row 1 0
-keys Insert Insert           # rows 2 and 3: newNode, newNode
+keys Insert ctrl+Return Escape   # rows 2 and 3: newNode, and a sibling below it
 click_row 1 0                # the root selected
 click_row 3 3                # right click on the last node: it is selected, the pop-up opens
 shot right-click
@@ -248,16 +248,20 @@ active_is '^FRONDEL \(' "edit dialog cancelled"
 keys shift+F10               # the pop-up for the selected node (books): Add, below Undo
 sleep 0.3
 shot shift-f10
-keys Down Down Return
+keys Down Down Return Escape # the new node keeps its name
+keys Left                    # from the new node back to books
 keys Menu                    # and once more with the Menu key
-keys Down Down Return
+keys Down Down Return Escape
 save_as "$PROG/keys"
 active_is '^FRONDEL \(keys\.tre\)' "saved after the keyboard pop-ups"
 grep -q '^1|3|1|books' "$PROG/keys.tre" || fail "Shift+F10 and Menu did not add under books: $(cat "$PROG/keys.tre")"
 
 # A drag held at the bottom edge scrolls to rows that were out of sight.
 click_row 1 0
-for i in $(seq 1 30); do xdotool key Insert; done
+# Thirty nodes under the root: a child, then each next one a sibling below the last.
+xdotool key Insert
+for i in $(seq 1 29); do xdotool key ctrl+Return; done
+xdotool key Escape Home      # the view back at the top, where books is
 sleep 0.5
 xdotool mousemove --window "$MAIN" 80 "$(row_y 1)" mousedown 3
 sleep 0.2

@@ -30,17 +30,14 @@ trap editor_finish EXIT
 PID=$!
 WIN="$(xsession_wait_window '^FRONDEL \(newtree\.tre\)$' 30)" || fail "the editor window did not appear"
 sleep 1  # the window takes keys once it is shown and active
-# Two nodes under the root; the first renamed; a node added below it and taken back.
+# Two nodes under the root, the first named as it is added (the second keeps "newNode");
+# two children added below the first, the second taken back.
 xsession_keys "$WIN" Insert
-xsession_keys "$WIN" Insert
-xsession_keys "$WIN" Down F2
 sleep 0.5
 xsession_type "$WIN" "kept"
-xsession_keys "$WIN" Return
+xsession_keys "$WIN" Return ctrl+Return Escape Up
 sleep 0.3
-xsession_keys "$WIN" Insert
-xsession_keys "$WIN" Insert
-xsession_keys "$WIN" ctrl+z
+xsession_keys "$WIN" Insert ctrl+Return Escape ctrl+z
 # The copy is written at most two seconds after the last change.
 for i in $(seq 1 100); do
   ls "$RECOVERY"/*.info >/dev/null 2>&1 && break
@@ -50,7 +47,7 @@ ls "$RECOVERY"/*.info >/dev/null 2>&1 || fail "no recovery copy was written"
 sleep 2.5  # past the write that the undo asked for
 # The copy holds exactly the tree on screen: keys, texts, pictures, the undone Add gone.
 grep -a '^[0-9]' "$RECOVERY"/*.copy >"$WORK/copy" 2>/dev/null
-printf '0|1|0|Root|Root|Root|\r\n1|0|0|0_000001|kept|Close|\r\n2|0|0|1_000003|newNode|Close|\r\n1|0|0|0_000002|newNode|Close|\r\n' >"$WORK/copy.want"
+printf '0|1|0|Root|Root|Root|\r\n1|1|0|0_000001|kept|Open|\r\n2|0|0|1_000003|newNode|Close|\r\n1|0|0|0_000002|newNode|Close|\r\n' >"$WORK/copy.want"
 cmp -s "$WORK/copy" "$WORK/copy.want" || fail "the recovery copy differs: $(cat -A "$WORK/copy")"
 kill -9 "$PID"
 wait "$PID" 2>/dev/null
@@ -60,7 +57,7 @@ PID=""
 PID=$!
 BOX="$(xsession_wait_window '^Frondel$' 30)" || fail "the recovery question did not appear"
 xsession_keys "$BOX" Return  # Yes, the first button
-WIN="$(xsession_wait_window '^FRONDEL \(newtree\.tre\)$' 30)" || fail "the recovered tree did not appear"
+WIN="$(xsession_wait_window '^FRONDEL \(newtree\.tre\) \*$' 30)" || fail "the recovered tree did not appear"
 xsession_keys "$WIN" ctrl+s
 BOX="$(xsession_wait_window '^Frondel$' 20)" || fail "the save notice did not appear"
 xsession_keys "$BOX" Return
