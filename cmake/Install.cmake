@@ -33,13 +33,17 @@ install(FILES ${FRONDEL_DATA_SOURCE}/frondel.1 ${FRONDEL_DATA_SOURCE}/frondel-cl
 install(FILES ${FRONDEL_DATA_SOURCE}/frondel-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME frondel-cli)
 
-# The two programs exist only with the Qt front end; they are defined further down.
+# The programs are defined further down; the editor and frondel-cli-desktop exist only
+# with the Qt front end. frondel-cli finds frondel-cli-desktop in libexec/frondel.
 function(frondel_install_programs)
   foreach(program frondel frondel-cli)
     if(TARGET ${program})
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
   endforeach()
+  if(TARGET frondel-cli-desktop)
+    install(TARGETS frondel-cli-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/frondel)
+  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL frondel_install_programs)
 

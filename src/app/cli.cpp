@@ -10,7 +10,6 @@
 #include <optional>
 #include <ostream>
 
-#include "app/tree.h"
 #include "document/document.h"
 #include "dynform/cdyncontrol.h"
 #include "dynform/cdynamic.h"
@@ -389,15 +388,14 @@ struct CliFailure {
 
 // ---------------------------------------------------------------- reading a tree
 
-// The document the program has: the main window's tree view and document, started as a
-// new tree holding only the root node.
+// The document a command reads into, started as a new tree holding only the root node,
+// as the editor starts one.
 struct Session {
-    Session() {
-        window.SBinit();
-        window.newTree();
-    }
-    Tree window;
-    TreeDocument& doc() { return window.doc; }
+    Session() { doc_.resetToRoot(); }
+    TreeDocument& doc() { return doc_; }
+
+private:
+    TreeDocument doc_;
 };
 
 constexpr const char* kXmlFailed = "Errore.xmlsave: ";
@@ -415,8 +413,7 @@ void readInto(Session& s, const Options& o, const std::string& path) {
     case InFormat::Xml: {
         // As the Open command does after its file dialog.
         doc.currentFile = path;
-        s.window.newTree();
-        s.window.setCaption();
+        doc.resetToRoot();
         cXml x;
         try {
             x.ReadFile(path);
@@ -525,7 +522,10 @@ void printLine(const RecordingPrinter::Line& line, std::ostream& out) {
 int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf"}, 1);
-    if (o.hasPdf && !hooks.pdfPrinter) throw UsageError{"--pdf is not available in this build"};
+    if (o.hasPdf && !hooks.pdfPrinter) {
+        if (hooks.onDesktop) return hooks.onDesktop();
+        throw UsageError{"--pdf is not available in this build"};
+    }
     PlatformScope scope(err);
     Session s;
     readInto(s, o, o.positional[0]);
@@ -642,7 +642,10 @@ void saveFormXml(const CliModelForm& form, const std::string& path) {
 int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--show", "--save", "--xml"}, 1);
-    if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
+    if (o.show && !hooks.withDesktop) {
+        if (hooks.onDesktop) return hooks.onDesktop();
+        throw UsageError{"--show is not available in this build"};
+    }
     if (o.show && (!o.saveTo.empty() || !o.xmlTo.empty()))
         throw UsageError{"--show cannot be combined with --save or --xml"};
     const std::string& path = o.positional[0];
@@ -670,7 +673,10 @@ int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--show"}, 1);
-    if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
+    if (o.show && !hooks.withDesktop) {
+        if (hooks.onDesktop) return hooks.onDesktop();
+        throw UsageError{"--show is not available in this build"};
+    }
     const std::string& ini = o.positional[0];
     if (const std::string why = fileProblem(ini); !why.empty()) {
         throw CliFailure{1, "cannot read " + ini + ": " + why};

@@ -16,7 +16,8 @@
 // not be written, 2 for a usage error. cliUsage() is the full description.
 //
 // This file knows nothing of Qt: the parts that need real windows or the real printer
-// (--show, --pdf) come through CliHooks, which main() of frondel-cli installs.
+// (--show, --pdf) come through CliHooks, which main() installs: frondel-cli hands such a
+// command over to frondel-cli-desktop, which has them.
 #pragma once
 
 #include <functional>
@@ -48,6 +49,10 @@ struct CliHooks {
     // Where the run keeps its files (log); unset: everything beside the program, as
     // portableFolders(executableFolder()).
     std::function<AppFolders()> folders;
+    // Runs the whole command in a program that has the desktop (pdfPrinter and
+    // withDesktop), for a command that needs them when they are unset here, and returns
+    // its exit status. Unset: such a command is a usage error.
+    std::function<int()> onDesktop;
 };
 
 // Runs one command; args are the command-line arguments without the program name.

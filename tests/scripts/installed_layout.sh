@@ -51,7 +51,7 @@ for lib in libc6 libqt6widgets6 libqt6printsupport6; do
 done
 dpkg-deb -x "$DEB" "$WORK/root" || { fail "dpkg-deb -x"; exit 1; }
 
-for f in bin/frondel bin/frondel-cli share/frondel/FRONDEL.ini share/frondel/icons/misc/book.ico \
+for f in bin/frondel bin/frondel-cli libexec/frondel/frondel-cli-desktop share/frondel/FRONDEL.ini share/frondel/icons/misc/book.ico \
   share/applications/frondel.desktop share/mime/packages/frondel.xml share/metainfo/frondel.metainfo.xml \
   share/icons/hicolor/scalable/apps/frondel.svg share/icons/hicolor/48x48/apps/frondel.png \
   share/icons/hicolor/128x128/apps/frondel.png share/man/man1/frondel.1 share/man/man1/frondel-cli.1 \
@@ -81,6 +81,10 @@ check_installed() {
   "${env[@]}" "$cli" convert "$SRC/tests/fixtures/cli/sample.tre" "$user/sample.xml" 2>"$WORK/err" ||
     fail "$name: frondel-cli convert: $(cat "$WORK/err")"
   "${env[@]}" "$cli" tree "$user/sample.xml" | grep -q 'Apple' || fail "$name: the converted file lacks its nodes"
+  # A PDF printout: frondel-cli hands it to frondel-cli-desktop in libexec/frondel.
+  "${env[@]}" "$cli" print "$user/sample.xml" --pdf "$user/sample.pdf" 2>"$WORK/err" ||
+    fail "$name: frondel-cli print --pdf: $(cat "$WORK/err")"
+  [ "$(head -c 5 "$user/sample.pdf" 2>/dev/null)" = "%PDF-" ] || fail "$name: print --pdf wrote no PDF file"
 
   # First start of the editor: the user's settings are made from the shipped default.
   "${env[@]}" QT_QPA_PLATFORM=offscreen "$editor" >"$WORK/editor.log" 2>&1 &
