@@ -18,7 +18,7 @@ install(FILES ${FRONDEL_DATA_SOURCE}/FRONDEL.ini ${FRONDEL_DATA_SOURCE}/frondel.
 install(DIRECTORY ${FRONDEL_DATA_SOURCE}/icons DESTINATION ${FRONDEL_INSTALL_DATA})
 
 # Desktop integration.
-install(FILES ${FRONDEL_DATA_SOURCE}/frondel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_BINARY_DIR}/bin/frondel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${FRONDEL_DATA_SOURCE}/frondel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME frondel.xml)
 install(FILES ${FRONDEL_DATA_SOURCE}/frondel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -21,6 +21,7 @@
 #include "formats/chier.h"
 #include "formats/cini.h"
 #include "formats/cprint.h"
+#include "formats/registry.h"
 #include "formats/cxml.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
@@ -82,6 +83,10 @@ Commands:
   options INI [--show]
       Loads the settings file INI and builds the options dialog from it, printing its
       controls as form does. --show opens the real dialog; OK writes the file.
+  formats
+      Prints one line per file format: its name (as --as and --to take it), TAB its
+      extensions (comma-separated, - for none), TAB read, write or read/write, TAB its
+      MIME types (comma-separated, - for none).
 
 Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
 --pattern P, default *), sep (a separated text file; fields separated by --sep S,
@@ -213,13 +218,10 @@ struct UsageError {
     std::string text;
 };
 
-enum class InFormat { Auto, Xml, Tre, Ini, Dir, Sep };
-enum class OutFormat { Auto, Xml, NodeXml, Tre, Ini };
-
 struct Options {
     std::vector<std::string> positional;
-    InFormat as = InFormat::Auto;
-    OutFormat to = OutFormat::Auto;
+    const FileFormat* as = nullptr;  // nullptr: by the extension rule
+    const FileFormat* to = nullptr;
     std::string sep = ";";
     std::string pattern = "*";
     bool ini = false;
@@ -231,21 +233,16 @@ struct Options {
     std::string xmlTo;   // form --xml OUT
 };
 
-InFormat parseAs(const std::string& v) {
-    if (v == "xml") return InFormat::Xml;
-    if (v == "tre") return InFormat::Tre;
-    if (v == "ini") return InFormat::Ini;
-    if (v == "dir") return InFormat::Dir;
-    if (v == "sep") return InFormat::Sep;
-    throw UsageError{"unknown input format '" + v + "' (xml, tre, ini, dir or sep)"};
+const FileFormat* parseAs(const std::string& v) {
+    const FileFormat* f = formatNamed(v);
+    if (!f || !f->read) throw UsageError{"unknown input format '" + v + "' (" + readableNames() + ")"};
+    return f;
 }
 
-OutFormat parseTo(const std::string& v) {
-    if (v == "xml") return OutFormat::Xml;
-    if (v == "nodexml") return OutFormat::NodeXml;
-    if (v == "tre") return OutFormat::Tre;
-    if (v == "ini") return OutFormat::Ini;
-    throw UsageError{"unknown output format '" + v + "' (xml, nodexml, tre or ini)"};
+const FileFormat* parseTo(const std::string& v) {
+    const FileFormat* f = formatNamed(v);
+    if (!f || !f->write) throw UsageError{"unknown output format '" + v + "' (" + writableNames() + ")"};
+    return f;
 }
 
 // Parses the arguments after the command. allowed lists the options the command takes.
@@ -353,33 +350,6 @@ std::string nativeToStored(std::string path) {
     return path;
 }
 
-std::string lowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string e = path.substr(dot);
-    for (char& c : e)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return e;
-}
-
-InFormat inputFormat(const Options& o, const std::string& path) {
-    if (o.as != InFormat::Auto) return o.as;
-    if (isDirectory(path)) return InFormat::Dir;
-    const std::string e = lowerExtension(path);
-    if (e == ".tre") return InFormat::Tre;
-    if (e == ".ini") return InFormat::Ini;
-    return InFormat::Xml;
-}
-
-OutFormat outputFormat(const Options& o, const std::string& path) {
-    if (o.to != OutFormat::Auto) return o.to;
-    const std::string e = lowerExtension(path);
-    if (e == ".tre") return OutFormat::Tre;
-    if (e == ".ini") return OutFormat::Ini;
-    return OutFormat::Xml;
-}
-
 // A failure that reached the command from code that does not report it itself.
 struct CliFailure {
     int status;
@@ -398,46 +368,33 @@ private:
     TreeDocument doc_;
 };
 
-constexpr const char* kXmlFailed = "Errore.xmlsave: ";
+// Shows a reader's or writer's messages as the editor does, one box each.
+void show(const std::vector<std::string>& messages) {
+    for (const std::string& m : messages) msgBox(m);
+}
 
-// Reads path into the session's new tree. Throws CliFailure when the input cannot be read
-// at all or a reader lets a failure reach its caller.
+// Reads path into the session's new tree, as the Open command does after its file
+// dialog. Throws CliFailure when the input cannot be read at all; a reader's failure
+// that ends the read reaches the caller after its messages were shown.
 void readInto(Session& s, const Options& o, const std::string& path) {
-    const InFormat f = inputFormat(o, path);
-    if (const std::string why = f == InFormat::Dir ? folderProblem(path) : fileProblem(path); !why.empty()) {
+    const FileFormat& f = o.as ? *o.as : formatToRead(path);
+    if (const std::string why = f.readsFolders ? folderProblem(path) : fileProblem(path); !why.empty()) {
         throw CliFailure{1, "cannot read " + path + ": " + why};
     }
     TreeDocument& doc = s.doc();
-    switch (f) {
-    case InFormat::Auto:
-    case InFormat::Xml: {
-        // As the Open command does after its file dialog.
-        doc.currentFile = path;
-        doc.resetToRoot();
-        cXml x;
-        try {
-            x.ReadFile(path);
-            x.read(doc.root());
-            x.closefile();
-        } catch (...) {
-            msgBox(kXmlFailed + currentErrorDescription());
-        }
-        doc.markSaved();
-        return;
+    doc.currentFile = path;
+    ReadOptions options;
+    options.separator = o.sep;
+    options.pattern = o.pattern;
+    ReadResult read;
+    try {
+        f.read(doc, path, options, read);
+    } catch (...) {
+        show(read.messages);
+        throw;
     }
-    case InFormat::Tre:
-        readTextTree(doc, path);
-        return;
-    case InFormat::Ini:
-        cIni(doc).read(path);
-        return;
-    case InFormat::Dir:
-        cDir(doc).readDir(doc.root(), path, o.pattern, "0");
-        return;
-    case InFormat::Sep:
-        cHier(doc).InSeparatedFile(path, o.sep);
-        return;
-    }
+    show(read.messages);
+    doc.markSaved();
 }
 
 void dumpTree(const TreeDocument& doc, std::ostream& out) {
@@ -463,26 +420,34 @@ int cmdTree(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 // Writes the session's tree to path; false when the file was not written.
-bool writeTree(Session& s, OutFormat f, const std::string& path) {
-    TreeDocument& doc = s.doc();
-    switch (f) {
-    case OutFormat::Auto:
-    case OutFormat::Xml:
-    case OutFormat::NodeXml:
-        return saveXmlTree(doc, path, f == OutFormat::NodeXml);
-    case OutFormat::Tre:
-        return writeTextTree(doc, path, kTextTreeVersion);
-    case OutFormat::Ini:
-        return cIni(doc).Save(doc.root(), path);
+bool writeTree(Session& s, const FileFormat& f, const std::string& path) {
+    std::vector<std::string> messages;
+    const bool written = f.write(s.doc(), path, messages);
+    show(messages);
+    return written;
+}
+
+// One line per format: its name, its extensions (comma-separated, "-" for none),
+// whether it reads, writes or both, and its MIME types (comma-separated, "-" for none).
+int cmdFormats(const std::vector<std::string>& args, std::ostream& out) {
+    parseOptions(args, {}, 0);
+    for (const FileFormat& f : fileFormats()) {
+        std::string extensions;
+        for (const std::string& e : f.extensions) extensions += (extensions.empty() ? "" : ",") + e;
+        std::string types;
+        for (const std::string& t : f.mimeTypes) types += (types.empty() ? "" : ",") + t;
+        const char* can = f.read && f.write ? "read/write" : f.read ? "read" : "write";
+        out << f.name << '\t' << (extensions.empty() ? "-" : extensions) << '\t' << can << '\t'
+            << (types.empty() ? "-" : types) << '\n';
     }
-    return false;
+    return 0;
 }
 
 int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial"}, 2);
     const std::string& in = o.positional[0];
     const std::string& outPath = o.positional[1];
-    const OutFormat f = outputFormat(o, outPath);
+    const FileFormat& f = o.to ? *o.to : formatToWrite(outPath);
     PlatformScope scope(err);
     Session s;
     // Readers report every failure in a box: a read that showed one may have stopped early,
@@ -728,6 +693,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
         int status = 0;
         if (cmd == "tree") {
             status = cmdTree(args, out, err);
+        } else if (cmd == "formats") {
+            status = cmdFormats(args, out);
         } else if (cmd == "convert") {
             status = cmdConvert(args, err);
         } else if (cmd == "print") {

@@ -5,6 +5,7 @@
 //   frondel-cli print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
 //   frondel-cli form MODEL [--save OUT] [--xml OUT] [--show]
 //   frondel-cli options INI [--show]
+//   frondel-cli formats
 //
 // Files are read into a document the way the editor reads them (a new tree holding only
 // the root node, then the reader of the format). Every message box the run shows is

@@ -11,9 +11,11 @@
 #include "formats/cprint.h"
 #include "formats/cxml.h"
 #include "formats/formatloss.h"
+#include "formats/registry.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
+#include "support/anycase.h"
 #include "support/dirlist.h"
 #include "support/displaytext.h"
 #include "support/errors.h"
@@ -27,11 +29,6 @@ namespace {
 
 constexpr const char* kSavePrompt =
     "I dati della struttura sono stati modificati.\r\n\r\nSalvare le modifiche apportate?";
-constexpr const char* kFileFilter =
-    "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
-constexpr int kXmlFilterIndex = 1;
-constexpr int kTextTreeFilterIndex = 2;
-constexpr const char* kSaveFailed = "Errore.xmlsave: ";
 
 // The part of a path after its last separator. Stored names use backslashes; paths that
 // come from the file dialog use the native separator, so both count here.
@@ -61,17 +58,6 @@ bool levelOf(const TreeNode* node, int32_t& level) {
 
 constexpr int32_t kNoLevel = -1000;
 
-// Whether a file name ends in ext (given in lower case), in any case.
-bool hasExtension(const std::string& path, std::string_view ext) {
-    if (path.size() < ext.size()) return false;
-    for (size_t i = 0; i < ext.size(); ++i) {
-        const char c = path[path.size() - ext.size() + i];
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ext[i]) return false;
-    }
-    return true;
-}
-
-bool hasTextTreeExtension(const std::string& path) { return hasExtension(path, ".tre"); }
 
 // Whether opening the file with the desktop's handler could run it: a file with an
 // execute permission bit, or a desktop entry (which names a command to run).
@@ -81,7 +67,7 @@ bool isProgram(const std::string& path) {
     if (!ec && (perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                          std::filesystem::perms::others_exec)) != std::filesystem::perms::none)
         return true;
-    return hasExtension(path, ".desktop");
+    return endsWithAnyCase(path, ".desktop");
 }
 
 void scale(Control& c, float rw, float rh) {
@@ -581,23 +567,23 @@ bool holdsData(const std::string& path) {
 // The Open and Save dialog. The proposed name and the selected filter follow the format
 // of the current file: a text tree (a tree never saved is one, "newtree.tre") or XML.
 FileDialogRequest fileDialogFor(bool save, const std::string& currentFile) {
-    const bool textTree = hasTextTreeExtension(currentFile);
+    const FileFormat& format = editorFormatFor(currentFile);
     FileDialogRequest rq;
     rq.save = save;
     rq.initialDir = dialogStartFolder(currentFile);
     rq.overwritePrompt = true;
-    rq.defaultExt = textTree ? ".tre" : ".xml";
+    rq.defaultExt = format.extensions.front();
     rq.fileName = getFileTitle(baseName(currentFile)) + rq.defaultExt;
-    rq.filter = kFileFilter;
-    rq.filterIndex = textTree ? kTextTreeFilterIndex : kXmlFilterIndex;
+    rq.filter = fileDialogFilter();
+    rq.filterIndex = fileDialogFilterIndex(format);
     return rq;
 }
 
 // Asks before a save that would lose part of the tree; true when the user chose to save.
-bool confirmLossySave(const FormatLoss& loss, bool textTree) {
+bool confirmLossySave(const FormatLoss& loss, const FileFormat& format) {
     if (loss.lossless()) return true;
-    std::string text = textTree ? "A text tree file cannot hold this tree exactly:"
-                                : "An XML file cannot hold this tree exactly:";
+    std::string text = std::string_view(format.name) == "tre" ? "A text tree file cannot hold this tree exactly:"
+                                                               : "An XML file cannot hold this tree exactly:";
     text += "\r\n";
     for (const std::string& line : loss.lines()) text += "\r\n" + line;
     text += "\r\n\r\nThis is lost when the file is read again. Save anyway?";
@@ -617,12 +603,13 @@ bool Tree::saveXml() {
     if (!path) return false;
     if (!confirmReplacingPartialSource(*path)) return false;
     // The extension decides the format, as it does when the file is opened again.
-    const bool textTree = hasTextTreeExtension(*path);
-    if (!confirmLossySave(textTree ? textTreeLoss(doc) : xmlLoss(doc), textTree)) return false;
+    const FileFormat& format = editorFormatFor(*path);
+    if (format.loss && !confirmLossySave(format.loss(doc), format)) return false;
     doc.currentFile = *path;
-    // Both writers report their own failures and leave the old file as it was.
-    const bool saved = textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion)
-                                : saveXmlTree(doc, doc.currentFile);
+    // A failed write leaves the old file as it was.
+    std::vector<std::string> messages;
+    const bool saved = format.write(doc, doc.currentFile, messages);
+    for (const std::string& m : messages) msgBox(m);
     if (!saved) return false;
     // The file read only partly now holds the tree: nothing more of it can be lost.
     if (sameFile(doc.currentFile, doc.partialSource)) doc.partialSource.clear();
@@ -655,7 +642,7 @@ bool Tree::openXml() {
     msgBox("This option load the tree from a XML file...");
     const auto path = platform().fileDialog(fileDialogFor(false, doc.currentFile));
     if (!path) return false;
-    return loadFile(*path, hasTextTreeExtension(*path));
+    return loadFile(*path);
 }
 
 namespace {
@@ -672,7 +659,7 @@ std::string startPath(const std::string& path) {
 
 bool Tree::openAtStart(const std::string& path) {
     const std::string full = startPath(path);
-    return loadFile(full, hasTextTreeExtension(full));
+    return loadFile(full);
 }
 
 void Tree::startUp(const std::string& path) {
@@ -726,43 +713,37 @@ bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
     return true;
 }
 
-bool Tree::loadFile(const std::string& path, bool textTree) {
+bool Tree::loadFile(const std::string& path) {
     rememberView();
     doc.currentFile = path;
-    newTree();
-    setCaption();
-    bool ok = true;
-    if (textTree) {
-        // The text tree reader reports its own failures, missing file included.
-        ok = readTextTree(doc, doc.currentFile);
-    } else {
-        cXml x;
-        try {
-            x.ReadFile(doc.currentFile);
-            x.read(doc.root());
-            x.closefile();
-        } catch (...) {
-            // A file that is there but cannot be read at all would be lost by a save over it.
-            std::string text = kSaveFailed + currentErrorDescription();
-            if (holdsData(doc.currentFile)) {
-                doc.partialSource = doc.currentFile;
-                text += "\r\n\r\n" + partialReadNote(doc.currentFile, 0, "");
-            }
-            msgBox(text);
-            doc.markSaved();
-            return false;
-        }
-        ok = !x.failed();
+    const FileFormat& format = editorFormatFor(path);
+    // The new tree and the read are one change for the views: the window shows the file
+    // once it is read, under its caption.
+    ReadResult read;
+    doc.beginBatch();
+    try {
+        newTree();
+        format.read(doc, doc.currentFile, {}, read);
+        // A freshly read tree is the one in its file.
+        doc.markSaved();
+    } catch (...) {
+        doc.endBatch();
+        throw;
     }
-    // A read that stopped early leaves a tree that holds only part of the file.
-    if (!ok && holdsData(doc.currentFile)) doc.partialSource = doc.currentFile;
-    // A freshly read tree is the one in its file.
-    doc.markSaved();
-    if (ok) {
+    doc.endBatch();
+    // A file that is there and was not read whole would lose the rest to a save over it.
+    if (!read.complete && holdsData(doc.currentFile)) {
+        doc.partialSource = doc.currentFile;
+        if (read.unreadable && !read.messages.empty())
+            read.messages.front() += "\r\n\r\n" + partialReadNote(doc.currentFile, 0, "");
+    }
+    for (const std::string& m : read.messages) msgBox(m);
+    if (read.unreadable) return false;
+    if (read.complete) {
         restoreView();
         rememberRecent(doc.currentFile);
     }
-    return ok;
+    return read.complete;
 }
 
 // ---------------------------------------------------------------- the view of a file
@@ -843,7 +824,7 @@ bool Tree::openRecent(const std::string& path) {
         refreshRecentMenu();
         return false;
     }
-    return loadFile(path, hasTextTreeExtension(path));
+    return loadFile(path);
 }
 
 void Tree::mnuNew_Click() {
@@ -989,7 +970,7 @@ std::string shownCaption(const std::string& caption) {
 char accessKey(const std::string& caption) {
     for (size_t i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] != '&') continue;
-        if (caption[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+        if (caption[i + 1] != '&') return foldCase(caption[i + 1]);
         ++i;
     }
     return 0;

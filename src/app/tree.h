@@ -274,9 +274,10 @@ public:
 
 private:
     // What Open does once a path is chosen: currentFile, a new tree under the new
-    // caption, the read (as a text tree or as XML), the tree counted as unchanged and,
-    // after a full read, the expanded nodes and the selection it was left with.
-    bool loadFile(const std::string& path, bool textTree);
+    // caption and the read by the path's format (text tree or XML), as one change of the
+    // views, the tree counted as the file's; then the reader's messages and, after a full
+    // read, the expanded nodes and the selection it was left with.
+    bool loadFile(const std::string& path);
     // Adds a node as child number row of parent (-1: the last), as AddNode does.
     TreeNode* addNodeAt(TreeNode* parent, int32_t row, const std::string& key, const std::string& name,
                         const std::string& tag, const std::string& image);

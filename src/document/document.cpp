@@ -498,6 +498,9 @@ uint64_t TreeDocument::newState() {
 void TreeDocument::returnToState(uint64_t s) { setStates(s, saved_); }
 
 void TreeDocument::markSaved() {
+    // Inside a batch the changes so far are part of the tree as saved: they need no state
+    // of their own.
+    stateDue_ = false;
     if (history_) history_->savedHere();
     setStates(state_, state_);
 }

@@ -18,6 +18,7 @@
 #include <absl/container/node_hash_set.h>
 
 #include "document/node.h"
+#include "support/anycase.h"
 #include "support/keyindex.h"
 
 namespace frondel {
@@ -267,7 +268,7 @@ private:
         static std::string_view keyOf(std::string_view key) noexcept { return key; }
         template <class A, class B>
         bool operator()(const A& a, const B& b) const noexcept {
-            return sameKeyAnyCase(keyOf(a), keyOf(b));
+            return sameAnyCase(keyOf(a), keyOf(b));
         }
     };
 

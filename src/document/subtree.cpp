@@ -7,7 +7,7 @@
 
 #include "document/document.h"
 #include "support/errors.h"
-#include "support/keyindex.h"
+#include "support/anycase.h"
 
 namespace frondel {
 
@@ -240,9 +240,7 @@ void replaceTree(TreeDocument& doc, const std::vector<HeldNode>& nodes, int16_t 
     // The keys are checked against an empty document: only their repeats count.
     absl::flat_hash_set<std::string> seen;
     for (const HeldNode& h : nodes) {
-        std::string folded = h.key;
-        for (char& c : folded) c = foldCase(c);
-        if (!seen.insert(std::move(folded)).second) throw AppError(err::KeyNotUnique);
+        if (!seen.insert(foldedCopy(h.key)).second) throw AppError(err::KeyNotUnique);
     }
     checkHeld(nullptr, nodes, false);
     TreeDocument::Batch batch(doc);

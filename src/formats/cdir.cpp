@@ -20,7 +20,7 @@ constexpr char kSep = static_cast<char>(std::filesystem::path::preferred_separat
 TreeNode* cDir::insertNode(TreeNode* parent, const std::string& key,
                            const std::string& text, const std::string& tag,
                            const std::string& image) {
-    return importer::addNode(doc_, parent, key, text, tag, image);
+    return importer::addNode(doc_, parent, key, text, tag, image, messages);
 }
 
 void cDir::readDir(TreeNode* parentNode, const std::string& DrivePath,
@@ -66,6 +66,13 @@ void cDir::readDir(TreeNode* parentNode, const std::string& DrivePath,
             if (TreeNode* sub = doc_.find(*it)) stack.push_back({sub, *it, next});
         }
     }
+}
+
+void readFolder(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
+    cDir dir(doc);
+    dir.messages = &r.messages;
+    dir.readDir(doc.root(), path, options.pattern, "0");
+    r.complete = r.messages.empty();
 }
 
 }  // namespace frondel

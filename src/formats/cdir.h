@@ -17,6 +17,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "formats/registry.h"
 
 namespace frondel {
 
@@ -27,6 +30,9 @@ class cDir {
 public:
     // Nodes go with their records and counts into doc (not owned).
     explicit cDir(TreeDocument& doc) : doc_(doc) {}
+
+    // Where the messages go (not owned); nullptr: each is shown as a box.
+    std::vector<std::string>* messages = nullptr;
 
     // Adds the folders and the files matching Ext ("*.*" for all) of the folder DrivePath
     // under parentNode, then the content of each folder under its node, to any depth
@@ -45,5 +51,10 @@ public:
 private:
     TreeDocument& doc_;  // not owned
 };
+
+// The registry's folder format (formats/registry.h): readDir of the folder at path under
+// the root, the files matching options.pattern. A folder that cannot be listed throws
+// AppError.
+void readFolder(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
 
 }  // namespace frondel

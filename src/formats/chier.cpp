@@ -4,6 +4,7 @@
 
 #include "document/document.h"
 #include "formats/importnode.h"
+#include "formats/messages.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/platform.h"
@@ -33,7 +34,7 @@ size_t afterFieldEnd(std::string_view text, std::string_view sep, int n) {
 TreeNode* cHier::insertNode(TreeNode* parent, const std::string& key,
                             const std::string& text, const std::string& tag,
                             const std::string& image) {
-    return importer::addNode(doc_, parent, key, text, tag, image);
+    return importer::addNode(doc_, parent, key, text, tag, image, messages);
 }
 
 bool cHier::InSeparatedFile(const std::string& filename, const std::string& sep) {
@@ -55,9 +56,15 @@ bool cHier::InSeparatedFile(const std::string& filename, const std::string& sep)
         }
         return true;
     } catch (...) {
-        msgBox("errread");
+        tell(messages, "errread");
         return false;
     }
+}
+
+void readSeparatedFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
+    cHier hier(doc);
+    hier.messages = &r.messages;
+    r.complete = hier.InSeparatedFile(path, options.separator) && r.messages.empty();
 }
 
 }  // namespace frondel

@@ -15,6 +15,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "formats/registry.h"
 
 namespace frondel {
 
@@ -25,6 +28,9 @@ class cHier {
 public:
     // Nodes go with their records and counts into doc (not owned).
     explicit cHier(TreeDocument& doc) : doc_(doc) {}
+
+    // Where the messages go (not owned); nullptr: each is shown as a box.
+    std::vector<std::string>* messages = nullptr;
 
     // Sets the document's node count to 0 and adds the nodes of filename, whose fields are
     // separated by sep, to the document. Returns true when the whole file was read.
@@ -39,5 +45,9 @@ public:
 private:
     TreeDocument& doc_;  // not owned
 };
+
+// The registry's separated-file format (formats/registry.h): InSeparatedFile of path with
+// options.separator. A file that cannot be opened throws AppError.
+void readSeparatedFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
 
 }  // namespace frondel

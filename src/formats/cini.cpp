@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "formats/cprint.h"
 #include "formats/importnode.h"
+#include "formats/messages.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/int16.h"
@@ -50,11 +51,11 @@ TreeNode* cIni::insertNode(TreeNode* parent, const std::string& key,
                 k = nextKey(level);
             } while (doc_.keyInUse(k));
         } catch (...) {
-            importer::reportAddNode(text.empty() ? std::string("newNode") : text);
+            importer::reportAddNode(text.empty() ? std::string("newNode") : text, messages);
             return nullptr;
         }
     }
-    return importer::addNode(doc_, parent, k, text, tag, image);
+    return importer::addNode(doc_, parent, k, text, tag, image, messages);
 }
 
 void cIni::read(const std::string& inifilename) {
@@ -85,7 +86,7 @@ bool cIni::Save(const TreeNode* root, const std::string& filename) {
         out.commit();
         return true;
     } catch (...) {
-        msgBox("Errore.treeexpandall: " + currentErrorDescription());
+        tell(messages, "Errore.treeexpandall: " + currentErrorDescription());
         return false;
     }
 }
@@ -104,7 +105,7 @@ void cIni::SaveNode(const TreeNode* n, int16_t level, TextWriter& out) {
     } catch (...) {
         // A failed write spends the writer: nothing more can be written, so the failure is
         // shown once here and the caller's next write or commit fails in turn.
-        msgBox("error write");
+        tell(messages, "error write");
     }
 }
 
@@ -133,6 +134,20 @@ void cIni::PrintIniNode(const TreeNode* n, int16_t level) {
         }
         if (node->childCount() > 0) pushChildren(stack, node, add16(lv, 1));
     }
+}
+
+void readIniFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
+    (void)options;
+    cIni ini(doc);
+    ini.messages = &r.messages;
+    ini.read(path);
+    r.complete = r.messages.empty();
+}
+
+bool writeIniFile(TreeDocument& doc, const std::string& path, Messages& messages) {
+    cIni ini(doc);
+    ini.messages = &messages;
+    return ini.Save(doc.root(), path);
 }
 
 }  // namespace frondel

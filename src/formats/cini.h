@@ -19,6 +19,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "formats/registry.h"
 
 namespace frondel {
 
@@ -35,6 +38,8 @@ public:
 
     // The key counter of this object's nodes, from 0 for each new object.
     int32_t keyCounter = 0;
+    // Where the messages of read and Save go (not owned); nullptr: each is shown as a box.
+    std::vector<std::string>* messages = nullptr;
 
     // Sets the document's node count to 0, then adds a node for every section of the
     // file under the document's root node and a leaf under it for every entry. A missing
@@ -71,5 +76,10 @@ private:
     TreeDocument& doc_;  // not owned
     Printer* printer_;   // not owned; nullptr: platform().printer()
 };
+
+// The registry's INI format (formats/registry.h): cIni's read under the root and Save.
+// A file that cannot be read throws AppError.
+void readIniFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
+bool writeIniFile(TreeDocument& doc, const std::string& path, std::vector<std::string>& messages);
 
 }  // namespace frondel

@@ -9,6 +9,7 @@
 
 #include "document/document.h"
 #include "support/errors.h"
+#include "formats/messages.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/utf8.h"
@@ -154,7 +155,7 @@ void cXml::readBox(std::string text, const char* at) {
         const int64_t nodes = readDoc_ ? readDoc_->size() - nodesBefore_ : 0;
         text += "\r\n\r\n" + partialReadNote(filePath, nodes, where);
     }
-    msgBox(text);
+    tell(messages, std::move(text));
 }
 
 void cXml::releaseFileNo() {
@@ -753,8 +754,9 @@ TreeNode* cXml::addNode(TreeNode* parent, std::string_view nodeText, std::string
     }
 }
 
-bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm) {
+bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm, Messages* messages) {
     cXml x;
+    x.messages = messages;
     bool reported = false;
     try {
         x.Newfile(path);
@@ -766,10 +768,35 @@ bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm) {
         reported = x.failed();
         x.closefile();
     } catch (...) {
-        if (!reported) msgBox("Errore.xmlsave: " + currentErrorDescription());
+        if (!reported) tell(messages, "Errore.xmlsave: " + currentErrorDescription());
         return false;
     }
     return !x.failed();
+}
+
+void readXmlFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
+    (void)options;
+    cXml x;
+    x.messages = &r.messages;
+    try {
+        x.ReadFile(path);
+        x.read(doc.root());
+        x.closefile();
+    } catch (...) {
+        r.messages.push_back("Errore.xmlsave: " + currentErrorDescription());
+        r.complete = false;
+        r.unreadable = true;
+        return;
+    }
+    r.complete = !x.failed();
+}
+
+bool writeXmlFile(TreeDocument& doc, const std::string& path, Messages& messages) {
+    return saveXmlTree(doc, path, false, &messages);
+}
+
+bool writeNodeXmlFile(TreeDocument& doc, const std::string& path, Messages& messages) {
+    return saveXmlTree(doc, path, true, &messages);
 }
 
 }  // namespace frondel

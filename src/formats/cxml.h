@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/registry.h"
+
 namespace frondel {
 
 class TreeDocument;
@@ -48,6 +50,9 @@ public:
     cXml& operator=(const cXml&) = delete;
 
     // ---- state ----
+    // Where the messages of every reporting operation go (not owned); nullptr: each is
+    // shown as an OK box.
+    std::vector<std::string>* messages = nullptr;
     int16_t fileNo = 0;         // number of the open file (the lowest free one), 0 when none
     std::string filePath;       // path given to the last Newfile, OpenFile or ReadFile
     int32_t xmlKeyCounter = 0;  // the reader's key counter, from 0 for every object
@@ -176,9 +181,18 @@ private:
 };
 
 // Writes the tree under doc's root to path as an XML tree file (nodeForm: the numbered
-// NODE form), replacing the file only when the whole tree was written. The writer shows
-// its own failures; any other is shown as "Errore.xmlsave: " and its description. True
-// when the file was written.
-bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm = false);
+// NODE form), replacing the file only when the whole tree was written. The writer tells
+// its own failures; any other is told as "Errore.xmlsave: " and its description (into
+// messages, or as boxes without them). True when the file was written.
+bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm = false,
+                 std::vector<std::string>* messages = nullptr);
+
+// The registry's XML format (formats/registry.h): ReadFile, read under the root and
+// closefile, their messages in the result; a file that cannot be opened or read at all is
+// an unreadable result with the message "Errore.xmlsave: " and the reason. The writers
+// are saveXmlTree (nodeForm false / true).
+void readXmlFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
+bool writeXmlFile(TreeDocument& doc, const std::string& path, std::vector<std::string>& messages);
+bool writeNodeXmlFile(TreeDocument& doc, const std::string& path, std::vector<std::string>& messages);
 
 }  // namespace frondel

@@ -2,17 +2,17 @@
 
 #include "document/document.h"
 #include "support/errors.h"
-#include "support/platform.h"
+#include "formats/messages.h"
 
 namespace frondel::importer {
 
-void reportAddNode(const std::string& text) {
+void reportAddNode(const std::string& text, Messages* messages) {
     const AppError e = currentError();
-    msgBox("AddNode:" + text + " error:" + std::to_string(e.number()) + "-" + e.description());
+    tell(messages, "AddNode:" + text + " error:" + std::to_string(e.number()) + "-" + e.description());
 }
 
 TreeNode* addNode(TreeDocument& doc, TreeNode* parent, const std::string& key, const std::string& text,
-                  const std::string& tag, const std::string& image) {
+                  const std::string& tag, const std::string& image, Messages* messages) {
     const std::string name = text.empty() ? std::string("newNode") : text;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
@@ -25,7 +25,7 @@ TreeNode* addNode(TreeDocument& doc, TreeNode* parent, const std::string& key, c
         spec.type = 0;
         return doc.add(parent, spec);
     } catch (...) {
-        reportAddNode(name);
+        reportAddNode(name, messages);
         return nullptr;
     }
 }

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "support/dirlist.h"
 #include "support/errors.h"
+#include "formats/messages.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
@@ -33,7 +34,7 @@ struct ReadNotice {
 
 // Shows prefix + the description of the error being handled, and the notice's sentence
 // when it is due (once).
-void reportCurrent(const char* prefix, TreeDocument& doc, ReadNotice* notice) {
+void reportCurrent(const char* prefix, TreeDocument& doc, ReadNotice* notice, Messages* messages) {
     std::string text = prefix + currentErrorDescription();
     if (notice && notice->path) {
         std::string where;
@@ -43,7 +44,7 @@ void reportCurrent(const char* prefix, TreeDocument& doc, ReadNotice* notice) {
         text += "\r\n\r\n" + partialReadNote(*notice->path, doc.nodeCount() - notice->nodesBefore, where);
         notice->path = nullptr;
     }
-    msgBox(text);
+    tell(messages, std::move(text));
 }
 
 std::string nodeLine(int64_t depth, int64_t children, int64_t type, std::string_view text,
@@ -95,7 +96,7 @@ struct ReadNode {
 
 // Steps 1 to 4 of reading one node: the line, its fields, the tree-view node and the
 // record. A failure shows the message of the step that failed and is thrown again.
-ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice) {
+ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice, Messages* messages) {
     int32_t level = 0;
     int16_t children = 0, type = 0;
     std::string text, image, tag;
@@ -113,7 +114,7 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNo
         image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
         tag = std::string(f.tag);
     } catch (...) {
-        reportCurrent(kErrReadNodes, doc, notice);
+        reportCurrent(kErrReadNodes, doc, notice, messages);
         throw;
     }
 
@@ -130,7 +131,7 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNo
         spec.type = type;
         node = doc.add(parent, spec);
     } catch (...) {
-        reportCurrent(kErrAddNodes, doc, notice);
+        reportCurrent(kErrAddNodes, doc, notice, messages);
         throw;
     }
     return {node, children};
@@ -153,7 +154,7 @@ void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextW
     }
 }
 
-bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version) {
+bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version, Messages* messages) {
     try {
         TextWriter out(path);
         out.writeLine("VERSION " + version);
@@ -165,7 +166,7 @@ bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string
         return true;
     } catch (...) {
         // The writer is gone here: its temporary file was removed, the target is untouched.
-        reportCurrent(kErrWrite, doc, nullptr);
+        reportCurrent(kErrWrite, doc, nullptr, messages);
         return false;
     }
 }
@@ -178,14 +179,14 @@ bool saveTextTree(TreeDocument& doc) {
 
 namespace {
 
-TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice) {
+TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice, Messages* messages) {
     // The nodes whose children are still being read, with the count still to read.
     struct Frame {
         TreeNode* node;
         int32_t remaining;
     };
     std::vector<Frame> open;
-    const ReadNode first = readOneNode(doc, parent, in, notice);
+    const ReadNode first = readOneNode(doc, parent, in, notice, messages);
     open.push_back({first.node, first.children});
     while (!open.empty()) {
         Frame& top = open.back();
@@ -196,11 +197,11 @@ TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNot
         --top.remaining;
         ReadNode child;
         try {
-            child = readOneNode(doc, top.node, in, notice);
+            child = readOneNode(doc, top.node, in, notice, messages);
         } catch (...) {
             // Every enclosing node was reading its children when this failed.
             const size_t shown = std::min<size_t>(open.size(), kMaxEnclosingReports);
-            for (size_t i = 0; i < shown; ++i) reportCurrent(kErrAddClass, doc, notice);
+            for (size_t i = 0; i < shown; ++i) reportCurrent(kErrAddClass, doc, notice, messages);
             throw;
         }
         open.push_back({child.node, child.children});
@@ -211,10 +212,10 @@ TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNot
 }  // namespace
 
 TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in) {
-    return readNodes(doc, parent, in, nullptr);
+    return readNodes(doc, parent, in, nullptr, nullptr);
 }
 
-bool readTextTree(TreeDocument& doc, const std::string& path) {
+bool readTextTree(TreeDocument& doc, const std::string& path, Messages* messages) {
     std::unique_ptr<TextReader> in;
     ReadNotice notice{&path, nullptr, doc.nodeCount()};
     try {
@@ -222,7 +223,7 @@ bool readTextTree(TreeDocument& doc, const std::string& path) {
         in = std::make_unique<TextReader>(path);
     } catch (...) {
         // A missing file loses nothing when it is written; one that cannot be read does.
-        reportCurrent(kErrOpen, doc, isRegularFile(path) ? &notice : nullptr);
+        reportCurrent(kErrOpen, doc, isRegularFile(path) ? &notice : nullptr, messages);
         return false;
     }
     notice.in = in.get();
@@ -239,13 +240,22 @@ bool readTextTree(TreeDocument& doc, const std::string& path) {
         const int16_t topLevel = str::cintText(splitNodeLine(rootLine).f[1], platform().separators());
         TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
-        for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, &notice);
+        for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, &notice, messages);
     } catch (...) {
-        reportCurrent(kErrRead, doc, &notice);
+        reportCurrent(kErrRead, doc, &notice, messages);
         whole = false;
     }
     if (wasSaved) doc.markSaved();
     return whole;
+}
+
+void readTextTreeFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
+    (void)options;
+    r.complete = readTextTree(doc, path, &r.messages);
+}
+
+bool writeTextTreeFile(TreeDocument& doc, const std::string& path, Messages& messages) {
+    return writeTextTree(doc, path, kTextTreeVersion, &messages);
 }
 
 }  // namespace frondel

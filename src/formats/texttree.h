@@ -32,6 +32,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "formats/registry.h"
 
 namespace frondel {
 
@@ -46,9 +49,10 @@ inline constexpr const char* kTextTreeVersion = "1.00";
 // bottom of a very deep chain does not bury the user in thousands of boxes.
 inline constexpr int32_t kMaxEnclosingReports = 100;
 
-// Writes the whole tree of doc to path (replacing the file). Reports a failure; returns
-// true when the file was written.
-bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version);
+// Writes the whole tree of doc to path (replacing the file). Tells a failure (into
+// messages, or as a box without them); returns true when the file was written.
+bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version,
+                   std::vector<std::string>* messages = nullptr);
 
 // writeTextTree(doc.currentFile, "1.00"); marks the tree saved when the file was written
 // (a failed save leaves the tree marked as changed). Returns true on success.
@@ -57,8 +61,9 @@ bool saveTextTree(TreeDocument& doc);
 // Reads the file at path under the existing root node, adding to what the tree holds
 // (the root keeps its own text, image, tag and record; whether the tree counts as saved
 // does not change).
-// Reports every failure; returns true when the whole file was read.
-bool readTextTree(TreeDocument& doc, const std::string& path);
+// Tells every failure (into messages, or as boxes without them); returns true when the
+// whole file was read.
+bool readTextTree(TreeDocument& doc, const std::string& path, std::vector<std::string>* messages = nullptr);
 
 // Writes the node lines of n's descendants, n's children at depth level. Throws AppError.
 void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextWriter& out);
@@ -67,5 +72,10 @@ void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextW
 // and then reads its children, to any depth. Returns the node. A failure is reported
 // (see above) and thrown again to the caller.
 TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in);
+
+// The registry's text tree format (formats/registry.h): readTextTree and writeTextTree
+// (version 1.00) with their messages in the result.
+void readTextTreeFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
+bool writeTextTreeFile(TreeDocument& doc, const std::string& path, std::vector<std::string>& messages);
 
 }  // namespace frondel

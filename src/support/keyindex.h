@@ -20,17 +20,6 @@
 
 namespace frondel {
 
-// The one rule by which the program compares texts without regard to letter case: the
-// letters a to z are the same as A to Z; every other byte is itself.
-constexpr char foldCase(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
-
-inline bool sameKeyAnyCase(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (foldCase(a[i]) != foldCase(b[i])) return false;
-    return true;
-}
-
 // Hashes a text key given as std::string or std::string_view alike.
 struct KeyHash {
     using is_transparent = void;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "support/anycase.h"
 #include "support/errors.h"
 #include "support/platform.h"
 #include "winsys/treeview.h"
@@ -11,11 +12,7 @@ namespace frondel {
 
 namespace {
 
-std::string upper(const std::string& s) {
-    std::string r = s;
-    for (auto& ch : r) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return r;
-}
+std::string upper(const std::string& s) { return foldedCopy(s); }
 
 std::string nameKey(const std::string& name, int16_t index) {
     std::string k = upper(name);

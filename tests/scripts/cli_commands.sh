@@ -42,6 +42,23 @@ if command -v readelf >/dev/null 2>&1; then
   readelf -d "$CLI" | grep -q 'NEEDED.*libQt6' && fail "frondel-cli links Qt: $(readelf -d "$CLI" | grep -o 'libQt6[A-Za-z]*' | sort -u | tr '\n' ' ')"
 fi
 
+# formats: one line per format, read from the one table; every MIME type of the
+# program's own is described in the shared MIME file with the format's extensions.
+expect 0 formats
+printf 'xml\t.xml\tread/write\tapplication/xml,text/xml\nnodexml\t-\twrite\t-\ntre\t.tre\tread/write\tapplication/x-frondel-tree\nini\t.ini\tread/write\t-\ndir\t-\tread\t-\nsep\t-\tread\t-\n' >"$WORK/want"
+cmp -s "$WORK/out" "$WORK/want" || fail "formats printed: $(cat "$WORK/out")"
+while IFS=$'\t' read -r name exts can types; do
+  for t in ${types//,/ }; do
+    case "$t" in application/x-frondel-*) ;; *) continue ;; esac
+    grep -q "type=\"$t\"" "$SRC/data/frondel-mime.xml" || fail "frondel-mime.xml does not describe $t ($name)"
+    for e in ${exts//,/ }; do
+      grep -q "pattern=\"\*$e\"" "$SRC/data/frondel-mime.xml" || fail "frondel-mime.xml has no *$e for $t"
+    done
+  done
+done <"$WORK/out"
+grep -q '^MimeType=application/xml;text/xml;application/x-frondel-tree;$' "$BUILD/bin/frondel.desktop" ||
+  fail "the desktop file does not list the formats' MIME types"
+
 # tree: one tab-separated line per node.
 expect 0 tree "$FIX/sample.tre"
 printf '0\tRoot\tRoot\t0\tRoot\t\n1\t1_000001\tClose\t1\tFruit\tC:\\\\data\n2\t2_000002\tLeaf\t0\tApple\t\n1\t1_000003\tClose\t3\tNuts\ta\\tb\n' >"$WORK/want"

@@ -27,7 +27,7 @@ need() {
 for tool in cmake cpack dpkg-deb desktop-file-validate appstreamcli man groff; do need "$tool"; done
 
 # ---- validators ----
-desktop-file-validate "$SRC/data/frondel.desktop" || fail "desktop-file-validate"
+desktop-file-validate "$BUILD/bin/frondel.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$SRC/data/frondel.metainfo.xml" >"$WORK/as.log" 2>&1 || fail "appstreamcli: $(cat "$WORK/as.log")"
 for page in "$SRC/data/frondel.1" "$SRC/data/frondel-cli.1"; do
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
