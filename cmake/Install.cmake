@@ -27,11 +27,28 @@ install(FILES ${FRONDEL_DATA_SOURCE}/frondel-48.png DESTINATION ${CMAKE_INSTALL_
 install(FILES ${FRONDEL_DATA_SOURCE}/frondel.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${FRONDEL_DATA_SOURCE}/frondel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Manual pages and the shell completion of the command-line tool.
-install(FILES ${FRONDEL_DATA_SOURCE}/frondel.1 ${FRONDEL_DATA_SOURCE}/frondel-cli.1
+# Manual pages and the change log are installed compressed, as Debian keeps them. They are
+# compressed when the build is configured (again whenever one of them changes), with
+# "gzip -9n": no name or time stamp, so that the same text always gives the same bytes.
+find_program(FRONDEL_GZIP gzip REQUIRED)
+set(FRONDEL_COMPRESSED ${PROJECT_BINARY_DIR}/compressed)
+file(MAKE_DIRECTORY ${FRONDEL_COMPRESSED})
+foreach(name frondel.1 frondel-cli.1 changelog)
+  execute_process(COMMAND ${FRONDEL_GZIP} -9 -n -c ${FRONDEL_DATA_SOURCE}/${name}
+                  OUTPUT_FILE ${FRONDEL_COMPRESSED}/${name}.gz RESULT_VARIABLE gzip_status)
+  if(NOT gzip_status EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress ${FRONDEL_DATA_SOURCE}/${name}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${FRONDEL_DATA_SOURCE}/${name})
+endforeach()
+install(FILES ${FRONDEL_COMPRESSED}/frondel.1.gz ${FRONDEL_COMPRESSED}/frondel-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${FRONDEL_DATA_SOURCE}/frondel-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME frondel-cli)
+
+# The copyright and the change log of the package.
+set(FRONDEL_INSTALL_DOC ${CMAKE_INSTALL_DATADIR}/doc/frondel)
+install(FILES ${FRONDEL_DATA_SOURCE}/copyright ${FRONDEL_COMPRESSED}/changelog.gz DESTINATION ${FRONDEL_INSTALL_DOC})
 
 # The programs are defined further down; the editor and frondel-cli-desktop exist only
 # with the Qt front end. frondel-cli finds frondel-cli-desktop in libexec/frondel.
@@ -48,14 +65,19 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL frondel_install_programs)
 
 # ---- Debian package ----
-set(FRONDEL_PACKAGE_MAINTAINER "Frondel developers <frondel@localhost>"
+set(FRONDEL_PACKAGE_MAINTAINER "Frondel developers <frondel@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
+# A build folder made before keeps the placeholder of that time, which names no mail host.
+if(FRONDEL_PACKAGE_MAINTAINER STREQUAL "Frondel developers <frondel@localhost>")
+  set_property(CACHE FRONDEL_PACKAGE_MAINTAINER PROPERTY VALUE "Frondel developers <frondel@example.org>")
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME frondel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for trees of named nodes")
+# The extended description, in lines of at most 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Frondel edits trees of named nodes: add, rename, move and remove nodes, search them, print the tree and save it as XML, a text tree or INI. frondel-cli runs the same core from the command line.")
+    "Frondel edits trees of named nodes: add, rename, move and remove nodes,\nsearch them, print the tree and save it as a text tree, XML or INI.\nfrondel-cli runs the same core from the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # frondel_<version>_<arch>.deb

@@ -3,7 +3,7 @@ _frondel_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="tree convert print form options --help --version"
+    local commands="tree convert print form options find replace history diff --help --version"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         return
@@ -15,10 +15,18 @@ _frondel_cli() {
             return
             ;;
         --to)
-            COMPREPLY=($(compgen -W "xml nodexml tre ini" -- "$cur"))
+            if [[ ${words[1]} == replace ]]; then
+                _filedir
+            else
+                COMPREPLY=($(compgen -W "xml nodexml tre ini" -- "$cur"))
+            fi
             return
             ;;
-        --sep | --pattern)
+        --in)
+            COMPREPLY=($(compgen -W "names tags both" -- "$cur"))
+            return
+            ;;
+        --sep | --pattern | --restore)
             return
             ;;
         --pdf | --save | --xml)
@@ -29,11 +37,20 @@ _frondel_cli() {
 
     local options
     case ${words[1]} in
-        tree) options="--as --sep --pattern" ;;
-        convert) options="--as --sep --pattern --to" ;;
-        print) options="--as --sep --pattern --ini --pdf" ;;
-        form) options="--save --xml --show" ;;
+        tree) options="--as --sep --pattern --partial" ;;
+        convert) options="--as --sep --pattern --to --partial --lossy" ;;
+        print) options="--as --sep --pattern --ini --pdf --partial" ;;
+        form) options="--save --xml --show --partial" ;;
         options) options="--show" ;;
+        find) options="--regex --case --words --in" ;;
+        replace) options="--regex --case --words --in --to --lossy" ;;
+        history)
+            if [[ $prev == --show ]]; then
+                return
+            fi
+            options="--show --restore --to"
+            ;;
+        diff) options="" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then

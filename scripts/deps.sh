@@ -6,11 +6,12 @@ FRONDEL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils xclip
-  libpugixml-dev libabsl-dev
+  libpugixml-dev libabsl-dev libre2-dev pkg-config zlib1g-dev libsqlite3-dev libssl-dev
   poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
   fonts-dejavu-core
   clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev man-db groff-base xdg-user-dirs
+  shared-mime-info libglib2.0-bin lintian
 )
 
 FRONDEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -3,7 +3,9 @@
 # with clang, AddressSanitizer and UndefinedBehaviorSanitizer, then runs each target for
 # a fixed time on a working copy of its seed corpus (fuzz/corpus/<name>/ is never
 # changed; the working copy in build-fuzz/fuzz-corpus/ grows from run to run), with the
-# tokens of its format from fuzz/dict/<name>.dict.
+# tokens of its format from fuzz/dict/<name>.dict and, for a target that needs them, the
+# libFuzzer options of fuzz/options/<name>.options (one per line, "#" starts a comment;
+# they come after the defaults below and so replace them).
 #
 #   scripts/fuzz.sh <root folder> [jobs]
 #
@@ -57,12 +59,17 @@ run_target() {
   if [ -d "$ROOT/fuzz/corpus/$short" ]; then
     cp -n "$ROOT/fuzz/corpus/$short"/* "$corpus"/ 2>/dev/null || true
   fi
-  local dict=()
+  local dict=() options=() line
   [ -f "$ROOT/fuzz/dict/$short.dict" ] && dict=(-dict="$ROOT/fuzz/dict/$short.dict")
+  if [ -f "$ROOT/fuzz/options/$short.options" ]; then
+    while IFS= read -r line; do
+      case "$line" in '#'* | '') ;; *) options+=("$line") ;; esac
+    done <"$ROOT/fuzz/options/$short.options"
+  fi
   local scratch="$BUILD/fuzz-scratch/$short" status
   FRONDEL_FUZZ_SCRATCH="$scratch" "$BUILD/fuzz/$name" "$corpus" "${dict[@]}" \
     -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-artifacts/$name-" >"$log" 2>&1
+    -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-artifacts/$name-" "${options[@]}" >"$log" 2>&1
   status=$?
   rm -rf "$scratch"
   return "$status"

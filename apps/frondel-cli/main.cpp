@@ -33,6 +33,7 @@ std::string desktopProgram() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     frondel::CliHooks hooks;
+    hooks.keepVersions = true;
     hooks.folders = [] { return frondel::locateFolders(frondel::executableFolder(), frondel::processEnvironment()); };
     hooks.onDesktop = [argc, argv]() -> int {
         const std::string program = desktopProgram();

@@ -10,7 +10,10 @@
 #include <optional>
 #include <ostream>
 
+#include "app/finder.h"
+#include "app/versions.h"
 #include "document/document.h"
+#include "document/subtree.h"
 #include "dynform/cdyncontrol.h"
 #include "dynform/cdynamic.h"
 #include "dynform/cframe.h"
@@ -21,8 +24,9 @@
 #include "formats/chier.h"
 #include "formats/cini.h"
 #include "formats/cprint.h"
-#include "formats/registry.h"
 #include "formats/cxml.h"
+#include "formats/formatloss.h"
+#include "formats/registry.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
@@ -32,6 +36,7 @@
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/version.h"
+#include "support/versionstore.h"
 #include "winsys/control.h"
 #include "winsys/form.h"
 #include "winsys/treeview.h"
@@ -53,21 +58,25 @@ to the month's log file, as in the editor: beside the program when FRONDEL.ini s
 there, else in $XDG_STATE_HOME/frondel (default ~/.local/state/frondel).
 
 Commands:
-  tree PATH [--as FMT] [--sep S] [--pattern P]
+  tree PATH [--as FMT] [--sep S] [--pattern P] [--partial]
       Reads PATH into a new tree and prints one line per node in tree order, the root
       first:  depth TAB key TAB image TAB type TAB text TAB tag
       (depth 0 for the root; type is the node record's type number).
-  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini] [--partial]
+  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+          [--partial] [--lossy]
       Reads IN as tree does and writes the tree to OUT: xml (the editor's file form),
       nodexml (numbered NODE elements), tre (text tree, version 1.00) or ini. The target
       form comes from --to, else from the extension of OUT (.tre, .ini, else xml).
       When the reader reports a failure (the tree may hold only part of IN), nothing is
-      written and the exit status is 1; with --partial the tree read so far is written.
-  print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
+      written; --partial writes the tree read so far. When OUT's form cannot hold the
+      tree exactly, what would be lost is written to standard error, in the words of
+      the editor's question before such a save, and nothing is written; --lossy writes
+      the file anyway.
+  print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE] [--partial]
       Prints the tree as the editor's Print command does (with --ini in INI form) and
       writes the printed lines to standard output, bold text between ** and **. With
       --pdf the job goes through the real printer code into the PDF file FILE instead.
-  form MODEL [--save OUT] [--xml OUT] [--show]
+  form MODEL [--save OUT] [--xml OUT] [--show] [--partial]
       Builds a form from the form-model file MODEL on a window with the options dialog's
       fraRight frame and TabStrip1 tab strip, and prints one line per control in control
       order:  name TAB kind TAB container TAB left TAB top TAB width TAB height TAB
@@ -79,7 +88,8 @@ Commands:
       way the frames and controls save themselves, so that "form OUT" builds the same
       controls again (a text box, which writes no lines of its own, is written as the
       TYPE line that makes it and its position). --xml OUT also writes it as the
-      controls' XML elements, each tab page in a <frame> element inside <form>.
+      controls' XML elements, each tab page in a <frame> element inside <form>. After a
+      read that reported a failure neither is written, unless --partial is given.
   options INI [--show]
       Loads the settings file INI and builds the options dialog from it, printing its
       controls as form does. --show opens the real dialog; OK writes the file.
@@ -87,18 +97,57 @@ Commands:
       Prints one line per file format: its name (as --as and --to take it), TAB its
       extensions (comma-separated, - for none), TAB read, write or read/write, TAB its
       MIME types (comma-separated, - for none).
+  find FILE PATTERN [--regex] [--case] [--words] [--in names|tags|both]
+      Reads FILE as tree does and prints the path of every node below the root whose
+      name (or tag, or either) holds PATTERN, in tree order: the names from the root
+      down, joined by "/" (a "/" inside a name is written \/). PATTERN is plain text,
+      letter case ignored; --regex makes it a regular expression (RE2 syntax), --case
+      respects letter case, --words matches whole words only. Exit status 1 when no
+      node matches.
+  replace FILE PATTERN WITH [--regex] [--case] [--words] [--in names|tags|both] [--to OUT]
+          [--lossy]
+      Finds as find does and replaces every match with WITH (with --regex, \1 to \9
+      are the groups and \0 the whole match), then writes the tree over FILE, or to
+      OUT, in the form its extension names (.tre a text tree, else xml), through a
+      temporary file. Prints how many nodes changed. Nothing is written when no node
+      matches (exit status 1) or when a new name would be empty or longer than 32767
+      characters. When the target's form cannot hold the changed tree exactly (a name
+      with a space in XML, a "|" in a text tree's name), what would be lost is said as
+      convert says it and nothing is written; --lossy writes it anyway.
+
+  history FILE [--show N [--to xml|nodexml|tre|ini] | --restore N]
+      Lists the versions of FILE kept in the history, one line per version, oldest
+      first:  number TAB time TAB size in bytes TAB nodes. --show N writes version N to
+      standard output (with --to, written again in that form); --restore N puts version
+      N back in place of FILE through the same safe replace as every save (what FILE
+      held is itself kept as a version).
+  diff A B
+      Compares two trees, each a file (read as tree does) or FILE@N, version N of FILE,
+      and prints one line per change:  "+ path" added, "- path" removed,
+      "~ path: name 'a' -> 'b'" changed (also tag, image, type), "> path -> new path"
+      moved; a path is the node names from the root joined by "/". Exit status 0 when
+      the trees are equal, 1 when they differ, 2 when one cannot be read.
 
 Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
 --pattern P, default *), sep (a separated text file; fields separated by --sep S,
 default ;). Without --as: a folder is read as dir, otherwise the extension decides
-(.xml, .tre, .ini), and anything else is read as xml.
+(.xml, .tre, .ini), and anything else is read as xml. A text tree's root line gives the
+root its name, image, tag and type.
 
 In printed texts a backslash is written \\, a tab \t, CR \r, LF \n and any other
 character below 32 as \xHH.
 
-Exit status: 0 when the command ran (also when the readers reported errors in boxes,
-except for convert without --partial), 1 when the input cannot be read at all, convert's
-reader reported a failure or the output could not be written, 2 for a usage error.
+Every file convert and history --restore replace is kept in the history first (see
+history): the state folder's history.sqlite; the settings HISTORY=0 turns it off.
+
+Exit status:
+  0  the command ran and its input was read whole
+  1  the input cannot be read, or its reader reported a failure (the output may hold
+     only part of the input; --partial makes that a success), or the target form of
+     convert or replace would lose part of the tree (without --lossy), or find or
+     replace found no match, or the output could not be written
+  2  a usage error: the error and a pointer to this text are written to standard error
+diff exits 0 when the trees are equal, 1 when they differ, 2 when one cannot be read.
   frondel-cli --help      shows this text.
   frondel-cli --version   shows the version.
 )";
@@ -192,12 +241,40 @@ std::optional<AppFolders>& runFolders() {
     return folders;
 }
 
+// The state folder of the run, where the version history is kept.
+std::string cliStateFolder() { return runFolders() ? runFolders()->stateFolder : platform().folders().stateFolder; }
+
+// A message as one line of the error stream: the line breaks between its parts become
+// spaces, and the characters below 32 that are left are escaped.
+std::string oneLine(std::string_view text) {
+    std::string line;
+    bool broken = false;  // a line break came after the text so far
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            broken = !line.empty();
+            continue;
+        }
+        if (broken) line += ' ';
+        broken = false;
+        line += c;
+    }
+    return cliEscape(line);
+}
+
+// A box's text as the tool writes it: one line, without the editor's advice about saving
+// over a partly read file (the tool's own last line says what it did instead).
+std::string boxLine(std::string text) {
+    for (size_t at; (at = text.find(kPartialReadSaveAdvice)) != std::string::npos;)
+        text.erase(at, std::string_view(kPartialReadSaveAdvice).size());
+    return oneLine(text);
+}
+
 // Installs a CliPlatform for the life of the object and restores the one before.
 class PlatformScope {
 public:
     explicit PlatformScope(std::ostream& err) : previous_(&platform()) {
         if (runFolders()) p.setFolders(*runFolders());
-        p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << cliEscape(r.text) << '\n'; };
+        p.onBox = [&err](const MessageBoxRequest& r) { err << "box: " << boxLine(r.text) << '\n'; };
         // The program folder (settings, log) stays the one of the platform in place.
         p.setProgramFolder(previous_->programFolder());
         setPlatform(&p);
@@ -218,6 +295,7 @@ struct UsageError {
     std::string text;
 };
 
+
 struct Options {
     std::vector<std::string> positional;
     const FileFormat* as = nullptr;  // nullptr: by the extension rule
@@ -227,6 +305,7 @@ struct Options {
     bool ini = false;
     bool show = false;
     bool partial = false;
+    bool lossy = false;
     bool hasPdf = false;
     std::string pdf;
     std::string saveTo;  // form --save OUT
@@ -273,7 +352,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
             inlineValue = true;
         }
         if (!takes(a)) throw UsageError{"unknown option " + a + " for " + args[0]};
-        bool* flag = a == "--ini" ? &o.ini : a == "--show" ? &o.show : a == "--partial" ? &o.partial : nullptr;
+        bool* flag = a == "--ini"       ? &o.ini
+                     : a == "--show"    ? &o.show
+                     : a == "--partial" ? &o.partial
+                     : a == "--lossy"   ? &o.lossy
+                                        : nullptr;
         if (flag) {
             if (inlineValue) throw UsageError{a + " takes no value"};
             *flag = true;
@@ -356,6 +439,26 @@ struct CliFailure {
     std::string text;
 };
 
+// Readers report every failure in a box: a read that showed one may have stopped early.
+// Counts the boxes of one read.
+class ReadWatch {
+public:
+    explicit ReadWatch(const CliPlatform& p) : p_(p), before_(p.boxes.size()) {}
+    bool failed() const { return p_.boxes.size() != before_; }
+
+private:
+    const CliPlatform& p_;
+    size_t before_;
+};
+
+// After a read that reported a failure the command's output may hold only part of the
+// input: the run fails, unless --partial accepts that.
+void failUnlessPartial(const ReadWatch& read, const Options& o, const std::string& path, const std::string& what) {
+    if (read.failed() && !o.partial)
+        throw CliFailure{1, "reading " + path + " reported a failure, so " + what +
+                                " may hold only part of it (--partial accepts that)"};
+}
+
 // ---------------------------------------------------------------- reading a tree
 
 // The document a command reads into, started as a new tree holding only the root node,
@@ -411,11 +514,14 @@ void dumpTree(const TreeDocument& doc, std::ostream& out) {
 // ---------------------------------------------------------------- commands
 
 int cmdTree(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern"}, 1);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--partial"}, 1);
     PlatformScope scope(err);
     Session s;
+    const ReadWatch read(scope.p);
     readInto(s, o, o.positional[0]);
     dumpTree(s.doc(), out);
+    out.flush();
+    failUnlessPartial(read, o, o.positional[0], "the tree printed");
     return 0;
 }
 
@@ -427,14 +533,16 @@ bool writeTree(Session& s, const FileFormat& f, const std::string& path) {
     return written;
 }
 
+// What a file of the form loses of the tree, in the words of the editor's question.
+FormatLoss lossOf(const FileFormat& f, const TreeDocument& doc) { return f.loss ? f.loss(doc) : FormatLoss{}; }
+
 // One line per format: its name, its extensions (comma-separated, "-" for none),
 // whether it reads, writes or both, and its MIME types (comma-separated, "-" for none).
 int cmdFormats(const std::vector<std::string>& args, std::ostream& out) {
     parseOptions(args, {}, 0);
     for (const FileFormat& f : fileFormats()) {
-        std::string extensions;
+        std::string extensions, types;
         for (const std::string& e : f.extensions) extensions += (extensions.empty() ? "" : ",") + e;
-        std::string types;
         for (const std::string& t : f.mimeTypes) types += (types.empty() ? "" : ",") + t;
         const char* can = f.read && f.write ? "read/write" : f.read ? "read" : "write";
         out << f.name << '\t' << (extensions.empty() ? "-" : extensions) << '\t' << can << '\t'
@@ -443,20 +551,34 @@ int cmdFormats(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+// A tree is not written in a form that would not give it back, unless that is wanted:
+// what would be lost is said in the words of the editor's question, and nothing is
+// written.
+void refuseLossyWrite(const FileFormat& f, const TreeDocument& doc, const std::string& target, bool lossy) {
+    const FormatLoss loss = lossOf(f, doc);
+    if (loss.lossless() || lossy) return;
+    std::string text = loss.heading();
+    for (const std::string& line : loss.lines()) text += "\n  " + line;
+    throw CliFailure{1, text + "\nfrondel-cli: " + target + " was not written (--lossy writes it anyway)"};
+}
+
 int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial"}, 2);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial", "--lossy"}, 2);
     const std::string& in = o.positional[0];
     const std::string& outPath = o.positional[1];
     const FileFormat& f = o.to ? *o.to : formatToWrite(outPath);
     PlatformScope scope(err);
     Session s;
-    // Readers report every failure in a box: a read that showed one may have stopped early,
-    // and writing its tree (over the input itself, perhaps) would lose the rest.
-    const size_t boxesBefore = scope.p.boxes.size();
+    // Writing the tree of a read that stopped early (over the input itself, perhaps) would
+    // lose the rest.
+    const ReadWatch read(scope.p);
     readInto(s, o, in);
-    if (scope.p.boxes.size() != boxesBefore && !o.partial)
+    if (read.failed() && !o.partial)
         throw CliFailure{1, "reading " + in + " reported a failure, so " + outPath +
                                 " was not written (--partial writes the tree that was read)"};
+    const KeepVersions keep(f.name, s.doc().nodeCount());
+
+    refuseLossyWrite(f, s.doc(), outPath, o.lossy);
     if (!writeTree(s, f, outPath)) throw CliFailure{1, "could not write " + outPath};
     return 0;
 }
@@ -486,13 +608,14 @@ void printLine(const RecordingPrinter::Line& line, std::ostream& out) {
 
 int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const CliHooks& hooks) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf"}, 1);
+    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf", "--partial"}, 1);
     if (o.hasPdf && !hooks.pdfPrinter) {
         if (hooks.onDesktop) return hooks.onDesktop();
         throw UsageError{"--pdf is not available in this build"};
     }
     PlatformScope scope(err);
     Session s;
+    const ReadWatch read(scope.p);
     readInto(s, o, o.positional[0]);
 
     RecordingPrinter recorder;
@@ -518,6 +641,8 @@ int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (watch.failed || (pdf && watch.jobs == 0)) {
         throw CliFailure{1, pdf ? "could not write " + o.pdf : std::string("the printout failed")};
     }
+    out.flush();
+    failUnlessPartial(read, o, o.positional[0], "the printout");
     return 0;
 }
 
@@ -606,7 +731,7 @@ void saveFormXml(const CliModelForm& form, const std::string& path) {
 
 int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const CliHooks& hooks) {
-    const Options o = parseOptions(args, {"--show", "--save", "--xml"}, 1);
+    const Options o = parseOptions(args, {"--show", "--save", "--xml", "--partial"}, 1);
     if (o.show && !hooks.withDesktop) {
         if (hooks.onDesktop) return hooks.onDesktop();
         throw UsageError{"--show is not available in this build"};
@@ -620,18 +745,33 @@ int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     PlatformScope scope(err);
     CliModelForm form(getFileName(nativeToStored(path)));
     form.model.alsoErrorBox = [] { return globalOptions().getIntVal("OUTBOXERROR") == 1; };
-    form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
+    const ReadWatch read(scope.p);
+    const bool whole = form.model.readModel(path, 0, &form.fields, &form.TabStrip1, &form.fraRight);
+    const bool failed = !whole || read.failed();
     if (o.show) {
-        return hooks.withDesktop(
+        const int status = hooks.withDesktop(
             [&] {
                 platform().showModal(form, nullptr);
                 return 0;
             },
             err);
+        if (status == 0 && failed && !o.partial)
+            throw CliFailure{1, "reading " + path + " reported a failure, so the form shown may hold only part of "
+                                "it (--partial accepts that)"};
+        return status;
     }
-    if (!o.saveTo.empty()) saveFormModel(form, o.saveTo);
-    if (!o.xmlTo.empty()) saveFormXml(form, o.xmlTo);
+    // A model read only in part is written nowhere (over itself, perhaps), unless wanted.
+    const bool writes = !o.saveTo.empty() || !o.xmlTo.empty();
+    if (!failed || o.partial) {
+        if (!o.saveTo.empty()) saveFormModel(form, o.saveTo);
+        if (!o.xmlTo.empty()) saveFormXml(form, o.xmlTo);
+    }
     cliDumpForm(form, out);
+    out.flush();
+    if (failed && !o.partial)
+        throw CliFailure{1, "reading " + path + " reported a failure, so the form printed may hold only part of it" +
+                                (writes ? std::string(" and nothing was written (--partial writes it)")
+                                        : std::string(" (--partial accepts that)"))};
     return 0;
 }
 
@@ -649,14 +789,14 @@ int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ost
     PlatformScope scope(err);
     // The program's one option store: the dialog's text boxes read OUTBOXERROR from it.
     cOption& opts = globalOptions();
-    if (!opts.iniread(ini)) throw CliFailure{1, "cannot read " + ini + ": " + opts.readError()};
+    if (!opts.iniread(ini)) throw CliFailure{1, "cannot read " + ini + ": " + oneLine(opts.readError())};
     if (o.show) {
         return hooks.withDesktop(
             [&] {
                 frmOptions dlg(opts);
                 platform().showModal(dlg, nullptr);
                 if (!dlg.saveError.empty()) {
-                    err << "frondel-cli: could not write " << ini << ": " << cliEscape(dlg.saveError) << '\n';
+                    err << "frondel-cli: could not write " << ini << ": " << oneLine(dlg.saveError) << '\n';
                     return 1;
                 }
                 return 0;
@@ -673,11 +813,274 @@ int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 0;
 }
 
+// ---------------------------------------------------------------- find and replace
+
+// What find and replace were given: the file, the pattern, the replacement and the
+// matcher's options.
+struct FindArgs {
+    std::string file, pattern, with, to;
+    bool lossy = false;  // replace: write a target form that loses part of the tree
+    FindOptions options;
+};
+
+FindArgs parseFindArgs(const std::vector<std::string>& args, bool replace) {
+    FindArgs f;
+    std::vector<std::string> positional;
+    bool onlyPositional = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string a = args[i];
+        if (onlyPositional || a.size() < 2 || a[0] != '-' || a == "-") {
+            positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            inlineValue = true;
+        }
+        bool* flag = a == "--regex"                ? &f.options.regex
+                     : a == "--case"               ? &f.options.matchCase
+                     : a == "--words"              ? &f.options.wholeWords
+                     : replace && a == "--lossy"   ? &f.lossy
+                                                   : nullptr;
+        if (flag) {
+            if (inlineValue) throw UsageError{a + " takes no value"};
+            *flag = true;
+            continue;
+        }
+        if (a != "--in" && !(replace && a == "--to")) throw UsageError{"unknown option " + a + " for " + args[0]};
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            value = args[++i];
+        }
+        if (a == "--to") {
+            if (value.empty()) throw UsageError{"--to needs a file name"};
+            f.to = value;
+        } else if (value == "names") {
+            f.options.in = FindIn::Names;
+        } else if (value == "tags") {
+            f.options.in = FindIn::Tags;
+        } else if (value == "both") {
+            f.options.in = FindIn::Both;
+        } else {
+            throw UsageError{"unknown value '" + value + "' for --in (names, tags or both)"};
+        }
+    }
+    const size_t wanted = replace ? 3 : 2;
+    if (positional.size() != wanted)
+        throw UsageError{args[0] + " takes " + (replace ? "FILE PATTERN WITH" : std::string("FILE PATTERN")) + ", " +
+                         std::to_string(positional.size()) + " arguments given"};
+    f.file = positional[0];
+    f.pattern = positional[1];
+    if (f.pattern.empty()) throw UsageError{"the pattern is empty"};
+    if (replace) f.with = positional[2];
+    f.options.pattern = f.pattern;
+    return f;
+}
+
+// The matcher of the arguments; a pattern or replacement that cannot be used is a usage
+// error that says why.
+NodeMatcher findMatcher(const FindArgs& f, bool replace) {
+    NodeMatcher m(f.options);
+    if (!m.error().empty()) throw UsageError{"bad regular expression '" + f.pattern + "': " + m.error()};
+    if (replace) {
+        if (const std::string why = m.replacementError(f.with); !why.empty())
+            throw UsageError{"bad replacement '" + f.with + "': " + why};
+    }
+    return m;
+}
+
+// A node's names from the root down, joined by "/", each escaped as the tool prints
+// texts, with "/" in a name written "\/".
+std::string nodePath(const TreeNode* node) {
+    std::vector<const TreeNode*> chain;
+    for (const TreeNode* n = node; n; n = n->parent()) chain.push_back(n);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        for (char c : cliEscape((*it)->text())) {
+            if (c == '/') path += '\\';
+            path += c;
+        }
+    }
+    return path;
+}
+
+// Reads the file of find or replace; a read that reported a failure stops the command,
+// since the tree may hold only part of the file.
+void readForFind(Session& s, PlatformScope& scope, const std::string& file) {
+    const size_t boxesBefore = scope.p.boxes.size();
+    readInto(s, Options{}, file);
+    if (scope.p.boxes.size() != boxesBefore) throw CliFailure{1, "reading " + file + " reported a failure"};
+}
+
+int cmdFind(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const FindArgs f = parseFindArgs(args, false);
+    const NodeMatcher m = findMatcher(f, false);
+    PlatformScope scope(err);
+    Session s;
+    readForFind(s, scope, f.file);
+    const FindResult r = findNodes(s.doc().root(), false, m);
+    for (const TreeNode* n : r.nodes) out << nodePath(n) << '\n';
+    return r.nodes.empty() ? 1 : 0;
+}
+
+int cmdReplace(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const FindArgs f = parseFindArgs(args, true);
+    const NodeMatcher m = findMatcher(f, true);
+    const std::string target = f.to.empty() ? f.file : f.to;
+    PlatformScope scope(err);
+    Session s;
+    readForFind(s, scope, f.file);
+    TreeDocument& doc = s.doc();
+    // Every new name is checked before the first change: a refused one writes nothing.
+    std::vector<std::pair<TreeNode*, NodeFields>> changes;
+    for (TreeNode* n : findNodes(doc.root(), false, m).nodes) {
+        auto after = replacedFields(*n, m, f.with);
+        if (!after) continue;
+        if (const std::string problem = nameProblem(after->text); !problem.empty())
+            throw CliFailure{1, nodePath(n) + ": " + problem + " Nothing was written."};
+        changes.emplace_back(n, std::move(*after));
+    }
+    if (changes.empty()) throw CliFailure{1, "no node matches " + f.pattern + "; nothing was written"};
+    for (auto& [n, after] : changes) setFields(doc, n, after);
+    const FileFormat& form = formatToWrite(target);
+    // A new name can be one the file's form cannot hold (a space in an XML name).
+    refuseLossyWrite(form, doc, target, f.lossy);
+    if (!writeTree(s, form, target)) throw CliFailure{1, "could not write " + target};
+    out << changes.size() << (changes.size() == 1 ? " node" : " nodes") << " changed\n";
+    return 0;
+}
+
+// ---------------------------------------------------------------- history and diff
+
+// A version number as given on the command line: digits only, at least 1.
+std::int64_t versionNumber(const std::string& text, const std::string& what) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoll(text) < 1)
+        throw UsageError{what + " needs a version number (1, 2, ...), not '" + text + "'"};
+    return std::stoll(text);
+}
+
+// The version number of a file, or a failure naming what the history holds.
+VersionInfo versionOf(VersionStore& store, const std::string& file, const std::string& key, std::int64_t number) {
+    for (VersionInfo& v : store.list(key))
+        if (v.number == number) return std::move(v);
+    throw CliFailure{1, file + " has no version " + std::to_string(number) + " in the history"};
+}
+
+int cmdHistory(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> files;
+    std::string show, restore, to;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--show" || a == "--restore" || a == "--to") {
+            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            (a == "--show" ? show : a == "--restore" ? restore : to) = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw UsageError{"unknown option " + a + " for history"};
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 1) throw UsageError{"history takes 1 path, " + std::to_string(files.size()) + " given"};
+    if (!show.empty() && !restore.empty()) throw UsageError{"history takes --show or --restore, not both"};
+    if (!to.empty() && show.empty()) throw UsageError{"--to goes with --show"};
+    if (!to.empty()) (void)parseTo(to);
+    const std::string& file = files[0];
+    PlatformScope scope(err);
+    const std::string key = historyKey(file);
+    VersionStore store(historyDatabasePath(cliStateFolder()));
+    if (!show.empty()) {
+        const VersionInfo v = versionOf(store, file, key, versionNumber(show, "--show"));
+        const std::string bytes = store.content(key, v.number);
+        out << (to.empty() ? bytes : versionAs(bytes, v.format, to));
+        return 0;
+    }
+    if (!restore.empty()) {
+        const VersionInfo v = versionOf(store, file, key, versionNumber(restore, "--restore"));
+        const std::string bytes = store.content(key, v.number);
+        {
+            const KeepVersions keep(v.format, v.nodes);
+            atomicWriteFile(file, bytes);
+        }
+        err << "frondel-cli: version " << v.number << " of " << file << " restored\n";
+        return 0;
+    }
+    const std::vector<VersionRow> rows = historyRows(store, key);
+    for (const VersionRow& r : rows)
+        out << r.info.number << '\t' << versionTimeText(r.info.time) << '\t' << r.info.size << '\t' << r.nodes << '\n';
+    return 0;
+}
+
+// One side of a diff: the tree of a file or of a kept version, FILE@N.
+DiffTree diffSide(const std::string& operand, std::ostream& err) {
+    const auto at = operand.rfind('@');
+    const bool version = at != std::string::npos && at > 0 && at + 1 < operand.size() &&
+                         operand.find_first_not_of("0123456789", at + 1) == std::string::npos &&
+                         fileProblem(operand) != "";
+    PlatformScope scope(err);
+    const size_t boxesBefore = scope.p.boxes.size();
+    DiffTree tree;
+    if (version) {
+        const std::string file = operand.substr(0, at);
+        const std::string key = historyKey(file);
+        VersionStore store(historyDatabasePath(cliStateFolder()));
+        const VersionInfo v = versionOf(store, file, key, versionNumber(operand.substr(at + 1), "FILE@N"));
+        tree = diffTreeOf(readVersion(store.content(key, v.number), v.format)->doc);
+    } else {
+        Session s;
+        readInto(s, Options{}, operand);
+        tree = diffTreeOf(s.doc());
+    }
+    if (scope.p.boxes.size() != boxesBefore) throw CliFailure{2, operand + " could not be read in full"};
+    return tree;
+}
+
+int cmdDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Options o = parseOptions(args, {}, 2);
+    try {
+        const DiffTree a = diffSide(o.positional[0], err);
+        const DiffTree b = diffSide(o.positional[1], err);
+        const TreeDiff d = diffTrees(a, b);
+        for (const std::string& line : describeDiff(d, a, b)) out << cliEscape(line) << '\n';
+        return d.empty() ? 0 : 1;
+    } catch (const CliFailure& e) {
+        throw CliFailure{2, e.text};
+    } catch (const UsageError&) {
+        throw;
+    } catch (...) {
+        throw CliFailure{2, currentErrorDescription()};
+    }
+}
+
 }  // namespace
 
 int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, const CliHooks& hooks) {
     runFolders().reset();
     if (hooks.folders) runFolders() = hooks.folders();
+    // Files this run replaces keep their versions; a save whose versions could not be
+    // kept says so on the error stream.
+    // The history settings come from the run's settings file, read for them alone.
+    struct VersionKeeping {
+        explicit VersionKeeping(bool on, std::ostream& err) : on(on) {
+            if (!on) return;
+            settings.iniread(runFolders() ? runFolders()->settingsFile : defaultIniPath());
+            keepVersions([&err](const std::string& message) { err << "frondel-cli: " << message << '\n'; },
+                         cliStateFolder, [this]() -> const cOption& { return settings; });
+        }
+        cOption settings;
+        ~VersionKeeping() {
+            if (on) keepVersions({});
+        }
+        bool on;
+    } versionKeeping(hooks.keepVersions, err);
     try {
         if (args.empty()) throw UsageError{"no command given"};
         const std::string& cmd = args[0];
@@ -703,6 +1106,14 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
             status = cmdForm(args, out, err, hooks);
         } else if (cmd == "options") {
             status = cmdOptions(args, out, err, hooks);
+        } else if (cmd == "find") {
+            status = cmdFind(args, out, err);
+        } else if (cmd == "replace") {
+            status = cmdReplace(args, out, err);
+        } else if (cmd == "history") {
+            status = cmdHistory(args, out, err);
+        } else if (cmd == "diff") {
+            status = cmdDiff(args, out, err);
         } else {
             throw UsageError{"unknown command '" + cmd + "'"};
         }
@@ -714,7 +1125,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
         }
         return status;
     } catch (const UsageError& e) {
-        err << "frondel-cli: " << e.text << "\n\n" << cliUsage();
+        err << "frondel-cli: " << e.text << " (try frondel-cli --help)\n";
         return 2;
     } catch (const CliFailure& e) {
         out.flush();
@@ -723,7 +1134,7 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
     } catch (...) {
         // A failure that no reader reported and that reached the command.
         out.flush();
-        err << "frondel-cli: " << currentErrorDescription() << '\n';
+        err << "frondel-cli: " << oneLine(currentErrorDescription()) << '\n';
         return 1;
     }
 }

@@ -1,20 +1,32 @@
 // frondel-cli: the editor's core run from the command line on the headless platform.
 //
-//   frondel-cli tree PATH [--as FMT] [--sep S] [--pattern P]
-//   frondel-cli convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini] [--partial]
-//   frondel-cli print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE]
-//   frondel-cli form MODEL [--save OUT] [--xml OUT] [--show]
+//   frondel-cli tree PATH [--as FMT] [--sep S] [--pattern P] [--partial]
+//   frondel-cli convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+//                              [--partial] [--lossy]
+//   frondel-cli print PATH [--as FMT] [--sep S] [--pattern P] [--ini] [--pdf FILE] [--partial]
+//   frondel-cli form MODEL [--save OUT] [--xml OUT] [--show] [--partial]
 //   frondel-cli options INI [--show]
+//   frondel-cli find FILE PATTERN [--regex] [--case] [--words] [--in names|tags|both]
+//   frondel-cli replace FILE PATTERN WITH [--regex] [--case] [--words] [--in names|tags|both] [--to OUT]
+//                       [--lossy]
+//   frondel-cli history FILE [--show N [--to FORMAT] | --restore N]
+//   frondel-cli diff A B        (A, B: a file or FILE@N, a kept version; exit 0 equal, 1 different, 2 trouble)
 //   frondel-cli formats
 //
-// Files are read into a document the way the editor reads them (a new tree holding only
+// Files are read into a document the way the editor opens them (a new tree holding only
 // the root node, then the reader of the format). Every message box the run shows is
-// written to the error stream as "box: TEXT" and answered with its default button.
+// written to the error stream as one line "box: TEXT" and answered with its default
+// button; the line breaks of its text become spaces, and the editor's advice about saving
+// over a partly read file is left out.
 //
-// Exit status: 0 when the command ran (also when a reader reported errors in its boxes,
-// except for convert, which then writes nothing unless --partial is given), 1 when the
-// input cannot be read at all, convert's reader reported a failure or the output could
-// not be written, 2 for a usage error. cliUsage() is the full description.
+// Exit status: 0 when the command ran and read its input whole; 1 when the input cannot
+// be read, a reader reported a failure in a box (the output may hold only part of the
+// input; --partial accepts that, and convert and form write nothing without it), the target
+// form of convert or replace would lose part of the tree (said on the error stream in the
+// words of the editor's question; --lossy writes it anyway), find or replace found no
+// match, or the output could not be written; 2 for a
+// usage error, which writes one line ending in "(try frondel-cli --help)". cliUsage() is
+// the full description.
 //
 // This file knows nothing of Qt: the parts that need real windows or the real printer
 // (--show, --pdf) come through CliHooks, which main() installs: frondel-cli hands such a
@@ -50,6 +62,9 @@ struct CliHooks {
     // Where the run keeps its files (log); unset: everything beside the program, as
     // portableFolders(executableFolder()).
     std::function<AppFolders()> folders;
+    // Whether the files the run replaces (convert, history --restore) keep their versions
+    // in the history (support/versionstore.h, app/versions.h).
+    bool keepVersions = false;
     // Runs the whole command in a program that has the desktop (pdfPrinter and
     // withDesktop), for a command that needs them when they are unset here, and returns
     // its exit status. Unset: such a command is a usage error.

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "app/tree.h"
+#include "document/document.h"
 #include "document/history.h"
 #include "document/outline.h"
 #include "document/reorder.h"
 #include "formats/cprint.h"
 #include "support/errors.h"
 #include "support/platform.h"
+#include "support/vbstring.h"
 
 namespace frondel {
 
@@ -26,7 +28,7 @@ bool clipboardHasContent() {
 }
 
 // The nodes the clipboard holds: its text tree form when it has a usable one, else its
-// plain text. More nodes than a tree may hold throw AppError(err::Overflow).
+// plain text. More nodes than a tree may hold throw TooManyNodes.
 Outline clipboardOutline() {
     const ClipboardData c = platform().clipboard();
     if (!c.textTree.empty()) {
@@ -154,6 +156,13 @@ void Tree::mnuPaste_Click() {
         for (const TreeNode* top : added) steps.push_back(HistoryStep::added(top));
         recordChange("Paste", std::move(steps));
         showAffected(added.front());
+    } catch (const TooManyNodes& e) {
+        // No node of it was kept: the message says why instead of naming one.
+        const LocaleSeparators sep = platform().separators();
+        const auto number = [&sep](int64_t n) { return str::formatPattern(static_cast<double>(n), "#,##0", sep); };
+        msgBox("The clipboard holds " + number(e.nodes()) + " nodes; a tree holds at most " + number(kMaxNodeCount) +
+                   " nodes below its root. Nothing was pasted.",
+               MsgButtons::OK, MsgIcon::Exclamation);
     } catch (...) {
         // The message Add gives for the same failure, named after the first node.
         msgBox("AddNode:" + (nodes.empty() ? std::string() : nodes.front().text) + " error:" +

@@ -6,6 +6,7 @@
 #include "support/dirlist.h"
 #include "support/errors.h"
 #include "support/platform.h"
+#include "support/privatefile.h"
 #include "support/textfile.h"
 #include "support/utf8.h"
 
@@ -27,9 +28,9 @@ bool storable(const std::string& path) {
 void RecentFiles::load(const std::string& storePath) {
     store_ = storePath;
     paths_.clear();
-    if (!isRegularFile(storePath)) return;
     try {
-        TextReader in(storePath);
+        // A private file: a link or anything but an ordinary file in its place is not read.
+        TextReader in = TextReader::fromText(decodeTextBytes(readPrivateFile(storePath)));
         while (!in.eof() && paths_.size() < kMax) {
             const std::string line = in.readLine();
             if (!storable(line)) continue;
@@ -82,7 +83,7 @@ bool RecentFiles::save(std::string& error) {
     std::string text;
     for (const std::string& p : paths_) text += p + "\n";
     try {
-        atomicWriteFile(store_, text);
+        writePrivateFile(store_, text);
     } catch (const AppError& e) {
         error = "The list of recent files cannot be saved: " + e.description();
         return false;

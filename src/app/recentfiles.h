@@ -1,6 +1,7 @@
 // The files last opened or saved, newest first, for the File menu's "Recent files". The
 // list is kept in a file of its own (one absolute path per line, UTF-8), not among the
-// settings, so the options dialog never shows it.
+// settings, so the options dialog never shows it. That file is a private file
+// (support/privatefile.h): never read or written through a link, and the user's alone.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@ public:
     static constexpr std::size_t kMax = 9;
 
     // Reads the list kept at storePath, which later changes are saved to. A missing or
-    // unreadable file gives an empty list; empty lines, relative paths and repeats are
+    // unreadable file (a link in its place included) gives an empty list; empty lines, relative paths and repeats are
     // skipped, and lines beyond kMax are dropped.
     void load(const std::string& storePath);
 
@@ -31,8 +32,9 @@ public:
     const std::string& storePath() const { return store_; }
 
 private:
-    // Writes the list atomically, creating the store's folder when needed. On failure
-    // error names the store and the reason; the list in memory stays as changed.
+    // Writes the list atomically, creating the store's folder when needed; a link in the
+    // store's place is refused. On failure error names the store and the reason; the
+    // list in memory stays as changed.
     bool save(std::string& error);
     std::string store_;
     std::vector<std::string> paths_;

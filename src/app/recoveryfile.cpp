@@ -1,5 +1,7 @@
 #include "app/recoveryfile.h"
 
+#include <zlib.h>
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -11,33 +13,47 @@
 #include "document/document.h"
 #include "document/subtree.h"
 #include "support/errors.h"
-#include "support/textfile.h"
+#include "support/privatefile.h"
 #include "support/utf8.h"
 
 namespace frondel {
 
 namespace {
 
-constexpr std::string_view kHeader = "FRONDEL RECOVERY 1";
+constexpr std::string_view kHeader = "FRONDEL RECOVERY 2";
+// The first form of the copy, read but no longer written.
+constexpr std::string_view kFirstHeader = "FRONDEL RECOVERY 1";
 
-// FNV-1a over 8-byte words (in the machine's byte order; a copy is read back where it
-// was written), the last few bytes one by one, with a shift after each step so that
-// high bits reach the low ones.
-struct Check {
+// The header's three lines and the end line around the node lines.
+constexpr size_t kFrameLines = 4;
+
+// The check value of the current form: zlib's CRC-32, as 8 lower-case hex digits.
+std::string crcText(std::string_view bytes) {
+    const uLong crc = crc32_z(crc32_z(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08lx", static_cast<unsigned long>(crc & 0xFFFFFFFFUL));
+    return hex;
+}
+
+// The check value of the first form, over its node lines only: FNV-1a over 8-byte words
+// (in the machine's byte order), the last few bytes one by one, with a shift after each
+// step; 16 hex digits.
+std::string firstFormCheckText(std::string_view s) {
+    constexpr uint64_t kPrime = 0x100000001b3ULL;
     uint64_t value = 0xcbf29ce484222325ULL;
-    void add(std::string_view s) {
-        constexpr uint64_t kPrime = 0x100000001b3ULL;
-        size_t i = 0;
-        for (; i + 8 <= s.size(); i += 8) {
-            uint64_t w;
-            std::memcpy(&w, s.data() + i, 8);
-            value = (value ^ w) * kPrime;
-            value ^= value >> 29;
-        }
-        for (; i < s.size(); ++i) value = (value ^ static_cast<unsigned char>(s[i])) * kPrime;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        value = (value ^ w) * kPrime;
         value ^= value >> 29;
     }
-};
+    for (; i < s.size(); ++i) value = (value ^ static_cast<unsigned char>(s[i])) * kPrime;
+    value ^= value >> 29;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
+    return hex;
+}
 
 // Bytes written as an escape: "%", "|" and control characters (1); bytes from 0x80 on,
 // escaped only in a field that is not valid UTF-8 (2).
@@ -151,9 +167,10 @@ void writeRecoveryFile(const TreeDocument& doc, const std::string& path) {
     std::string text;
     text.reserve(static_cast<size_t>(doc.size()) * 48 + 128);
     text += kHeader;
-    text += "\r\nkeycounter|" + std::to_string(doc.keyCounter) + "\r\nnodecount|" +
-            std::to_string(doc.nodeCount()) + "\r\n";
-    const size_t nodesStart = text.size();
+    // The count written is that of the nodes the copy holds, so that it always agrees
+    // with the node lines.
+    text += "\r\nkeycounter|" + std::to_string(doc.keyCounter) + "\r\nnodecount|" + std::to_string(doc.size() - 1) +
+            "\r\n";
     int64_t lines = 0;
     char num[16];
     const Preorder walk = doc.nodes();
@@ -170,48 +187,55 @@ void writeRecoveryFile(const TreeDocument& doc, const std::string& path) {
         text += "\r\n";
         ++lines;
     }
-    Check check;
-    check.add(std::string_view(text).substr(nodesStart));
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(check.value));
-    text += "end|" + std::to_string(lines) + "|" + hex + "\r\n";
-    TextWriter out(path);
-    out.write(text);
-    out.commit();
+    text += "end|" + std::to_string(lines) + "|";
+    text += crcText(text);
+    text += "\r\n";
+    writePrivateFile(path, text);
 }
 
 void readRecoveryFile(TreeDocument& doc, const std::string& path) {
-    const std::string bytes = readFileBytes(path);
+    const std::string bytes = readPrivateFile(path);
+    // The lines, no more of them than a copy of the largest tree has.
+    constexpr size_t kMaxLines = static_cast<size_t>(kMaxNodeCount) + 1 + kFrameLines;
     std::vector<std::string_view> lines;
     {
         std::string_view rest = bytes;
         while (!rest.empty()) {
+            if (lines.size() == kMaxLines)
+                damaged(lines.size() + 1, "more nodes than a tree holds (at most " + std::to_string(kMaxNodeCount) +
+                                              " below the root)");
             const size_t end = rest.find("\r\n");
             if (end == std::string_view::npos) damaged(lines.size() + 1, "a line without its end");
             lines.push_back(rest.substr(0, end));
             rest.remove_prefix(end + 2);
         }
     }
-    if (lines.size() < 5 || lines[0] != kHeader) damaged(1, "not a recovery copy");
+    const bool firstForm = !lines.empty() && lines[0] == kFirstHeader;
+    if (lines.size() < kFrameLines + 1 || (lines[0] != kHeader && !firstForm)) damaged(1, "not a recovery copy");
+    const auto endFields = fields(lines.back(), 3, lines.size());
+    if (endFields[0] != "end") damaged(lines.size(), "the copy ends early");
+    // The check value first: nothing of a copy that does not match it is looked at.
+    const auto offset = [&](std::string_view piece) { return static_cast<size_t>(piece.data() - bytes.data()); };
+    if (firstForm) {
+        const size_t from = offset(lines[3]);
+        if (endFields[2] != firstFormCheckText(std::string_view(bytes).substr(from, offset(lines.back()) - from)))
+            damaged(lines.size(), "the node lines do not match their check value");
+    } else if (endFields[2] != crcText(std::string_view(bytes).substr(0, offset(endFields[2])))) {
+        damaged(lines.size(), "the copy does not match its check value");
+    }
     const auto counterFields = fields(lines[1], 2, 2);
     if (counterFields[0] != "keycounter") damaged(2, "no key counter");
     const auto counter = number<int32_t>(counterFields[1], 2, 0, INT32_MAX);
     const auto countFields = fields(lines[2], 2, 3);
     if (countFields[0] != "nodecount") damaged(3, "no node count");
     const auto count = number<int16_t>(countFields[1], 3, INT16_MIN, INT16_MAX);
-    const auto endFields = fields(lines.back(), 3, lines.size());
-    if (endFields[0] != "end") damaged(lines.size(), "the copy ends early");
-    const size_t nodeLines = lines.size() - 4;
+    const size_t nodeLines = lines.size() - kFrameLines;
     if (number<int64_t>(endFields[1], lines.size(), 0, INT64_MAX) != static_cast<int64_t>(nodeLines))
         damaged(lines.size(), "nodes are missing");
+    if (static_cast<int64_t>(count) != static_cast<int64_t>(nodeLines) - 1)
+        damaged(3, "the node count says " + std::to_string(count) + " but the copy holds " +
+                       std::to_string(nodeLines - 1) + " nodes below the root");
 
-    // The node lines with their line ends, as one block of the file.
-    Check check;
-    {
-        const size_t from = static_cast<size_t>(lines[3].data() - bytes.data());
-        const size_t to = static_cast<size_t>(lines.back().data() - bytes.data());
-        check.add(std::string_view(bytes).substr(from, to - from));
-    }
     std::vector<HeldNode> nodes;
     nodes.reserve(nodeLines);
     std::vector<size_t> openAt;  // the index in nodes of each node on the path to the last one
@@ -235,9 +259,6 @@ void readRecoveryFile(TreeDocument& doc, const std::string& path) {
         openAt.push_back(nodes.size());
         nodes.push_back(std::move(h));
     }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(check.value));
-    if (endFields[2] != hex) damaged(lines.size(), "the node lines do not match their check value");
     if (nodes.empty() || nodes[0].key != "Root") damaged(4, "no root node");
     try {
         replaceTree(doc, nodes, count);

@@ -1,13 +1,18 @@
 #include "app/tree.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <vector>
 
+#include "app/findbar.h"
 #include "app/recoveryfile.h"
 #include "app/viewstate.h"
 #include "document/subtree.h"
+#include "dynform/formdump.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
 #include "formats/formatloss.h"
@@ -59,15 +64,40 @@ bool levelOf(const TreeNode* node, int32_t& level) {
 constexpr int32_t kNoLevel = -1000;
 
 
+// Whether a file is a desktop entry by its content, whatever its name: the first line that
+// is neither blank nor a comment ("#") is the group header "[Desktop Entry]". The desktop
+// recognises such a file by its start, so only the start is read.
+bool isDesktopEntryByContent(const std::string& path) {
+    constexpr std::streamsize kStart = 64 * 1024;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string head(static_cast<size_t>(kStart), '\0');
+    in.read(head.data(), kStart);
+    head.resize(static_cast<size_t>(in.gcount()));
+    std::string_view rest = head;
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // a UTF-8 byte order mark
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#') continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        return line == "[Desktop Entry]";
+    }
+    return false;
+}
+
 // Whether opening the file with the desktop's handler could run it: a file with an
-// execute permission bit, or a desktop entry (which names a command to run).
+// execute permission bit, or a desktop entry (which names a command to run), by its name
+// or by its content.
 bool isProgram(const std::string& path) {
     std::error_code ec;
     const auto perms = std::filesystem::status(path, ec).permissions();
     if (!ec && (perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                          std::filesystem::perms::others_exec)) != std::filesystem::perms::none)
         return true;
-    return endsWithAnyCase(path, ".desktop");
+    return endsWithNoCase(path, ".desktop") || isDesktopEntryByContent(path);
 }
 
 void scale(Control& c, float rw, float rh) {
@@ -153,7 +183,8 @@ Tree::Tree()
       mnuSave(mnuFile.add("mnuSave", "&Save")),
       mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
       mnuRecent(mnuFile.add("mnuRecent", "&Recent files")),
-      mnuPrint((mnuFile.addSeparator("mnuSep1"), mnuFile.add("mnuPrint", "Print"))),
+      mnuPrint((mnuFile.add("mnuHistory", "&History..."), mnuFile.addSeparator("mnuSep1"),
+                mnuFile.add("mnuPrint", "Print"))),
       mnuConfigure((mnuFile.add("mnuPrintPreview", "Print preview..."), mnuFile.addSeparator("mnuSep2"),
                     mnuFile.add("mnuConfigure", "Configure"))),
       mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
@@ -348,10 +379,47 @@ Tree::Tree()
         // or its parent's in the panel).
         if (TreeNode* shown = TreeView1.find(shownKey_)) showNode(shown);
     };
+    recovery.onWriteProblem = [this](const std::string& problem) { tellRecoveryProblem(problem); };
     addRearrangeCommands();
+    addFindBar();
+    addHistoryCommand();
 }
 
 Tree::~Tree() = default;
+
+void Tree::addFindBar() {
+    findBar_ = std::make_unique<FindBar>(*this);
+    // Ctrl+F is the find bar's; the search dialog moves to Ctrl+Shift+F. F3 stays Search
+    // next while the bar is closed and is the bar's next match while it is open.
+    mnuSearch.setShortcut("Ctrl+Shift+F");
+    mnuSearchMenu.addSeparator("mnuSepFind");
+    mnuFind = &mnuSearchMenu.add("mnuFind", "Find...");
+    mnuFind->setShortcut("Ctrl+F");
+    mnuFind->onClick = [this] { findBar_->open(false); };
+    mnuReplace = &mnuSearchMenu.add("mnuReplace", "Replace...");
+    mnuReplace->setShortcut("Ctrl+H");
+    mnuReplace->onClick = [this] { findBar_->open(true); };
+    mnuFindPrevious = &mnuSearchMenu.add("mnuFindPrevious", "Find previous");
+    mnuFindPrevious->setShortcut("Shift+F3");
+    mnuFindPrevious->onClick = [this] {
+        if (findBar_->isOpen())
+            findBar_->findPrevious();
+        else
+            findBar_->open(false);
+    };
+}
+
+void Tree::shiftForFindBar(float by) {
+    // The tree view keeps a few rows however small the window is; the bar then covers
+    // the controls below it rather than the tree.
+    constexpr float kMinTreeHeight = 1200.0f;
+    by = std::max(0.0f, std::min(by, TreeView1.height() + findBarShift_ - kMinTreeHeight));
+    const float d = by - findBarShift_;
+    if (d == 0.0f) return;
+    findBarShift_ = by;
+    TreeView1.setHeight(TreeView1.height() - d);
+    for (Control* c : {&cmdCollapse, &cmdExpand, &txtLog}) c->setTop(c->top() - d);
+}
 
 cOption& Tree::options() const { return globalOptions(); }
 
@@ -399,7 +467,10 @@ void Tree::onResizeLayout() {
     const float rw = lastWidth_ > 0 ? width() / lastWidth_ : 1.0f;
     lastHeight_ = height();
     lastWidth_ = width();
+    // The rule scales the window as it is without the find bar, which is placed anew.
+    shiftForFindBar(0.0f);
     for (Control* c : controls()) {
+        if (findBar_ && c->container() == &findBar_->fraFind) continue;
         switch (c->kind()) {
         case ControlKind::Label:
         case ControlKind::TextBox:
@@ -414,6 +485,11 @@ void Tree::onResizeLayout() {
     }
     // The status bar stays docked at the bottom, full width.
     sb.move(0, clientHeight() - sb.height(), clientWidth(), sb.height());
+    // The open find bar lies above it, full width.
+    if (findBar_ && findBar_->isOpen()) {
+        shiftForFindBar(findBar_->height());
+        findBar_->layout(sb.top() - findBar_->height(), clientWidth());
+    }
 }
 
 void Tree::setCaption() {
@@ -500,7 +576,8 @@ void Tree::recordChange(std::string name, std::vector<std::unique_ptr<HistorySte
 void Tree::showNode(TreeNode* node) {
     if (!node) return;
     shownKey_ = node->key();
-    txtLog.setText(kHint);
+    // While no recovery copy can be written the log line keeps saying so.
+    txtLog.setText(recovery.writeProblem().empty() ? kHint : kRecoveryMark);
     // The panel and the status bar show long texts cut short (the node keeps them whole).
     sb.setPanelText(3, displayText(node->text()));
     sb.setPanelText(1, std::string(node->key()));
@@ -566,6 +643,9 @@ bool holdsData(const std::string& path) {
 
 // The Open and Save dialog. The proposed name and the selected filter follow the format
 // of the current file: a text tree (a tree never saved is one, "newtree.tre") or XML.
+// Whether the editor writes and reads path as a text tree (else as XML).
+bool isTextTree(const std::string& path) { return std::string_view(editorFormatFor(path).name) == "tre"; }
+
 FileDialogRequest fileDialogFor(bool save, const std::string& currentFile) {
     const FileFormat& format = editorFormatFor(currentFile);
     FileDialogRequest rq;
@@ -579,36 +659,89 @@ FileDialogRequest fileDialogFor(bool save, const std::string& currentFile) {
     return rq;
 }
 
-// Asks before a save that would lose part of the tree; true when the user chose to save.
-bool confirmLossySave(const FormatLoss& loss, const FileFormat& format) {
-    if (loss.lossless()) return true;
-    std::string text = std::string_view(format.name) == "tre" ? "A text tree file cannot hold this tree exactly:"
-                                                               : "An XML file cannot hold this tree exactly:";
-    text += "\r\n";
+// The answer to the question before a save that would lose part of the tree.
+enum class LossyChoice { Save, SaveAsTextTree, Cancel };
+
+// Asks before a save that would lose part of the tree. An XML save also offers the text
+// tree, which keeps more (all of a tree whose names hold no "|"). Enter and Esc cancel.
+LossyChoice confirmLossySave(const TreeDocument& doc, bool textTree, const std::string& textTreePath) {
+    const FormatLoss loss = formatNamed(textTree ? "tre" : "xml")->loss(doc);
+    if (loss.lossless()) return LossyChoice::Save;
+    std::string text = loss.heading() + "\r\n";
     for (const std::string& line : loss.lines()) text += "\r\n" + line;
-    text += "\r\n\r\nThis is lost when the file is read again. Save anyway?";
+    text += "\r\n\r\nThis is lost when the file is read again.";
     MessageBoxRequest rq;
-    rq.text = text;
-    rq.buttons = MsgButtons::OKCancel;
     rq.icon = MsgIcon::Exclamation;
-    rq.buttonTexts = {"Save anyway", "Cancel"};
-    return platform().messageBox(rq) == MsgResult::OK;
+    rq.defaultButton = MsgResult::Cancel;
+    if (textTree) {
+        text += " Save anyway?";
+        rq.buttons = MsgButtons::OKCancel;
+        rq.buttonTexts = {"Save &anyway", "Cancel"};
+    } else {
+        text += textTreeLoss(doc).lossless() ? " A text tree keeps all of it: \"Save as .tre instead\" writes "
+                                             : " \"Save as .tre instead\" writes the text tree ";
+        text += textTreePath + ".";
+        rq.buttons = MsgButtons::YesNoCancel;
+        rq.buttonTexts = {"Save &anyway", "Save as .&tre instead", "Cancel"};
+    }
+    rq.text = text;
+    switch (platform().messageBox(rq)) {
+    case MsgResult::OK:
+    case MsgResult::Yes: return LossyChoice::Save;
+    case MsgResult::No: return LossyChoice::SaveAsTextTree;
+    default: return LossyChoice::Cancel;
+    }
+}
+
+// The same name with the text tree's extension: "plan.xml" -> "plan.tre".
+std::string withTextTreeExtension(const std::string& path) {
+    return std::filesystem::path(path).replace_extension(".tre").string();
+}
+
+// The notice before the Save dialog names the format the dialog proposes.
+std::string saveNotice(const std::string& currentFile) {
+    return isTextTree(currentFile)
+               ? "This option saves the tree as a text tree file (.tre)..."
+               : "This option save the tree as XML file...";
 }
 
 }  // namespace
 
 bool Tree::saveXml() {
-    msgBox("This option save the tree as XML file...");
-    const auto path = platform().fileDialog(fileDialogFor(true, doc.currentFile));
-    if (!path) return false;
-    if (!confirmReplacingPartialSource(*path)) return false;
+    msgBox(saveNotice(doc.currentFile));
+    const auto chosen = platform().fileDialog(fileDialogFor(true, doc.currentFile));
+    if (!chosen) return false;
+    std::string path = *chosen;
+    if (!confirmReplacingPartialSource(path)) return false;
     // The extension decides the format, as it does when the file is opened again.
-    const FileFormat& format = editorFormatFor(*path);
-    if (format.loss && !confirmLossySave(format.loss(doc), format)) return false;
-    doc.currentFile = *path;
-    // A failed write leaves the old file as it was.
+    bool textTree = isTextTree(path);
+    LossyChoice choice = confirmLossySave(doc, textTree, withTextTreeExtension(path));
+    if (choice == LossyChoice::SaveAsTextTree) {
+        // The file dialog asked about replacing the name it gave, not this one, which may
+        // be another file than the tree's own.
+        path = withTextTreeExtension(path);
+        textTree = true;
+        if (!confirmReplacingPartialSource(path)) return false;
+        if (isRegularFile(path) && !sameFile(path, doc.currentFile)) {
+            MessageBoxRequest rq;
+            rq.text = path + " already exists.\r\n\r\nReplace it?";
+            rq.buttons = MsgButtons::YesNo;
+            rq.icon = MsgIcon::Exclamation;
+            rq.defaultButton = MsgResult::No;
+            if (msgBox(rq) != MsgResult::Yes) return false;
+        }
+        choice = confirmLossySave(doc, true, path);
+    }
+    if (choice == LossyChoice::Cancel) return false;
+    doc.currentFile = path;
+    // Both writers report their own failures and leave the old file as it was; what the
+    // file held before is kept in the version history.
     std::vector<std::string> messages;
-    const bool saved = format.write(doc, doc.currentFile, messages);
+    const bool saved = [&] {
+        const FileFormat& format = *formatNamed(textTree ? "tre" : "xml");
+        const KeepVersions keep(format.name, doc.nodeCount());
+        return format.write(doc, doc.currentFile, messages);
+    }();
     for (const std::string& m : messages) msgBox(m);
     if (!saved) return false;
     // The file read only partly now holds the tree: nothing more of it can be lost.
@@ -642,6 +775,7 @@ bool Tree::openXml() {
     msgBox("This option load the tree from a XML file...");
     const auto path = platform().fileDialog(fileDialogFor(false, doc.currentFile));
     if (!path) return false;
+    if (offerRecovery(*path)) return true;
     return loadFile(*path);
 }
 
@@ -664,29 +798,46 @@ bool Tree::openAtStart(const std::string& path) {
 
 void Tree::startUp(const std::string& path) {
     const std::string full = startPath(path);
+    if (recovery.checkFolder() && offerRecovery(full)) return;
+    if (!full.empty()) openAtStart(full);
+}
+
+namespace {
+
+// The changes of a found copy as a message names them.
+std::string changesOf(const FoundCopy& c) {
+    return c.file.empty() ? "changes to a tree whose file cannot be read from the damaged description of the copy"
+                          : "the changes to " + c.file;
+}
+
+}  // namespace
+
+bool Tree::offerRecovery(const std::string& file) {
     for (const FoundCopy& c : Recovery::leftBehind()) {
-        if (c.unreadable) {
+        if (c.infoDamaged && !c.hasCopy) {
             const std::string aside = Recovery::setAside(c);
             msgBox("A recovery copy of unsaved changes cannot be read: its description is damaged. It has been "
                    "set aside as " + aside + ".",
                    MsgButtons::OK, MsgIcon::Exclamation);
             continue;
         }
-        if (!full.empty() && c.file != full) continue;
-        const MsgResult r = msgBox("Frondel stopped without saving the changes to " + c.file + ". A copy of them "
-                                   "was kept at " + c.time + ".\r\n\r\nRecover the changes?",
+        if (!file.empty() && !c.belongsTo(file)) continue;
+        // The copy stays until the user has answered, and when taken, until this
+        // editor's own copy holds the changes.
+        const MsgResult r = msgBox("Frondel stopped without saving " + changesOf(c) + ". A copy of them was kept at " +
+                                       c.time + ".\r\n\r\nRecover the changes?",
                                    MsgButtons::YesNo, MsgIcon::Question);
         if (r != MsgResult::Yes) {
             Recovery::remove(c);
             continue;
         }
-        if (takeRecoveryCopy(c)) return;
+        if (takeRecoveryCopy(c)) return true;
     }
-    if (!full.empty()) openAtStart(full);
+    return false;
 }
 
 bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
-    doc.currentFile = copy.file;
+    doc.currentFile = copy.file.empty() ? kNewFile : copy.file;
     newTree();
     try {
         readRecoveryFile(doc, copy.copyPath);
@@ -695,8 +846,8 @@ bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
         doc.currentFile = kNewFile;
         newTree();
         const std::string aside = Recovery::setAside(copy);
-        msgBox("The recovery copy of the changes to " + copy.file + " cannot be read (" + why +
-                   "). It has been set aside as " + aside + ".",
+        msgBox("The recovery copy of " + changesOf(copy) + " cannot be read (" + why + "). It has been set aside as " +
+                   aside + ".",
                MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
@@ -707,10 +858,25 @@ bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
         TreeView1.setSelectedItem(root);
         showNode(root);
     }
-    // This editor's own copy is in place before the old one goes.
+    // This editor's own copy is in place before the old one goes; when it cannot be
+    // written the old one stays, and is offered again after a crash.
     recovery.update();
-    if (recovery.copyPath() != copy.copyPath) Recovery::remove(copy);
+    if (!recovery.copyPath().empty() && recovery.copyPath() != copy.copyPath) Recovery::remove(copy);
     return true;
+}
+
+void Tree::tellRecoveryProblem(const std::string& problem) {
+    if (problem.empty()) {
+        txtLog.setText(kRecoveryWritten);
+        txtLog.setToolTip("");
+        return;
+    }
+    txtLog.setText(kRecoveryMark);
+    txtLog.setToolTip(problem);
+    msgBox("No recovery copy of unsaved changes can be kept:\r\n" + problem +
+               "\r\n\r\nUntil one can, a crash loses the changes made since the last save: save the tree to keep "
+               "them.",
+           MsgButtons::OK, MsgIcon::Exclamation, kRecoveryBoxTitle);
 }
 
 bool Tree::loadFile(const std::string& path) {
@@ -731,6 +897,8 @@ bool Tree::loadFile(const std::string& path) {
         throw;
     }
     doc.endBatch();
+    // The root may have taken its name, image and tag from the file: the panel shows them.
+    if (TreeNode* root = doc.root(); root && TreeView1.selectedItem() == root) showNode(root);
     // A file that is there and was not read whole would lose the rest to a save over it.
     if (!read.complete && holdsData(doc.currentFile)) {
         doc.partialSource = doc.currentFile;
@@ -824,6 +992,7 @@ bool Tree::openRecent(const std::string& path) {
         refreshRecentMenu();
         return false;
     }
+    if (offerRecovery(path)) return true;
     return loadFile(path);
 }
 
@@ -924,6 +1093,7 @@ void Tree::walkHistory(bool forward) {
     history.setByteLimit(undoByteLimit(options()));
     try {
         showAffected(forward ? history.redo(doc) : history.undo(doc));
+        findBar_->refreshHighlights();
     } catch (...) {
         msgBox(what + " error:" + std::to_string(currentErrorNumber()) + "-" + currentErrorDescription());
     }
@@ -944,10 +1114,13 @@ void Tree::startRename() {
 }
 
 void Tree::TreeView1_AfterLabelEdit(bool& cancel, std::string& newText) {
-    // A rename that changes the text is recorded as a change (onLabelChanged); one that
-    // keeps it changes nothing, and the tree stays as saved.
-    (void)cancel;
-    (void)newText;
+    // An empty name or one past the limit is refused; the node keeps the name it had. A
+    // rename that changes the text is recorded as a change (onLabelChanged); one that keeps
+    // it changes nothing, and the tree stays as saved.
+    if (const std::string problem = nameProblem(newText); !problem.empty()) {
+        msgBox(problem, MsgButtons::OK, MsgIcon::Exclamation);
+        cancel = true;
+    }
 }
 
 // ---------------------------------------------------------------- help
@@ -970,7 +1143,7 @@ std::string shownCaption(const std::string& caption) {
 char accessKey(const std::string& caption) {
     for (size_t i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] != '&') continue;
-        if (caption[i + 1] != '&') return foldCase(caption[i + 1]);
+        if (caption[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
         ++i;
     }
     return 0;
@@ -1059,7 +1232,9 @@ void Tree::cmdOpen_Click() {
     // says so, and Enter answers No.
     if (isProgram(full)) {
         MessageBoxRequest ask;
-        ask.text = full + " is a program. Run it?";
+        // Control characters in the path are shown as escapes: a line break or a
+        // terminal code in a file name must not change what the question seems to say.
+        ask.text = dumpEscape(full) + " is a program. Run it?";
         ask.buttons = MsgButtons::YesNo;
         ask.icon = MsgIcon::Exclamation;
         ask.defaultButton = MsgResult::No;

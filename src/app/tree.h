@@ -24,6 +24,7 @@
 namespace frondel {
 
 class cOption;
+class FindBar;
 
 // The About box: a small fixed-border window centred on the screen with a short text and
 // an OK button that closes it. Loaded and shown modally for each use.
@@ -92,6 +93,11 @@ public:
     MenuItem& mnuSearchMenu;
     MenuItem& mnuSearch;
     MenuItem& mnuSearchNext;
+    // The find bar's items of the Search menu (owned by mnuSearchMenu): "Find..." (Ctrl+F),
+    // "Replace..." (Ctrl+H) and "Find previous" (Shift+F3).
+    MenuItem* mnuFind = nullptr;
+    MenuItem* mnuReplace = nullptr;
+    MenuItem* mnuFindPrevious = nullptr;
     MenuItem& mnuHelpMenu;
     MenuItem& mnuHelp;
     MenuItem& mnuAbout;
@@ -134,10 +140,16 @@ public:
     // did nothing) records nothing.
     void recordChange(std::string name, std::unique_ptr<HistoryStep> step);
     void recordChange(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps);
-    // The start of the editor, before the window shows: recovery copies left by editors
-    // that stopped without saving are offered first (only those of path when a start-up
-    // file is given); when none is taken, path (if any) is opened as openAtStart does.
+    // The start of the editor, before the window shows: the recovery folder is checked
+    // (one that cannot be used is told), recovery copies left by editors that stopped
+    // without saving are offered first (only those of path when a start-up file is
+    // given); when none is taken, path (if any) is opened as openAtStart does.
     void startUp(const std::string& path);
+    // Offers, newest first, the recovery copies left behind for file (all of them when
+    // file is ""), naming the file and the time of each: Yes takes the copy into the
+    // window, No deletes it. Open and Recent files ask this before they read a file.
+    // True when a copy was taken.
+    bool offerRecovery(const std::string& file);
     // Shows a node's data in the status bar and the detail panel.
     void showNode(TreeNode* node);
     // "FRONDEL (" + the file name of currentFile + ")", followed by " *" while the tree has
@@ -263,6 +275,28 @@ public:
     // Shows what Print would send in the platform's print preview.
     void mnuPrintPreview_Click();
 
+    // The find bar at the bottom of the window (findbar.h), closed until Ctrl+F or Ctrl+H.
+    FindBar& findBar() const { return *findBar_; }
+    // ---- the version history (tree_history.cpp) ----
+    // File's "History..." (owned by mnuFile).
+    MenuItem* mnuHistory = nullptr;
+    // Makes every file this process replaces through the atomic writer in a document
+    // save keep its versions in the history (keepVersions); a save whose versions could not
+    // be kept says so once in the log line (txtLog) and in the log file. stopKeepingVersions
+    // ends that (before the window goes).
+    void keepVersionsOfSaves();
+    static void stopKeepingVersions();
+    // Shows the history dialog for the current file; a version it chose is restored or
+    // opened as a new document.
+    void mnuHistory_Click();
+    // Puts the tree of version in place of the document's tree (the root's fields and
+    // everything below it) as one change under name that Undo takes back; the tree counts
+    // as changed.
+    void restoreVersion(const TreeDocument& version, const std::string& name);
+    // After the save prompt, a new document holding the tree of version, unsaved. False
+    // when the prompt was cancelled.
+    bool openVersionAsNew(const TreeDocument& version);
+
     // ---- drag state (nodes not owned) ----
     TreeNode* dragNode = nullptr;
     int32_t dragLevel = -1;
@@ -271,6 +305,11 @@ public:
     // The texts the program shows.
     static constexpr const char* kHint = "Use the right mouse button or the Edit menu to operate";
     static constexpr const char* kNewFile = "newtree.tre";
+    // The log line while no recovery copy can be written, the log line when one is
+    // written again, and the title of the box that tells the first failure of a kind.
+    static constexpr const char* kRecoveryMark = "No recovery copy: save to keep your changes";
+    static constexpr const char* kRecoveryWritten = "Recovery copy written again";
+    static constexpr const char* kRecoveryBoxTitle = "Frondel: recovery copy";
 
 private:
     // What Open does once a path is chosen: currentFile, a new tree under the new
@@ -296,8 +335,13 @@ private:
     // Loads a found recovery copy: true when it was read (a damaged one is reported and
     // set aside).
     bool takeRecoveryCopy(const FoundCopy& copy);
+    // Shows that the recovery copy cannot be written (a box, and the mark in the log line
+    // with the problem as its tooltip), or, for "", that it is written again.
+    void tellRecoveryProblem(const std::string& problem);
     // Makes the rearranging menu items and wires them (called by the constructor).
     void addRearrangeCommands();
+    // Wires File > History... (called by the constructor).
+    void addHistoryCommand();
     // Moves the selected node, when can allows it, to child number newRow of newParent
     // (both worked out before the move) and records the change under name.
     void moveSelected(const std::string& name, bool (*can)(const TreeNode*), TreeNode* (*newParent)(TreeNode*),
@@ -320,6 +364,13 @@ private:
     bool recentErrorShown_ = false;
 
     std::array<Control*, 8> txtData_{};
+    std::unique_ptr<FindBar> findBar_;
+    // Makes the find bar and its menu items (called by the constructor).
+    void addFindBar();
+    // How far the tree view's bottom and the controls below it are moved up to make room
+    // for the open find bar (twips); by becomes the new distance.
+    void shiftForFindBar(float by);
+    float findBarShift_ = 0.0f;
     // Layout memory: filled by the first layout pass.
     bool firstLayout_ = true;
     float lastHeight_ = 0.0f;

@@ -1,6 +1,7 @@
 // The main window's commands that run the node edit dialog and the search dialog.
 #include <memory>
 
+#include "app/findbar.h"
 #include "app/frmedit.h"
 #include "app/frmsearch.h"
 #include "app/search.h"
@@ -97,6 +98,11 @@ void Tree::mnuSearch_Click() {
 }
 
 void Tree::mnuSearchNext_Click() {
+    // While the find bar is open, F3 goes to its next match.
+    if (findBar().isOpen()) {
+        findBar().findNext();
+        return;
+    }
     TreeDialogState& st = dialogStateOf(*this);
     if (st.search.empty()) return;
     const SearchQuery q(st.search, st.ignoreCase, st.allFields);

@@ -1,18 +1,15 @@
 #include "app/viewstate.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 
 #include "document/document.h"
 #include "support/errors.h"
 #include "support/platform.h"
+#include "support/privatefile.h"
 #include "support/textfile.h"
 #include "winsys/treeview.h"
 
@@ -174,14 +171,6 @@ bool ViewStore::keep(const std::string& file, const ViewState& state, std::strin
 
 // ---------------------------------------------------------------- the store's bytes
 
-namespace {
-
-[[noreturn]] void refuse(const std::string& path, const std::string& reason) {
-    throw AppError(err::PathFileAccess, errorDescription(err::PathFileAccess) + ": " + path + " (" + reason + ")");
-}
-
-}  // namespace
-
 std::string readStateFile(const std::string& path) {
     struct stat st {};
     // Far more than the store of the largest trees needs; anything bigger is not the
@@ -189,7 +178,7 @@ std::string readStateFile(const std::string& path) {
     constexpr off_t kMostBytes = off_t{16} << 20;
     if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMostBytes) return "";
     try {
-        return readFileBytes(path);
+        return readPrivateFile(path);
     } catch (const AppError&) {
         return "";
     }
@@ -205,30 +194,7 @@ void writeStateFile(const std::string& path, std::string_view bytes) {
         // A folder made for the user's state is the user's alone.
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) refuse(path, "a symbolic link");
-        if (!S_ISREG(st.st_mode)) refuse(path, "not an ordinary file");
-        if ((st.st_mode & 0777) != 0600) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0 || ::fchmod(fd, 0600) != 0) {
-                const int e = errno;
-                if (fd >= 0) ::close(fd);
-                refuse(path, std::strerror(e));
-            }
-            ::close(fd);
-        }
-    } else if (errno == ENOENT) {
-        // The atomic writer gives its replacement the mode of the file it replaces: an
-        // empty owner-only file is made first, so the state is never readable by others.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) refuse(path, std::strerror(errno));
-        if (fd >= 0) ::close(fd);
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) refuse(path, "not an ordinary file");
-    } else {
-        refuse(path, std::strerror(errno));
-    }
-    atomicWriteFile(path, bytes);
+    writePrivateFile(path, bytes);
 }
 
 }  // namespace frondel

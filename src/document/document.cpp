@@ -9,6 +9,7 @@
 
 #include "document/history.h"
 #include "support/errors.h"
+#include "support/utf8.h"
 
 namespace frondel {
 
@@ -184,13 +185,13 @@ size_t TreeDocument::AnyCaseHash::operator()(std::string_view key) const noexcep
     uint64_t h = key.size();
     uint64_t word = 0;
     size_t i = 0;
-    for (const char c : key) {
-        word = (word << 8) | static_cast<unsigned char>(foldCase(c));
+    forEachFoldedByte(key, [&](char c) {
+        word = (word << 8) | static_cast<unsigned char>(c);
         if (++i % 8 == 0) {
             h = absl::HashOf(h, word);
             word = 0;
         }
-    }
+    });
     return absl::HashOf(h, word);
 }
 
@@ -583,8 +584,15 @@ std::string partialReadNote(const std::string& path, int64_t nodes, const std::s
         text += ", and the tree holds the " + std::to_string(nodes) + (nodes == 1 ? " node" : " nodes") +
                 " read before that point.";
     }
-    text += " Saving over this file asks first, because it would lose what the tree does not hold.";
+    text += kPartialReadSaveAdvice;
     return text;
+}
+
+std::string nameProblem(std::string_view text) {
+    if (text.empty()) return "A node's name cannot be empty.";
+    if (static_cast<int64_t>(text.size()) > kMaxNameLength && utf8CharCount(text) > kMaxNameLength)
+        return "A node's name can be at most " + std::to_string(kMaxNameLength) + " characters long.";
+    return "";
 }
 
 }  // namespace frondel

@@ -67,11 +67,21 @@ private:
     TreeDocument& doc_;  // not owned
 };
 
+// The longest name a node can be given by renaming or replacing, in characters: what a
+// text box holds. Names read from a file may be longer; they are kept as they are.
+constexpr int64_t kMaxNameLength = 32767;
+// Why text cannot be given to a node as its new name ("" when it can): an empty name,
+// or one longer than kMaxNameLength.
+std::string nameProblem(std::string_view text);
+
 // The sentence added to the first message of a read that stopped early, saying in plain
 // words how far it got: nodes is how many nodes the tree holds from the file at path,
 // where tells where the read stopped ("about 41% of the way through the file", "at line
 // 12 of 40"; "" when that is not known).
 std::string partialReadNote(const std::string& path, int64_t nodes, const std::string& where);
+// The note's last sentence, the editor's advice about saving over the file.
+inline constexpr const char* kPartialReadSaveAdvice =
+    " Saving over this file asks first, because it would lose what the tree does not hold.";
 
 // The nodes of a subtree in display order: each node, then the subtrees of its children
 // in order. Walks by the parent links, with no memory of its own, so any depth is fine.
@@ -268,7 +278,7 @@ private:
         static std::string_view keyOf(std::string_view key) noexcept { return key; }
         template <class A, class B>
         bool operator()(const A& a, const B& b) const noexcept {
-            return sameAnyCase(keyOf(a), keyOf(b));
+            return equalsNoCase(keyOf(a), keyOf(b));
         }
     };
 

@@ -76,9 +76,9 @@ Fields splitLine(std::string_view line) {
     return r;
 }
 
-void countOne(size_t have) {
-    if (have >= static_cast<size_t>(kMaxNodeCount)) throw AppError(err::Overflow);
-}
+// Whether another node still fits in an outline that has `have`; past the limit the
+// parsers count the rest and throw TooManyNodes at the end.
+bool roomFor(size_t have) { return have < static_cast<size_t>(kMaxNodeCount); }
 
 void appendNodeLine(std::string& out, int32_t depth, int32_t children, const OutlineNode& n) {
     out += std::to_string(depth);
@@ -148,6 +148,7 @@ Outline parseTextTreeForm(std::string_view text) {
     if (tops < 0) badForm("the number of top nodes is negative");
 
     Outline out;
+    int64_t beyond = 0;  // nodes past the limit, counted only
     // The children still to read at each open level; the bottom entry counts the top nodes.
     std::vector<int32_t> remaining{tops};
     while (!remaining.empty()) {
@@ -166,21 +167,27 @@ Outline parseTextTreeForm(std::string_view text) {
         const auto children = numberField<int32_t>(f.f[1], "a number of children");
         if (children < 0) badForm("a number of children is negative");
         const auto type = numberField<int16_t>(f.f[2], "a node type");
-        countOne(out.size());
+        const auto depth = static_cast<int32_t>(remaining.size()) - 1;
+        remaining.push_back(children);
+        if (!roomFor(out.size())) {
+            ++beyond;
+            continue;
+        }
         OutlineNode n;
-        n.depth = static_cast<int32_t>(remaining.size()) - 1;
+        n.depth = depth;
         n.text = std::string(f.f[3]);
         n.image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
         n.tag = std::string(f.tag);
         n.type = type;
         out.push_back(std::move(n));
-        remaining.push_back(children);
     }
+    if (beyond > 0) throw TooManyNodes(static_cast<int64_t>(out.size()) + beyond);
     return out;
 }
 
 Outline parsePlainText(std::string_view text) {
     Outline out;
+    int64_t beyond = 0;  // lines past the limit, counted only
     // The indentation of each open line, outermost first; its size is the next depth.
     std::vector<int32_t> open;
     LineCursor lines(text);
@@ -192,8 +199,11 @@ Outline parsePlainText(std::string_view text) {
         size_t end = line.size();
         while (end > i && (line[end - 1] == '\t' || line[end - 1] == ' ')) --end;
         if (end == i) continue;  // blank
+        if (!roomFor(out.size())) {
+            ++beyond;
+            continue;
+        }
         while (!open.empty() && open.back() >= indent) open.pop_back();
-        countOne(out.size());
         OutlineNode n;
         n.depth = static_cast<int32_t>(open.size());
         n.text = std::string(line.substr(i, end - i));
@@ -201,6 +211,7 @@ Outline parsePlainText(std::string_view text) {
         out.push_back(std::move(n));
         open.push_back(indent);
     }
+    if (beyond > 0) throw TooManyNodes(static_cast<int64_t>(out.size()) + beyond);
     return out;
 }
 

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/errors.h"
+
 namespace frondel {
 
 class TreeDocument;
@@ -46,17 +48,28 @@ Outline copyOutline(const TreeDocument& doc, const TreeNode* node);
 std::string textTreeForm(const Outline& nodes);
 std::string plainTextForm(const Outline& nodes);
 
+// What the two parsers below throw for a text of more nodes than a tree may hold: an
+// AppError(err::Overflow) that also says how many nodes the text holds. Past the limit
+// the parsers only count (nothing more is kept), so that the user can be told the size.
+class TooManyNodes : public AppError {
+public:
+    explicit TooManyNodes(int64_t nodes) : AppError(err::Overflow), nodes_(nodes) {}
+    int64_t nodes() const noexcept { return nodes_; }
+
+private:
+    int64_t nodes_;
+};
+
 // The nodes of a text tree form. Anything that does not follow the form (no version
 // line, a number that is not one, fewer nodes than announced) throws AppError with a
-// description saying what is wrong. More than kMaxNodeCount nodes throw
-// AppError(err::Overflow) as soon as that is known.
+// description saying what is wrong. More than kMaxNodeCount nodes throw TooManyNodes.
 Outline parseTextTreeForm(std::string_view text);
 
 // The nodes of plain text: one per line holding more than blanks, its text without the
 // leading and trailing blanks (tabs and spaces), image "Close". A line indented more
 // than the line before it becomes that line's child; otherwise it becomes a sibling of
 // the closest line above it indented as much or less. A tab counts as two spaces. More
-// than kMaxNodeCount lines throw AppError(err::Overflow).
+// than kMaxNodeCount lines throw TooManyNodes.
 Outline parsePlainText(std::string_view text);
 
 // Adds nodes under parent, the top nodes as its last children in order, each with a

@@ -240,7 +240,7 @@ void replaceTree(TreeDocument& doc, const std::vector<HeldNode>& nodes, int16_t 
     // The keys are checked against an empty document: only their repeats count.
     absl::flat_hash_set<std::string> seen;
     for (const HeldNode& h : nodes) {
-        if (!seen.insert(foldedCopy(h.key)).second) throw AppError(err::KeyNotUnique);
+        if (!seen.insert(foldCase(h.key)).second) throw AppError(err::KeyNotUnique);
     }
     checkHeld(nullptr, nodes, false);
     TreeDocument::Batch batch(doc);

@@ -2,12 +2,15 @@
 
 #include <cctype>
 
-#include "support/anycase.h"
 #include "support/errors.h"
 
 namespace frondel {
 
-std::string operationKey(std::string_view name) { return foldedCopy(name); }
+std::string operationKey(std::string_view name) {
+    std::string k(name);
+    for (auto& ch : k) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return k;
+}
 
 const OperationTable& cObject::operations() const {
     static const OperationTable none;

@@ -16,12 +16,13 @@ namespace {
 
 std::vector<FileFormat> makeFormats() {
     std::vector<FileFormat> f;
-    f.push_back({"xml", "XML Files", {".xml"}, {"application/xml", "text/xml"}, true, false, readXmlFile,
+    f.push_back({"xml", "XML Files", {".xml"}, {"application/x-frondel-xml"}, true, false, readXmlFile,
                  writeXmlFile, xmlLoss});
-    f.push_back({"nodexml", "XML, numbered NODE elements", {}, {}, false, false, nullptr, writeNodeXmlFile, nullptr});
+    f.push_back({"nodexml", "XML, numbered NODE elements", {}, {}, false, false, nullptr, writeNodeXmlFile,
+                 nodeXmlLoss});
     f.push_back({"tre", "Text tree", {".tre"}, {"application/x-frondel-tree"}, true, false, readTextTreeFile,
                  writeTextTreeFile, textTreeLoss});
-    f.push_back({"ini", "INI file", {".ini"}, {}, false, false, readIniFile, writeIniFile, nullptr});
+    f.push_back({"ini", "INI file", {".ini"}, {}, false, false, readIniFile, writeIniFile, iniLoss});
     f.push_back({"dir", "Folder", {}, {}, false, true, readFolder, nullptr, nullptr});
     f.push_back({"sep", "Separated text file", {}, {}, false, false, readSeparatedFile, nullptr, nullptr});
     return f;
@@ -35,7 +36,7 @@ const FileFormat& byExtension(const std::string& path, Pred pred) {
     for (const FileFormat& f : fileFormats()) {
         if (!pred(f)) continue;
         for (const std::string& e : f.extensions)
-            if (endsWithAnyCase(path, e)) return f;
+            if (endsWithNoCase(path, e)) return f;
     }
     return xmlFormat();
 }

@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "support/dirlist.h"
 #include "support/errors.h"
+#include "support/generale.h"
 #include "formats/messages.h"
 #include "support/platform.h"
 #include "support/textfile.h"
@@ -25,26 +26,37 @@ constexpr const char* kErrAddNodes = "Errore.TreeAddNodes: ";
 constexpr const char* kErrAddClass = "Errore.TreeAddClass: ";
 constexpr const char* kErrWrite = "Errore.treeexpandall: ";
 
-// The first message of a read from a file also says how far the read got.
-struct ReadNotice {
+// The messages of one read: the first is shown in a box and, for a read from a file, also
+// says how far the read got; the ones after it go to the log, so that a failure deep in a
+// chain does not bury the user in boxes.
+struct ReadReport {
     const std::string* path = nullptr;  // nullptr: no sentence is due
     const TextReader* in = nullptr;     // the file's lines, when they were read
     int64_t nodesBefore = 0;
+    bool boxShown = false;
+    LogSummary log{"readTextTree"};
+    Messages* messages = nullptr;  // where the first message goes; nullptr: a box
 };
 
-// Shows prefix + the description of the error being handled, and the notice's sentence
-// when it is due (once).
-void reportCurrent(const char* prefix, TreeDocument& doc, ReadNotice* notice, Messages* messages) {
+// Reports prefix + the description of the error being handled: in a box with the report's
+// sentence (when due) the first time, in the log after that. No report: always a box.
+void reportCurrent(const char* prefix, TreeDocument& doc, ReadReport* report, Messages* messages = nullptr) {
     std::string text = prefix + currentErrorDescription();
-    if (notice && notice->path) {
-        std::string where;
-        if (notice->in)
-            where = "at line " + std::to_string(notice->in->linesRead()) + " of " +
-                    std::to_string(notice->in->lineCount());
-        text += "\r\n\r\n" + partialReadNote(*notice->path, doc.nodeCount() - notice->nodesBefore, where);
-        notice->path = nullptr;
+    if (report && report->boxShown) {
+        std::string kind(prefix);
+        while (!kind.empty() && kind.back() == ' ') kind.pop_back();
+        report->log.line(kind, text);
+        return;
     }
-    tell(messages, std::move(text));
+    if (report && report->path) {
+        std::string where;
+        if (report->in)
+            where = "at line " + std::to_string(report->in->linesRead()) + " of " +
+                    std::to_string(report->in->lineCount());
+        text += "\r\n\r\n" + partialReadNote(*report->path, doc.nodeCount() - report->nodesBefore, where);
+    }
+    if (report) report->boxShown = true;
+    tell(report ? report->messages : messages, std::move(text));
 }
 
 std::string nodeLine(int64_t depth, int64_t children, int64_t type, std::string_view text,
@@ -96,7 +108,7 @@ struct ReadNode {
 
 // Steps 1 to 4 of reading one node: the line, its fields, the tree-view node and the
 // record. A failure shows the message of the step that failed and is thrown again.
-ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice, Messages* messages) {
+ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadReport& report) {
     int32_t level = 0;
     int16_t children = 0, type = 0;
     std::string text, image, tag;
@@ -114,7 +126,7 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNo
         image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
         tag = std::string(f.tag);
     } catch (...) {
-        reportCurrent(kErrReadNodes, doc, notice, messages);
+        reportCurrent(kErrReadNodes, doc, &report);
         throw;
     }
 
@@ -131,7 +143,7 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNo
         spec.type = type;
         node = doc.add(parent, spec);
     } catch (...) {
-        reportCurrent(kErrAddNodes, doc, notice, messages);
+        reportCurrent(kErrAddNodes, doc, &report);
         throw;
     }
     return {node, children};
@@ -160,7 +172,9 @@ bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string
         out.writeLine("VERSION " + version);
         const TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
-        out.writeLine(nodeLine(0, root->childCount(), 0, root->text(), root->image(), root->tag()));
+        const cData* rootRecord = root->record();
+        out.writeLine(nodeLine(0, root->childCount(), rootRecord ? rootRecord->objtype() : 0, root->text(),
+                               root->image(), root->tag()));
         TVExpandSaveNode(doc, root, 1, out);
         out.commit();
         return true;
@@ -179,14 +193,14 @@ bool saveTextTree(TreeDocument& doc) {
 
 namespace {
 
-TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNotice* notice, Messages* messages) {
+TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadReport& report) {
     // The nodes whose children are still being read, with the count still to read.
     struct Frame {
         TreeNode* node;
         int32_t remaining;
     };
     std::vector<Frame> open;
-    const ReadNode first = readOneNode(doc, parent, in, notice, messages);
+    const ReadNode first = readOneNode(doc, parent, in, report);
     open.push_back({first.node, first.children});
     while (!open.empty()) {
         Frame& top = open.back();
@@ -197,11 +211,11 @@ TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNot
         --top.remaining;
         ReadNode child;
         try {
-            child = readOneNode(doc, top.node, in, notice, messages);
+            child = readOneNode(doc, top.node, in, report);
         } catch (...) {
             // Every enclosing node was reading its children when this failed.
             const size_t shown = std::min<size_t>(open.size(), kMaxEnclosingReports);
-            for (size_t i = 0; i < shown; ++i) reportCurrent(kErrAddClass, doc, notice, messages);
+            for (size_t i = 0; i < shown; ++i) reportCurrent(kErrAddClass, doc, &report);
             throw;
         }
         open.push_back({child.node, child.children});
@@ -212,23 +226,43 @@ TreeNode* readNodes(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadNot
 }  // namespace
 
 TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in) {
-    return readNodes(doc, parent, in, nullptr, nullptr);
+    ReadReport report;
+    return readNodes(doc, parent, in, report);
 }
 
-bool readTextTree(TreeDocument& doc, const std::string& path, Messages* messages) {
+namespace {
+
+// The root's own fields from the root line, as Open takes them: the text trimmed as a
+// node's, an image "" or "_" meaning the new tree's "Root", the tag everything after the
+// fifth "|", and the type. A field the line does not have keeps the root's value.
+void takeRootLine(TreeDocument& doc, TreeNode& root, std::string_view line) {
+    const NodeFields f = splitNodeLine(line);
+    const auto bars = std::count(line.begin(), line.end(), '|');
+    if (bars >= 2 && !str::trim(f.f[2]).empty())
+        root.setType(str::cintText(f.f[2], platform().separators()));
+    if (bars >= 3) root.setText(str::trim(f.f[3]));
+    if (bars >= 4) root.setImage(f.f[4].empty() || f.f[4] == "_" ? std::string("Root") : std::string(f.f[4]));
+    if (bars >= 5) root.setTag(std::string(f.tag));
+}
+
+bool readFile(TreeDocument& doc, const std::string& path, bool takeRoot, Messages* messages) {
     std::unique_ptr<TextReader> in;
-    ReadNotice notice{&path, nullptr, doc.nodeCount()};
+    ReadReport report;
+    report.messages = messages;
+    report.path = &path;
+    report.nodesBefore = doc.nodeCount();
     try {
         if (!isRegularFile(path)) throw AppError(err::FileNotFound, "File inesistente");
         in = std::make_unique<TextReader>(path);
     } catch (...) {
         // A missing file loses nothing when it is written; one that cannot be read does.
-        reportCurrent(kErrOpen, doc, isRegularFile(path) ? &notice : nullptr, messages);
+        if (!isRegularFile(path)) report.path = nullptr;
+        reportCurrent(kErrOpen, doc, &report);
         return false;
     }
-    notice.in = in.get();
+    report.in = in.get();
     // An empty file loses nothing when it is replaced: its message needs no sentence.
-    if (in->eof()) notice.path = nullptr;
+    if (in->eof()) report.path = nullptr;
     // The reader holds the whole text: the file itself is already closed here. What it
     // adds does not change whether the tree counts as saved.
     const bool wasSaved = !doc.treeModified();
@@ -240,18 +274,29 @@ bool readTextTree(TreeDocument& doc, const std::string& path, Messages* messages
         const int16_t topLevel = str::cintText(splitNodeLine(rootLine).f[1], platform().separators());
         TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
-        for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, &notice, messages);
+        if (takeRoot) takeRootLine(doc, *root, rootLine);
+        for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, report);
     } catch (...) {
-        reportCurrent(kErrRead, doc, &notice, messages);
+        reportCurrent(kErrRead, doc, &report);
         whole = false;
     }
     if (wasSaved) doc.markSaved();
     return whole;
 }
 
+}  // namespace
+
+bool readTextTree(TreeDocument& doc, const std::string& path, Messages* messages) {
+    return readFile(doc, path, false, messages);
+}
+
+bool openTextTree(TreeDocument& doc, const std::string& path, Messages* messages) {
+    return readFile(doc, path, true, messages);
+}
+
 void readTextTreeFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
     (void)options;
-    r.complete = readTextTree(doc, path, &r.messages);
+    r.complete = openTextTree(doc, path, &r.messages);
 }
 
 bool writeTextTreeFile(TreeDocument& doc, const std::string& path, Messages& messages) {

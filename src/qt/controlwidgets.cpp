@@ -29,6 +29,22 @@ int keyAsciiOf(const QKeyEvent* e) {
     return -1;
 }
 
+// The key code of a key-down event for the keys a model may take before they type
+// anything (Enter, Esc, the function keys); -1 for the others.
+int keyCodeOf(const QKeyEvent* e) {
+    const int k = e->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) return 13;
+    if (k == Qt::Key_Escape) return 27;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return 112 + (k - Qt::Key_F1);
+    return -1;
+}
+
+int16_t shiftOf(const QKeyEvent* e) {
+    const Qt::KeyboardModifiers m = e->modifiers();
+    return static_cast<int16_t>(((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
+                                ((m & Qt::AltModifier) ? 4 : 0));
+}
+
 int dpiX(const QWidget* w) { return w->logicalDpiX(); }
 int dpiY(const QWidget* w) { return w->logicalDpiY(); }
 
@@ -75,6 +91,15 @@ void TextBoxWidget::keyPressEvent(QKeyEvent* e) {
     if (!control_) {
         QLineEdit::keyPressEvent(e);
         return;
+    }
+    if (const int down = keyCodeOf(e); down >= 0 && control_->onKeyDown) {
+        int16_t left = 0;
+        Control* c = control_;
+        guarded([&] { left = c->userKeyDown(static_cast<int16_t>(down), shiftOf(e)); });
+        if (left == 0 || !control_) {
+            e->accept();
+            return;
+        }
     }
     const int code = keyAsciiOf(e);
     if (code < 0 || code > 0x7FFF) {

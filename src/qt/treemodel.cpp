@@ -1,5 +1,8 @@
 #include "qt/treemodel.h"
 
+#include <QBrush>
+#include <QColor>
+
 #include "qt/convert.h"
 #include "qt/pictures.h"
 #include "support/displaytext.h"
@@ -79,6 +82,11 @@ QVariant TreeItemModel::data(const QModelIndex& index, int role) const {
         if (icon.isNull()) return QVariant();
         return icon;
     }
+    case HighlightRole: return tree_->highlighted(n);
+    case Qt::BackgroundRole:
+        // A soft yellow behind the matches, readable with the desktop's text colour.
+        if (tree_->highlighted(n)) return QBrush(QColor(255, 236, 140));
+        return QVariant();
     default: return QVariant();
     }
 }
@@ -232,5 +240,14 @@ void TreeItemModel::dropHighlightChanged(TreeNode* node) {
 }
 
 void TreeItemModel::dragChanged(bool dragging) { emit coreDragChanged(dragging); }
+
+void TreeItemModel::highlightChanged(const std::vector<TreeNode*>& nodes) {
+    // Inside a batch or reset the rows are read anew at its end.
+    if (batchReset_ || resetDepth_) return;
+    for (TreeNode* n : nodes) {
+        const QModelIndex idx = indexOf(n);
+        emit dataChanged(idx, idx, {Qt::BackgroundRole, HighlightRole});
+    }
+}
 
 }  // namespace frondel

@@ -13,6 +13,10 @@ namespace frondel {
 class TreeItemModel : public QAbstractItemModel, public TreeObserver {
     Q_OBJECT
 public:
+    // True for a node the core marks as a search match (TreeView::highlighted); such a
+    // row's BackgroundRole is the highlight colour.
+    static constexpr int HighlightRole = Qt::UserRole + 1;
+
     explicit TreeItemModel(TreeView& tree, QObject* parent = nullptr);
     ~TreeItemModel() override;
 
@@ -55,6 +59,7 @@ public:
     void selectionChanged(TreeNode* node) override;
     void dropHighlightChanged(TreeNode* node) override;
     void dragChanged(bool dragging) override;
+    void highlightChanged(const std::vector<TreeNode*>& nodes) override;
 
 signals:
     // The core changed a node's expanded state (outside a batch).

@@ -1,6 +1,13 @@
 #include "qt/treewidget.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -17,6 +24,8 @@
 #include "qt/pictures.h"
 #include "qt/qtplatform.h"
 #include "qt/treemodel.h"
+#include "support/platform.h"
+#include "support/vbstring.h"
 #include "winsys/form.h"
 
 namespace frondel {
@@ -55,19 +64,27 @@ QCursor dragCursor(const std::string& icon) {
     return QCursor(pm, pm.width() / 2, pm.height() / 2);
 }
 
-// A node is on screen when every ancestor is expanded. QTreeView::scrollTo expands the
-// ancestors of what it scrolls to; the core alone decides what is expanded, so only
-// nodes already shown are scrolled to.
-bool shown(const TreeNode* n) {
-    for (const TreeNode* p = n ? n->parent() : nullptr; p; p = p->parent())
-        if (!p->expanded()) return false;
-    return n != nullptr;
-}
-
 }  // namespace
 
+int32_t shownDepthLimitHere() {
+    // The stack left between here and the low end of the thread's stack (the main thread's
+    // as far as its limit lets it grow). When it cannot be known, nothing is limited.
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::numeric_limits<int32_t>::max();
+    void* low = nullptr;
+    size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
+    pthread_attr_destroy(&attr);
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const auto bottom = reinterpret_cast<std::uintptr_t>(low);
+    if (!known || here <= bottom || here - bottom > size) return std::numeric_limits<int32_t>::max();
+    const size_t room = here - bottom;
+    const size_t levels = (room - std::min(kStackReserveBytes, room / 2)) / kStackBytesPerLevel;
+    return static_cast<int32_t>(std::min<size_t>(levels, std::numeric_limits<int32_t>::max()));
+}
+
 NodeTreeView::NodeTreeView(TreeView& core, QWidget* parent)
-    : QTreeView(parent), core_(core), model_(new TreeItemModel(core, this)) {
+    : QTreeView(parent), core_(core), model_(new TreeItemModel(core, this)), depthLimit_(shownDepthLimitHere()) {
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setRootIsDecorated(true);
@@ -94,7 +111,7 @@ NodeTreeView::NodeTreeView(TreeView& core, QWidget* parent)
         model_, &QAbstractItemModel::rowsMoved, this,
         [this] {
             const QModelIndex current = currentIndex();
-            if (current.isValid() && shown(TreeItemModel::nodeOf(current))) scrollTo(current);
+            if (current.isValid() && onScreen(TreeItemModel::nodeOf(current))) scrollTo(current);
         },
         Qt::QueuedConnection);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { userExpanded(i, true); });
@@ -140,6 +157,86 @@ void NodeTreeView::fire(const std::function<void()>& fn) {
     guarded([&] { form.dispatch(fn); });
 }
 
+// A node is on screen when every ancestor is expanded and it lies within the depth
+// limit. QTreeView::scrollTo expands the ancestors of what it scrolls to; the core alone
+// decides what is expanded, so only nodes already shown are scrolled to.
+bool NodeTreeView::onScreen(const TreeNode* n) const {
+    if (!n) return false;
+    int32_t depth = 0;
+    for (const TreeNode* p = n->parent(); p; p = p->parent())
+        if (!p->expanded() || ++depth > depthLimit_) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- depth limit
+
+void NodeTreeView::doItemsLayout() {
+    keepWithinDepthLimit();
+    QTreeView::doItemsLayout();
+}
+
+void NodeTreeView::keepWithinDepthLimit() {
+    if (!attached_) return;
+    // Only the open branches are walked: what the layout is about to recurse into.
+    std::vector<std::pair<const TreeNode*, int32_t>> open;
+    for (const TreeNode* n : core_.topLevel()) open.emplace_back(n, 0);
+    bool closed = false;
+    const bool wasApplying = applying_;
+    applying_ = true;
+    while (!open.empty()) {
+        const auto [n, depth] = open.back();
+        open.pop_back();
+        if (n->childCount() == 0) continue;
+        const QModelIndex index = model_->indexOf(n);
+        if (!isExpanded(index)) continue;
+        if (depth < depthLimit_) {
+            for (const TreeNode* c : n->children()) open.emplace_back(c, depth + 1);
+            continue;
+        }
+        // With a full layout marked as due, the view only records the closed state here;
+        // the layout that follows (this one) lays the rows out once.
+        if (!closed) scheduleDelayedItemsLayout();
+        collapse(index);
+        closed = true;
+    }
+    applying_ = wasApplying;
+    if (closed && !depthReportDue_) {
+        depthReportDue_ = true;
+        QTimer::singleShot(0, this, &NodeTreeView::reportDepthLimit);
+    }
+}
+
+void NodeTreeView::reportDepthLimit() {
+    depthReportDue_ = false;
+    if (!attached_) return;
+    // The nodes at the limit that the core holds open, below open branches. Deeper open
+    // nodes stay as they are: they are out of sight below a closed one.
+    std::vector<TreeNode*> atLimit;
+    std::vector<std::pair<TreeNode*, int32_t>> open;
+    for (TreeNode* n : core_.topLevel()) open.emplace_back(n, 0);
+    while (!open.empty()) {
+        const auto [n, depth] = open.back();
+        open.pop_back();
+        if (!n->expanded() || n->childCount() == 0) continue;
+        if (depth >= depthLimit_) {
+            atLimit.push_back(n);
+            continue;
+        }
+        for (TreeNode* c : n->children()) open.emplace_back(c, depth + 1);
+    }
+    if (atLimit.empty()) return;
+    fire([&] {
+        for (TreeNode* n : atLimit) n->setExpanded(false);
+    });
+    const std::string levels = str::formatPattern(static_cast<double>(depthLimit_), "#,##0", platform().separators());
+    guarded([&] {
+        msgBox("This window shows a tree down to " + levels +
+                   " levels below its root and no deeper: the editor did not get the memory for a larger stack. "
+                   "Deeper branches stay closed; the tree keeps all their nodes, and saving writes them.",
+               MsgButtons::OK, MsgIcon::Exclamation);
+    });
+}
+
 // ---------------------------------------------------------------- core -> view
 
 void NodeTreeView::applyExpanded(const QModelIndex& index, bool expanded) {
@@ -154,12 +251,12 @@ void NodeTreeView::applyExpanded(const QModelIndex& index, bool expanded) {
 
 void NodeTreeView::applySelection(const QModelIndex& index) {
     applying_ = true;
-    // Scrolling follows the user's own moves only (see shown()).
+    // Scrolling follows the user's own moves only (see onScreen()).
     const bool autoScrolls = hasAutoScroll();
     setAutoScroll(false);
     if (index.isValid()) {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        if (shown(TreeItemModel::nodeOf(index))) scrollTo(index);
+        if (onScreen(TreeItemModel::nodeOf(index))) scrollTo(index);
     } else {
         selectionModel()->clear();
     }
@@ -281,7 +378,7 @@ void NodeTreeView::menuFromKeyboard() {
     // The menu opens at the selected node when it is on screen, else at the view's corner.
     QPoint at = viewport()->mapToGlobal(QPoint(0, 0));
     const QModelIndex idx = model_->indexOf(core_.selectedItem());
-    if (idx.isValid() && shown(core_.selectedItem())) {
+    if (idx.isValid() && onScreen(core_.selectedItem())) {
         const QRect r = visualRect(idx);
         if (viewport()->rect().intersects(r)) at = viewport()->mapToGlobal(QPoint(r.left() + 8, r.bottom()));
     }
@@ -423,7 +520,7 @@ bool NodeTreeView::commitEdit() {
 
 bool NodeTreeView::startEdit(TreeNode* node) {
     const QModelIndex idx = model_->indexOf(node);
-    if (!idx.isValid() || !shown(node)) return false;
+    if (!idx.isValid() || !onScreen(node)) return false;
     // The in-place line editor keeps at most 32,767 characters and would commit a longer
     // name cut short: such a name is not edited in place (the edit dialog keeps it).
     constexpr qsizetype kLineEditorChars = 32767;

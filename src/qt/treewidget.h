@@ -5,11 +5,19 @@
 // view scrolling while the pointer is held near its top or bottom edge); double click,
 // Enter and the menu keys go to the core's events; label edits start and end through the
 // core.
+//
+// Qt's tree view lays out its rows by recursing once per level of the branches it shows,
+// so the stack of the thread the window runs on bounds how deep a shown branch may go.
+// The view takes the stack it finds when it is made and shows nodes down to the depth
+// that stack holds (depthLimit); a branch that would open deeper, by any command or
+// user input, stays closed and the user is told why in a message box.
 #pragma once
 
 #include <QPoint>
 #include <QTimer>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <QTreeView>
 
@@ -18,6 +26,18 @@
 namespace frondel {
 
 class TreeItemModel;
+
+// The stack one shown level of the tree view's layout takes, in bytes: measured at 320 on
+// the Qt this program is built with (the Qt tests measure it again), with room for larger
+// frames of other builds and styles.
+inline constexpr size_t kStackBytesPerLevel = 512;
+// Kept free of the stack for everything else the window does (events, painting, dialogs),
+// at most half of the stack.
+inline constexpr size_t kStackReserveBytes = size_t{1} << 20;
+
+// The deepest depth (0: the top-level nodes) a tree view made on the calling thread can
+// show with the stack that thread has left below the caller.
+int32_t shownDepthLimitHere();
 
 class NodeTreeView : public QTreeView {
     Q_OBJECT
@@ -37,6 +57,12 @@ public:
     // core's end of a label edit runs). True when an editor was open.
     bool commitEdit();
 
+    // The deepest depth (0: the top-level nodes) this view shows: nodes at this depth are
+    // shown closed, whatever the core says.
+    int32_t depthLimit() const { return depthLimit_; }
+    // Every full layout first closes, in the view, the branches open at the depth limit.
+    void doItemsLayout() override;
+
     // Point of the control (twips) <-> viewport pixels.
     QPoint viewportPoint(float x, float y) const;
     QPointF twipsAt(const QPoint& viewportPos) const;
@@ -52,6 +78,15 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // Whether the view shows the node: every ancestor is expanded in the core and the node
+    // lies within the depth limit.
+    bool onScreen(const TreeNode* n) const;
+    // Closes in the view the open branches at the depth limit; a report follows when there
+    // were any.
+    void keepWithinDepthLimit();
+    // After the command that opened them: closes in the core the nodes at the depth limit
+    // that are open there, and tells the user once.
+    void reportDepthLimit();
     void applyExpanded(const QModelIndex& index, bool expanded);
     void applySelection(const QModelIndex& index);
     void applyDrag(bool dragging);
@@ -84,6 +119,8 @@ private:
     QTimer dragScroll_;
     int dragScrollBy_ = 0;  // rows per step: negative up, positive down
     QPoint lastDragPos_;    // where the pointer was at the last drag move (viewport)
+    int32_t depthLimit_;
+    bool depthReportDue_ = false;
 };
 
 }  // namespace frondel

@@ -1,5 +1,7 @@
 #include "support/dirlist.h"
 
+#include "support/anycase.h"
+
 #include "support/errors.h"
 #include "support/textfile.h"
 
@@ -43,32 +45,6 @@ std::vector<std::string_view> splitChars(std::string_view s) {
 bool isHiddenName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
 }  // namespace
-
-std::string foldCase(std::string_view text) {
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<unsigned char>(out[i]);
-        if (b >= 'A' && b <= 'Z') {
-            out[i] = static_cast<char>(b + 32);
-        } else if (b == 0xC3 && i + 1 < out.size()) {
-            // U+00C0..U+00DE are C3 80..C3 9E; U+00D7 (multiplication sign) is no letter.
-            const auto c = static_cast<unsigned char>(out[i + 1]);
-            if (c >= 0x80 && c <= 0x9E && c != 0x97) out[i + 1] = static_cast<char>(c + 0x20);
-            ++i;
-        }
-    }
-    return out;
-}
-
-int compareNoCase(std::string_view a, std::string_view b) {
-    const int c = foldCase(a).compare(foldCase(b));
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;  // folding keeps byte lengths
-    return foldCase(a) == foldCase(b);
-}
 
 bool matchesPattern(std::string_view name, std::string_view pattern) {
     if (pattern.empty() || pattern == "*.*") return true;

@@ -1,15 +1,13 @@
 #include "support/generale.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "support/errors.h"
 #include "support/int16.h"
 #include "support/platform.h"
+#include "support/privatefile.h"
 #include "support/vbstring.h"
 
 namespace frondel {
@@ -79,29 +77,16 @@ void writeLog(int16_t noBox, int16_t code, const std::string& text) {
         entry += std::string(20, ' ') + "ERROR[" + std::to_string(errNumber) + "]" + errText + "\r\n";
 
     // A log that cannot be written must not stop the program: the entry then goes to
-    // standard error.
+    // standard error. The log is a private file: a link, a pipe or a device in its place
+    // is never written to, and never waited for.
     const std::string path = logPathFor(t);
     bool written = false;
-    std::string folderProblem;
+    std::string reason;
     // The state folder of an installed program is made on the first entry; a portable
     // program writes beside itself.
-    if (folders().portable || ensureFolder(stateFolder(), folderProblem)) {
-        // A full log is set aside as one older generation, so the log never takes more
-        // than about twice the limit whatever runs fill it.
-        std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(path, ec);
-        if (!ec && size >= kLogFileLimit) std::filesystem::rename(path, path + ".1", ec);
-        errno = 0;
-        std::ofstream out(path, std::ios::out | std::ios::app | std::ios::binary);
-        if (out) {
-            out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
-            out.flush();
-            written = static_cast<bool>(out);
-        }
-    }
+    if (folders().portable || ensureFolder(stateFolder(), reason))
+        written = appendPrivateFile(path, entry, kLogFileLimit, reason);
     if (!written) {
-        const int e = errno;
-        std::string reason = !folderProblem.empty() ? folderProblem : e ? std::strerror(e) : "write failed";
         std::string plain;
         for (char c : entry)
             if (c != '\r') plain += c;

@@ -24,7 +24,9 @@ namespace frondel {
 // When noBox == 0 it then shows "[" code "] " text CR LF in a message box (OK button, the
 // program's title).
 // writeLog never throws because of the log file: when the file cannot be opened or
-// written the entry goes to standard error instead.
+// written the entry goes to standard error instead. The log is a private file
+// (support/privatefile.h): a symbolic link, a pipe or a device in its place is never
+// written to nor waited for, and a new log is readable by the user alone.
 // The file is bounded: an entry that finds it at kLogFileLimit bytes or more first renames
 // it to the same name + ".1" (replacing the one before) and starts a new file.
 void writeLog(int16_t noBox, int16_t code, const std::string& text);

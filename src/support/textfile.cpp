@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -31,6 +33,17 @@ std::atomic<bool> gFailAfterArmed{false};
 std::atomic<std::uint64_t> gFailAfterBytes{0};
 std::atomic<bool> gFailOnCommit{false};
 std::atomic<std::uint64_t> gTempCounter{0};
+
+// The replace observer and its guard (set by the app, called from any saving thread).
+std::mutex gObserverMutex;
+std::function<void(const ReplacedFile&)> gObserver;
+
+// The innermost KeepVersions scope of this thread.
+const KeepVersions*& keepScope() {
+    thread_local const KeepVersions* scope = nullptr;
+    return scope;
+}
+const KeepVersions* currentKeepScope() { return keepScope(); }
 
 // "Disk full: /path/file (No space left on device)".
 std::string describe(int32_t number, const std::string& path, const std::string& reason) {
@@ -215,14 +228,16 @@ std::string decodeOwnedBytes(std::string&& bytes) {
 
 // ---- Reading --------------------------------------------------------------------------
 
-std::string readFileBytes(const std::string& path) {
+std::string readFileBytes(const std::string& path, FileKind kind) {
     if (path.empty()) raise(err::BadFileName, path, "empty path");
     const std::string native = nativePath(path);
     // Non-blocking open so that a pipe without a writer cannot make the open hang; only
     // ordinary files are read.
-    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int noFollow = kind == FileKind::Private ? O_NOFOLLOW : 0;
+    int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow);
     if (fd < 0) {
         const int e = errno;
+        if (e == ELOOP && noFollow) raise(err::PathFileAccess, path, "a symbolic link");
         switch (e) {
         case ENOENT:
         case ENOTDIR:
@@ -450,13 +465,22 @@ void removeStaleTemporaries(const std::filesystem::path& folder) {
 
 }  // namespace
 
-TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
+TextWriter::TextWriter(const std::string& path, WriteMode mode, FileKind kind) : path_(path) {
     namespace fs = std::filesystem;
     if (path.empty()) raise(err::BadFileName, path, "empty path");
     targetPath_ = nativePath(path);
+    const bool isPrivate = kind == FileKind::Private;
 
-    // Write through a symbolic link: replace (or create) the file it names, keep the link.
-    targetPath_ = linkTarget(targetPath_, path);
+    if (isPrivate) {
+        // A link in place of a private file is never written through. The rename at
+        // commit replaces whatever name stands there then, never a file it points to.
+        struct stat lst {};
+        if (::lstat(targetPath_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode))
+            raise(err::PathFileAccess, path, "a symbolic link");
+    } else {
+        // Write through a symbolic link: replace (or create) the file it names, keep the link.
+        targetPath_ = linkTarget(targetPath_, path);
+    }
 
     struct stat st {};
     const bool exists = ::stat(targetPath_.c_str(), &st) == 0;
@@ -492,7 +516,7 @@ TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
                                std::to_string(n) + "-" + std::to_string(stamp % 1000000) +
                                ".tmp"))
                         .string();
-        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, isPrivate ? 0600 : 0666);
         if (fd_ < 0) {
             const int e = errno;
             if (e == EEXIST && attempt < 100) continue;
@@ -500,7 +524,9 @@ TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
             raise(createErrorNumber(e), path, reasonOf(e));
         }
     }
-    if (exists) {
+    if (isPrivate) {
+        (void)::fchmod(fd_, 0600);
+    } else if (exists) {
         // The replacement belongs to the old file's owner and group where the system lets
         // this process give it away (root, or a group this user is in); failing that it
         // stays this user's file. Its permissions are the old ones without set-user-ID
@@ -512,11 +538,16 @@ TextWriter::TextWriter(const std::string& path, WriteMode mode) : path_(path) {
 
     faultArmed_ = gFailAfterArmed.load();
     faultLimit_ = gFailAfterBytes.load();
+    if (const KeepVersions* scope = currentKeepScope()) {
+        keep_ = true;
+        keepFormat_ = scope->format_;
+        keepNodes_ = scope->nodes_;
+    }
 
     if (mode == WriteMode::Append && exists) {
         std::string old;
         try {
-            old = readFileBytes(targetPath_);
+            old = readFileBytes(targetPath_, kind);
         } catch (const AppError& e) {
             discard();
             throw AppError(e.number(), describe(e.number(), path, "cannot read it to append"));
@@ -538,7 +569,11 @@ TextWriter::TextWriter(TextWriter&& other) noexcept
       faultArmed_(other.faultArmed_),
       committed_(other.committed_),
       failNumber_(other.failNumber_),
-      failDescription_(std::move(other.failDescription_)) {
+      failDescription_(std::move(other.failDescription_)),
+      keep_(other.keep_),
+      kept_(std::move(other.kept_)),
+      keepFormat_(std::move(other.keepFormat_)),
+      keepNodes_(other.keepNodes_) {
     other.tempPath_.clear();
 }
 
@@ -557,6 +592,10 @@ TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
         committed_ = other.committed_;
         failNumber_ = other.failNumber_;
         failDescription_ = std::move(other.failDescription_);
+        keep_ = other.keep_;
+        kept_ = std::move(other.kept_);
+        keepFormat_ = std::move(other.keepFormat_);
+        keepNodes_ = other.keepNodes_;
     }
     return *this;
 }
@@ -586,6 +625,7 @@ void TextWriter::write(std::string_view text) {
         fail(err::DiskFull, describe(err::DiskFull, path_, reasonOf(ENOSPC)));
     }
     written_ += text.size();
+    if (keep_) kept_.append(text);
     // A large piece goes straight to the file; smaller ones are gathered into writes of
     // up to kWriteBuffer. Small output stays in a small buffer; past that the whole
     // write buffer is taken at once rather than grown step by step.
@@ -624,12 +664,43 @@ void TextWriter::commit() {
         const int e = errno;
         fail(writeErrorNumber(e), describe(writeErrorNumber(e), path_, reasonOf(e)));
     }
+    // A document's old content is read just before it is replaced.
+    std::function<void(const ReplacedFile&)> observer;
+    ReplacedFile replaced;
+    if (keep_) {
+        std::lock_guard<std::mutex> lock(gObserverMutex);
+        observer = gObserver;
+    }
+    if (observer) {
+        std::error_code ec;
+        const auto full = std::filesystem::absolute(targetPath_, ec);
+        replaced.path = ec ? targetPath_ : full.lexically_normal().string();
+        struct stat st {};
+        if (::stat(targetPath_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            replaced.oldTime = static_cast<std::int64_t>(st.st_mtime);
+            try {
+                replaced.oldBytes = readFileBytes(targetPath_);
+            } catch (...) {
+                replaced.oldBytes.reset();
+            }
+        }
+    }
     if (::rename(tempPath_.c_str(), targetPath_.c_str()) != 0) {
         const int e = errno;
         fail(writeErrorNumber(e), describe(writeErrorNumber(e), path_, reasonOf(e)));
     }
     committed_ = true;
     tempPath_.clear();
+    if (observer) {
+        replaced.newBytes = std::move(kept_);
+        replaced.format = keepFormat_;
+        replaced.nodes = keepNodes_;
+        try {
+            observer(replaced);
+        } catch (...) {
+            // The file is saved; keeping its versions is never the save's failure.
+        }
+    }
     // Make the rename itself durable; a folder that cannot be synced changes nothing for
     // the caller, the file is in place.
     const std::string parent = std::filesystem::path(targetPath_).parent_path().string();
@@ -663,6 +734,20 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (::stat(nativePath(a).c_str(), &sa) != 0 || ::stat(nativePath(b).c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+// ---- Keeping versions -----------------------------------------------------------------
+
+void setReplaceObserver(std::function<void(const ReplacedFile&)> observer) {
+    std::lock_guard<std::mutex> lock(gObserverMutex);
+    gObserver = std::move(observer);
+}
+
+KeepVersions::KeepVersions(std::string format, std::int32_t nodes)
+    : outer_(keepScope()), format_(std::move(format)), nodes_(nodes) {
+    keepScope() = this;
+}
+
+KeepVersions::~KeepVersions() { keepScope() = outer_; }
 
 // ---- Fault seam -----------------------------------------------------------------------
 

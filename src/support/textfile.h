@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,17 @@ std::string decodeTextBytes(std::string_view bytes);
 // Removes every CR and LF from text in place.
 void removeLineEnds(std::string& text);
 
+// Whose file is read or written.
+enum class FileKind {
+    // A file of the user's: symbolic links are followed, a replaced file keeps its
+    // permissions.
+    User,
+    // A file the program keeps for itself (support/privatefile.h): a symbolic link in its
+    // place is refused, never followed (err::PathFileAccess, "a symbolic link"), and a
+    // written file is readable and writable by its owner alone.
+    Private,
+};
+
 // ---- Reading --------------------------------------------------------------------------
 
 // The largest file any reader takes (1 GiB), far above the largest tree the node limit
@@ -53,7 +65,7 @@ inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
 // err::PathFileAccess (the path is a folder or not an ordinary file),
 // err::PermissionDenied (not readable), err::DeviceIOError (read failure),
 // err::BadFileName (empty path).
-std::string readFileBytes(const std::string& path);
+std::string readFileBytes(const std::string& path, FileKind kind = FileKind::User);
 
 // The whole file decoded to UTF-8 (decodeTextBytes), line ends unchanged. Same errors.
 std::string readAllText(const std::string& path);
@@ -138,6 +150,9 @@ enum class WriteMode {
 // replaced under the name written to only: its other names keep the old content.
 // Making a writer also removes the temporary files of writers whose process no longer
 // runs (saves that were killed) from the target's folder.
+// A FileKind::Private writer refuses a target that is a symbolic link (err::PathFileAccess)
+// instead of writing through it, and its file gets the permissions 0600 whatever the old
+// file had.
 //
 // Failures throw AppError:
 //   constructor: err::BadFileName (empty path), err::PathNotFound (the folder does not
@@ -156,7 +171,8 @@ enum class WriteMode {
 // at commit, and every one of those writes is checked.
 class TextWriter {
 public:
-    explicit TextWriter(const std::string& path, WriteMode mode = WriteMode::Replace);
+    explicit TextWriter(const std::string& path, WriteMode mode = WriteMode::Replace,
+                        FileKind kind = FileKind::User);
     ~TextWriter();
 
     TextWriter(TextWriter&& other) noexcept;
@@ -197,6 +213,11 @@ private:
     bool committed_ = false;
     int32_t failNumber_ = 0;     // set once a write has failed
     std::string failDescription_;
+    // Made inside a KeepVersions scope: what is written is kept for the replace observer.
+    bool keep_ = false;
+    std::string kept_;
+    std::string keepFormat_;
+    std::int32_t keepNodes_ = -1;
 };
 
 // Writes the bytes as the whole new content of the file, atomically (a TextWriter in
@@ -205,6 +226,41 @@ void atomicWriteFile(const std::string& path, std::string_view bytes);
 
 // True when both paths name the same existing file (symbolic links followed).
 bool sameFile(const std::string& a, const std::string& b);
+
+// ---- Keeping the versions of a user's documents ------------------------------------
+
+// What a writer of a user's document hands on once it has replaced its target.
+struct ReplacedFile {
+    std::string path;                     // absolute native path of the file replaced
+    std::optional<std::string> oldBytes;  // what it held before; none when it did not exist
+                                          // or could not be read
+    std::int64_t oldTime = 0;             // the old file's modification time (seconds since 1970)
+    std::string newBytes;                 // what it holds now
+    std::string format;                   // as the KeepVersions scope named them
+    std::int32_t nodes = -1;
+};
+
+// The function that writers made inside a KeepVersions scope call after each successful
+// commit (empty: none, the default). The save has happened when it is called: it must not
+// throw, and anything it throws is dropped.
+void setReplaceObserver(std::function<void(const ReplacedFile&)> observer);
+
+// While one lives, every TextWriter made on this thread writes a user's document of that
+// format and node count: it keeps what it writes and, when it has replaced its target,
+// calls the replace observer. Scopes nest; the innermost counts.
+class KeepVersions {
+public:
+    KeepVersions(std::string format, std::int32_t nodes);
+    ~KeepVersions();
+    KeepVersions(const KeepVersions&) = delete;
+    KeepVersions& operator=(const KeepVersions&) = delete;
+
+private:
+    const KeepVersions* outer_;
+    std::string format_;
+    std::int32_t nodes_;
+    friend class TextWriter;
+};
 
 // ---- Fault seam for tests -------------------------------------------------------------
 

@@ -61,7 +61,7 @@ bool knownFontFace(const std::string& face) {
         "MS Sans Serif", "MS Serif", "Arial", "Arial Black", "Courier", "Courier New",
         "Tahoma", "Times New Roman", "Verdana", "Segoe UI", "System", "Lucida Console",
         "Georgia", "Trebuchet MS", "DejaVu Sans", "DejaVu Sans Mono"};
-    return std::any_of(faces.begin(), faces.end(), [&](const char* f) { return sameAnyCase(f, face); });
+    return std::any_of(faces.begin(), faces.end(), [&](const char* f) { return equalsNoCase(f, face); });
 }
 
 Control::Control(Form& form, ControlKind kind, std::string name, Control* container, int16_t index)
@@ -240,6 +240,14 @@ int16_t Control::userKeyPress(int16_t keyAscii) {
     int16_t key = keyAscii;
     form_.dispatch([&] {
         if (onKeyPress) onKeyPress(key);
+    });
+    return key;
+}
+
+int16_t Control::userKeyDown(int16_t keyCode, int16_t shift) {
+    int16_t key = keyCode;
+    form_.dispatch([&] {
+        if (onKeyDown) onKeyDown(key, shift);
     });
     return key;
 }

@@ -186,6 +186,10 @@ public:
     std::function<void()> onLostFocus;
     // The character code; set it to 0 to swallow the key.
     std::function<void(int16_t& keyAscii)> onKeyPress;
+    // A key went down, before its key press: keyCode names the key (13 Enter, 27 Esc,
+    // 112 to 123 F1 to F12), shift holds 1 shift, 2 ctrl, 4 alt. Set keyCode to 0 to
+    // swallow the key.
+    std::function<void(int16_t& keyCode, int16_t shift)> onKeyDown;
     // Raised before the focus moves away; set cancel to keep the focus here.
     std::function<void(bool& cancel)> onValidate;
     std::function<void()> onChange;
@@ -200,6 +204,9 @@ public:
     // A key typed into the control: runs the key-press hook; returns the character to
     // insert, or 0 when swallowed. The form's queued Tabs run afterwards.
     int16_t userKeyPress(int16_t keyAscii);
+    // A key went down in the control: runs the key-down hook; returns the key code, or 0
+    // when swallowed.
+    int16_t userKeyDown(int16_t keyCode, int16_t shift);
     // The user changed the text (typing, paste): sets it and raises change.
     void userSetText(const std::string& v);
     void userClick();

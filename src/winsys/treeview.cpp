@@ -61,6 +61,7 @@ void TreeView::show(TreeDocument* doc) {
     if (doc_ != own_.get()) own_.reset();
     selected_ = nullptr;
     dropHighlight_ = nullptr;
+    highlighted_.clear();
     for (auto* o : observers_) o->endReset();
 }
 
@@ -87,6 +88,8 @@ void TreeView::beginRemove(TreeNode* node) {
     removingSelection_ = node->isSelfOrAncestorOf(selected_);
     removingDrop_ = node->isSelfOrAncestorOf(dropHighlight_);
     for (auto* o : observers_) o->beginRemove(node);
+    if (!highlighted_.empty())
+        for (const TreeNode* n : preorder(node)) highlighted_.erase(n);
 }
 
 void TreeView::endRemove(TreeNode* parent, int32_t row) {
@@ -125,6 +128,7 @@ void TreeView::beginReset() {
 void TreeView::endReset() {
     selected_ = nullptr;
     dropHighlight_ = nullptr;
+    highlighted_.clear();
     for (auto* o : observers_) o->endReset();
 }
 
@@ -182,6 +186,31 @@ TreeNode* TreeView::hitTest(float x, float y) const {
 }
 
 void TreeView::setDragIcon(const std::string& picture) { dragIcon_ = picture; }
+
+void TreeView::setHighlighted(const std::vector<TreeNode*>& nodes) {
+    if (nodes.empty()) {
+        if (highlighted_.empty()) return;
+        std::vector<TreeNode*> changed;
+        changed.reserve(highlighted_.size());
+        for (const TreeNode* n : highlighted_) changed.push_back(const_cast<TreeNode*>(n));
+        highlighted_.clear();
+        for (auto* o : observers_) o->highlightChanged(changed);
+        return;
+    }
+    std::unordered_set<const TreeNode*> now(nodes.begin(), nodes.end());
+    now.erase(nullptr);
+    std::vector<TreeNode*> changed;
+    for (TreeNode* n : nodes)
+        if (n && !highlighted_.contains(n)) changed.push_back(n);
+    for (const TreeNode* n : highlighted_)
+        if (!now.contains(n)) changed.push_back(const_cast<TreeNode*>(n));
+    // A node given twice is told once.
+    std::unordered_set<TreeNode*> told;
+    std::erase_if(changed, [&](TreeNode* n) { return !told.insert(n).second; });
+    highlighted_ = std::move(now);
+    if (changed.empty()) return;
+    for (auto* o : observers_) o->highlightChanged(changed);
+}
 
 void TreeView::beginDrag() {
     if (dragging_) return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     virtual void selectionChanged(TreeNode* node) { (void)node; }
     virtual void dropHighlightChanged(TreeNode* node) { (void)node; }
     virtual void dragChanged(bool dragging) { (void)dragging; }
+    // These nodes were marked or unmarked as highlighted (search matches).
+    virtual void highlightChanged(const std::vector<TreeNode*>& nodes) { (void)nodes; }
 };
 
 // The pictures of a tree view, by key. The picture text is a resource name that the
@@ -88,6 +91,13 @@ public:
     void setSelectedItem(TreeNode* node);
     TreeNode* dropHighlight() const { return dropHighlight_; }
     void setDropHighlight(TreeNode* node);
+
+    // The nodes marked as matches of a search, which the renderer shows highlighted. A
+    // node leaves the marks when it is removed.
+    bool highlighted(const TreeNode* node) const { return highlighted_.contains(node); }
+    size_t highlightedCount() const { return highlighted_.size(); }
+    // Marks exactly these nodes (of this view); observers hear the ones that changed.
+    void setHighlighted(const std::vector<TreeNode*>& nodes);
 
     // The node at a point of the control (twips), or nullptr. The renderer installs the
     // real test; without one, rows of rowHeight twips are counted from the top over the
@@ -159,6 +169,7 @@ private:
     mutable TreeDocument* doc_ = nullptr;        // not owned (or own_)
     TreeNode* selected_ = nullptr;
     TreeNode* dropHighlight_ = nullptr;
+    std::unordered_set<const TreeNode*> highlighted_;  // not owned
     // A remove in progress takes the selection / the drop highlight with it.
     bool removingSelection_ = false;
     bool removingDrop_ = false;

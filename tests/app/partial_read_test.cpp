@@ -1,4 +1,4 @@
-// A file the reader took only in part (or not at all): its first message says so, and a
+// A file the reader took only in part (or not at all): its one message says so, and a
 // Save that would replace that file asks first, Cancel by default; another name asks
 // nothing.
 #include "app_fixture.h"
@@ -12,6 +12,7 @@ namespace frondel::testing {
 namespace {
 
 const char* kSaveNotice = "This option save the tree as XML file...";
+const char* kSaveTextTreeNotice = "This option saves the tree as a text tree file (.tre)...";
 const std::string kD = "<?xml version=\"1.0\" standalone=\"yes\"?>";
 
 std::string slurp(const std::string& path) {
@@ -29,6 +30,14 @@ std::string overfullXml() {
 // A text tree whose last announced child is missing.
 std::string cutTextTree() {
     return "VERSION 1.00\r\n0|1|0|Root|Root|\r\n1|2|0|a|Close|\r\n2|0|0|b|Close|\r\n";
+}
+
+// A chain of 40,000 nodes, each the only child of the one before: more than a tree holds,
+// and the read stops deep inside the chain.
+std::string deepTextTree() {
+    std::string text = "VERSION 1.00\r\n0|1|0|Root|Root|\r\n";
+    for (int d = 1; d <= 40000; ++d) text += std::to_string(d) + "|1|0|n|Close|\r\n";
+    return text;
 }
 
 // The same words as UTF-16 without a byte order mark: read as Windows-1252, no tree.
@@ -84,6 +93,8 @@ TEST_F(PartialReadTest, SaveOverAPartlyReadFileAsksAndCancelKeepsTheFile) {
         {"text after an end tag that closes nothing", "stray.xml", kD + "<a></a></x><b></b>", "XML.read.error:",
          "Only part of "},
         {"cut text tree", "cut.tre", cutTextTree(), "Errore.TreeReadNodes: ", "Only part of "},
+        {"text tree deeper than the node limit", "deep.tre", deepTextTree(), "Errore.TreeAddNodes: Overflow",
+         "Only part of "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,14 +102,12 @@ TEST_F(PartialReadTest, SaveOverAPartlyReadFileAsksAndCancelKeepsTheFile) {
         std::ofstream(file, std::ios::binary) << c.bytes;
         takeBoxes();
         EXPECT_FALSE(tree->openAtStart(file));
+        // One box with the sentence; whatever else the read says goes to the log.
         const auto read = takeBoxes();
-        ASSERT_FALSE(read.empty());
+        ASSERT_EQ(read.size(), 1u);
         const std::string& first = read.front().request.text;
         EXPECT_EQ(first.rfind(c.firstBoxStart, 0), 0u) << first;
         EXPECT_NE(first.find(std::string("\r\n\r\n") + c.note + file), std::string::npos) << first;
-        // Only the first message carries the sentence.
-        for (size_t i = 1; i < read.size(); ++i)
-            EXPECT_EQ(read[i].request.text.find(file), std::string::npos) << read[i].request.text;
         EXPECT_FALSE(tree->doc.treeModified());
         EXPECT_EQ(tree->doc.partialSource, file);
 
@@ -106,7 +115,7 @@ TEST_F(PartialReadTest, SaveOverAPartlyReadFileAsksAndCancelKeepsTheFile) {
         EXPECT_FALSE(save(file));
         const auto prompt = takeBoxes();
         ASSERT_EQ(prompt.size(), 2u);
-        EXPECT_EQ(prompt[0].request.text, kSaveNotice);
+        EXPECT_EQ(prompt[0].request.text, file.ends_with(".tre") ? kSaveTextTreeNotice : kSaveNotice);
         EXPECT_EQ(prompt[1].request.text,
                   "Only part of " + file +
                       " was read into the tree. Saving over it replaces the whole file with what the tree holds, "

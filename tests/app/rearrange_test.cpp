@@ -259,7 +259,7 @@ TEST_F(RearrangeTest, PasteIsOfferedOnlyWithSomethingOnTheClipboard) {
     EXPECT_TRUE(tree->mnuPaste->enabled());
 }
 
-TEST_F(RearrangeTest, APastePastTheNodeLimitIsRefusedWholeWithTheOverflowMessage) {
+TEST_F(RearrangeTest, APastePastTheNodeLimitIsRefusedWholeAndSaysWhy) {
     auto n = build("B");
     TreeNode* filler = add(root(), "filler");
     while (tree->doc.nodeCount() < kMaxNodeCount - 2) add(filler);
@@ -277,14 +277,27 @@ TEST_F(RearrangeTest, APastePastTheNodeLimitIsRefusedWholeWithTheOverflowMessage
     EXPECT_EQ(tree->doc.keyCounter, counter);
     EXPECT_FALSE(tree->doc.treeModified());
 
-    // More lines than any tree may hold: refused the same way, without building them all.
-    std::string huge;
-    for (int i = 0; i < 40000; ++i) huge += "line\n";
-    hp.clipboardData = {"", huge};
-    hp.answers.push_back(MsgResult::OK);
-    ASSERT_TRUE(tree->mnuPaste->userClick());
-    EXPECT_EQ(boxTexts().back(), "AddNode: error:6-Overflow");
-    EXPECT_EQ(tree->doc.nodeCount(), kMaxNodeCount - 2);
+    // More nodes than any tree may hold, in either clipboard form: nothing is pasted, and
+    // the message says how many the clipboard holds and what a tree takes.
+    std::string lines, form = "VERSION 1.00\r\n0|40000|0|Root|Root|\r\n";
+    for (int i = 0; i < 40000; ++i) {
+        lines += "line\n";
+        form += "1|0|0|line|Close|\r\n";
+    }
+    for (const ClipboardData& c : {ClipboardData{"", lines}, ClipboardData{form, "x"}}) {
+        hp.clipboardData = c;
+        hp.boxes.clear();
+        hp.answers.push_back(MsgResult::OK);
+        ASSERT_TRUE(tree->mnuPaste->userClick());
+        ASSERT_EQ(hp.boxes.size(), 1u);
+        EXPECT_EQ(hp.boxes[0].request.text,
+                  "The clipboard holds 40,000 nodes; a tree holds at most 32,767 nodes below its root. Nothing was "
+                  "pasted.");
+        EXPECT_EQ(hp.boxes[0].request.icon, MsgIcon::Exclamation);
+        EXPECT_EQ(keysInOrder(tree->TreeView1), before);
+        EXPECT_EQ(tree->doc.nodeCount(), kMaxNodeCount - 2);
+        EXPECT_FALSE(tree->doc.treeModified());
+    }
 
     // Exactly up to the limit is fine.
     hp.clipboardData = {"", "one\n\ttwo\n"};

@@ -3,6 +3,8 @@
 #include "app_fixture.h"
 #include "common/filebytes.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -82,6 +84,30 @@ TEST_F(RecentTest, StoreThatCannotBeWrittenSaysWhereAndKeepsTheListInMemory) {
     EXPECT_NE(error.find(path("blocker/state/recent")), std::string::npos) << error;
     EXPECT_NE(error.find("Cannot create the folder " + path("blocker/state")), std::string::npos) << error;
     EXPECT_EQ(r.paths(), (std::vector<std::string>{path("a.xml")}));
+}
+
+TEST_F(RecentTest, StoreIsNeverReadOrWrittenThroughALinkAndIsTheUsersAlone) {
+    // A link to a file of the user's in place of the store.
+    const std::string victim = path("notes.txt");
+    std::ofstream(victim, std::ios::binary) << path("a.xml") + "\n";
+    fs::create_symlink(victim, store());
+    RecentFiles r;
+    r.load(store());
+    EXPECT_TRUE(r.paths().empty());
+    std::string error;
+    EXPECT_FALSE(r.add(path("b.xml"), error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(readBytes(victim), path("a.xml") + "\n");
+    EXPECT_TRUE(fs::is_symlink(store()));
+    // Once the link is gone the list is written as a file of the user's alone.
+    fs::remove(store());
+    ASSERT_TRUE(r.add(path("c.xml"), error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(store().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    RecentFiles again;
+    again.load(store());
+    EXPECT_EQ(again.paths(), (std::vector<std::string>{path("c.xml"), path("b.xml")}));
 }
 
 TEST_F(RecentTest, OpenAndSaveListTheFileNumberedWithItsFolderAndTheWholePathAsTooltip) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "formats/cini.h"
 #include "formats/cxml.h"
 #include "formats/formatloss.h"
 #include "formats/texttree.h"
@@ -15,6 +16,7 @@ namespace frondel::testing {
 namespace {
 
 const char* kSaveNotice = "This option save the tree as XML file...";
+const char* kSaveTextTreeNotice = "This option saves the tree as a text tree file (.tre)...";
 const char* kOpenNotice = "This option load the tree from a XML file...";
 const char* kFilter = "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
 
@@ -82,14 +84,17 @@ TEST_F(SaveFormatsTest, DialogsOfferBothFormatsAndFollowTheCurrentFile) {
             EXPECT_EQ(rq.defaultExt, c.ext) << c.current;
             EXPECT_EQ(rq.filter, kFilter);
             EXPECT_EQ(rq.filterIndex, c.filterIndex) << c.current;
-            EXPECT_EQ(boxTexts().back(), save ? kSaveNotice : kOpenNotice);
+            // The notice names the format the dialog proposes.
+            EXPECT_EQ(boxTexts().back(), save ? (c.ext == ".tre" ? kSaveTextTreeNotice : kSaveNotice) : kOpenNotice);
             EXPECT_EQ(tree->doc.currentFile, c.current);
         }
     }
 }
 
-// A tree with every field set, as a user builds it in the editor.
+// A tree with every field set, as a user builds it in the editor, the root renamed.
 void buildRichTree(Tree& t) {
+    t.doc.root()->setText("Reading list");
+    t.doc.root()->setTag("home");
     TreeNode* books = t.AddNode(t.doc.root(), "", "books", "shelf 3", "icons\\misc\\book.ico");
     TreeNode* a = t.AddNode(books, "", "Moby Dick", "whale | sea", "Leaf");
     t.doc.nodeData.item(a->key()).setObjtype(1);
@@ -106,7 +111,7 @@ TEST_F(SaveFormatsTest, TextTreeSaveKeepsEveryFieldAndReopensAsATextTree) {
     answer({MsgResult::OK});
     chooseFile(target);
     ASSERT_TRUE(tree->saveXml());
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{kSaveNotice});  // nothing lost: no question
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{kSaveTextTreeNotice});  // nothing lost: no question
     EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->caption(), "FRONDEL (rich.tre)");
     ASSERT_FALSE(tree->recentFiles.paths().empty());
@@ -121,6 +126,8 @@ TEST_F(SaveFormatsTest, TextTreeSaveKeepsEveryFieldAndReopensAsATextTree) {
     ASSERT_TRUE(tree->openXml());
     EXPECT_EQ(dump(*tree), before);
     EXPECT_FALSE(tree->doc.treeModified());
+    // The root, selected, shows the name it took from the file.
+    EXPECT_EQ(tree->sb.panel(3).text, "Reading list");
 
     // The next dialog proposes the text tree again.
     hp.dialogs.clear();
@@ -139,24 +146,119 @@ TEST_F(SaveFormatsTest, LossyXmlSaveNamesTheLossAndCancelWritesNothing) {
     EXPECT_FALSE(tree->saveXml());
     ASSERT_EQ(hp.boxes.size(), 2u);
     const MessageBoxRequest& box = lastBox();
-    EXPECT_EQ(box.buttons, MsgButtons::OKCancel);
-    EXPECT_EQ(box.buttonTexts, (std::vector<std::string>{"Save anyway", "Cancel"}));
-    // books, Moby Dick and child have tags; Moby Dick and Jane D'Angelo have types.
-    EXPECT_NE(box.text.find("4 nodes have tags or types that XML cannot keep"), std::string::npos) << box.text;
-    EXPECT_NE(box.text.find("1 node has icons that XML cannot keep"), std::string::npos) << box.text;
-    EXPECT_NE(box.text.find("1 node has names that XML would split or rename"), std::string::npos) << box.text;
-    EXPECT_NE(box.text.find("1 node has top-level names"), std::string::npos) << box.text;
+    EXPECT_EQ(box.buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(box.buttonTexts, (std::vector<std::string>{"Save &anyway", "Save as .&tre instead", "Cancel"}));
+    // books, Moby Dick, child and the root have tags; Moby Dick and Jane D'Angelo have types.
+    EXPECT_EQ(box.text, "An XML file cannot hold this tree exactly:\r\n"
+                        "\r\n1 top-level node is renamed ROOT (XML keeps one ROOT element)"
+                        "\r\n1 name with spaces is split (what follows the first space becomes an attribute)"
+                        "\r\n5 nodes have tags or types that XML cannot keep"
+                        "\r\n1 node has icons that XML cannot keep"
+                        "\r\nthe root's name or image is lost (it reads back as Root)"
+                        "\r\n\r\nThis is lost when the file is read again. A text tree keeps all of it: \"Save as "
+                        ".tre instead\" writes " + path("rich.tre") + ".");
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, "newtree.tre");
 
     // Save anyway writes the XML file.
-    answer({MsgResult::OK, MsgResult::OK});
+    answer({MsgResult::OK, MsgResult::Yes});
     chooseFile(target);
     EXPECT_TRUE(tree->saveXml());
     EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_FALSE(std::filesystem::exists(path("rich.tre")));
     EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, target);
+}
+
+// Enter and Esc on the loss question are Cancel, in both formats.
+TEST_F(SaveFormatsTest, TheLossQuestionDefaultsToCancel) {
+    open();
+    tree->AddNode(root(), "", "a|b", "", "");
+    for (const char* name : {"t.xml", "t.tre"}) {
+        hp.boxes.clear();
+        hp.onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r); };
+        answer({MsgResult::OK});
+        chooseFile(path(name));
+        EXPECT_FALSE(tree->saveXml()) << name;
+        ASSERT_EQ(hp.boxes.size(), 2u) << name;
+        EXPECT_EQ(lastBox().defaultButton, MsgResult::Cancel) << name;
+        EXPECT_EQ(hp.boxes.back().answer, MsgResult::Cancel) << name;
+        EXPECT_FALSE(std::filesystem::exists(path(name))) << name;
+    }
+}
+
+// A tree built by hand: several top-level nodes and names with spaces. The question says
+// what XML does to it in plain words, and one answer saves the text tree instead.
+TEST_F(SaveFormatsTest, SaveAsTextTreeInsteadWritesTheSameNameAsATextTree) {
+    open();
+    int made = 0;
+    for (const char* top : {"Design", "Build", "Ship"}) {
+        TreeNode* t = tree->AddNode(root(), "", top, "", "");
+        for (int i = 0; i < 4; ++i, ++made)
+            tree->AddNode(t, "", made % 3 == 0 ? "task " + std::to_string(made) : "task" + std::to_string(made), "",
+                          "");
+    }
+    const auto before = dump(*tree);
+    const std::string target = path("plan.xml");
+    answer({MsgResult::OK, MsgResult::No});
+    chooseFile(target);
+    ASSERT_TRUE(tree->saveXml());
+    ASSERT_EQ(hp.boxes.size(), 2u);
+    const std::string& text = hp.boxes[1].request.text;
+    EXPECT_NE(text.find("\r\n3 top-level nodes are dropped and their 12 children move up into one ROOT element\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\r\n4 names with spaces are split "), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(target));
+    const std::string written = path("plan.tre");
+    EXPECT_EQ(tree->doc.currentFile, written);
+    EXPECT_EQ(tree->caption(), "FRONDEL (plan.tre)");
+    EXPECT_FALSE(tree->doc.treeModified());
+    EXPECT_EQ(tree->recentFiles.paths().front(), written);
+
+    answer({MsgResult::OK});
+    chooseFile(written);
+    ASSERT_TRUE(tree->openXml());
+    EXPECT_EQ(dump(*tree), before);
+}
+
+// The file dialog asked about replacing the XML name only: an existing text tree of the
+// same name is replaced only on Yes (No is the default), and a partly read one asks as
+// any save over it does.
+TEST_F(SaveFormatsTest, SaveAsTextTreeInsteadAsksBeforeReplacingAFile) {
+    open();
+    tree->AddNode(root(), "", "two words", "", "");
+    const std::string tre = path("plan.tre");
+    std::ofstream(tre, std::ios::binary) << "VERSION 1.00\r\n0|0|0|Root|Root|\r\n";
+    const std::string old = "VERSION 1.00\r\n0|0|0|Root|Root|\r\n";
+    hp.onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r); };
+    answer({MsgResult::OK, MsgResult::No});
+    chooseFile(path("plan.xml"));
+    EXPECT_FALSE(tree->saveXml());
+    ASSERT_EQ(hp.boxes.size(), 3u);
+    EXPECT_EQ(hp.boxes[2].request.text, tre + " already exists.\r\n\r\nReplace it?");
+    EXPECT_EQ(hp.boxes[2].request.defaultButton, MsgResult::No);
+    EXPECT_EQ(hp.boxes[2].answer, MsgResult::No);
+    std::ifstream in(tre, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    EXPECT_TRUE(tree->doc.treeModified());
+    EXPECT_FALSE(std::filesystem::exists(path("plan.xml")));
+
+    answer({MsgResult::OK, MsgResult::No, MsgResult::Yes});
+    chooseFile(path("plan.xml"));
+    EXPECT_TRUE(tree->saveXml());
+    EXPECT_EQ(tree->doc.currentFile, tre);
+    EXPECT_FALSE(tree->doc.treeModified());
+
+    // The tree's own file is saved over as a Save does, without that question.
+    tree->AddNode(root(), "", "more words", "", "");
+    hp.boxes.clear();
+    answer({MsgResult::OK, MsgResult::No});
+    chooseFile(path("plan.xml"));
+    EXPECT_TRUE(tree->saveXml());
+    EXPECT_EQ(hp.boxes.size(), 2u);
+    EXPECT_FALSE(tree->doc.treeModified());
 }
 
 TEST_F(SaveFormatsTest, LossyTextTreeSaveAsksAndSaveAnywayWrites) {
@@ -169,6 +271,8 @@ TEST_F(SaveFormatsTest, LossyTextTreeSaveAsksAndSaveAnywayWrites) {
     chooseFile(target);
     EXPECT_TRUE(tree->saveXml());
     ASSERT_EQ(hp.boxes.size(), 2u);
+    EXPECT_EQ(lastBox().buttons, MsgButtons::OKCancel);
+    EXPECT_EQ(lastBox().buttonTexts, (std::vector<std::string>{"Save &anyway", "Cancel"}));
     EXPECT_NE(lastBox().text.find("2 nodes have names holding \"|\" that the text tree cannot keep"),
               std::string::npos)
         << lastBox().text;
@@ -288,6 +392,11 @@ private:
             t_.doc.nodeData.item(n->key()).setObjtype(type());
         } else if (op == 6) {
             if (TreeNode* n = anyNode(false)) n->setText(text(n->image()));
+        } else if (op == 7 && chance(0.15)) {
+            // The root's own fields: Open takes them from a text tree's root line.
+            TreeNode* r = t_.doc.root();
+            if (chance(0.5)) r->setText(text(r->image()));
+            else r->setTag(tag());
         } else if (op == 7) {
             if (TreeNode* n = anyNode(false)) {
                 n->setTag(tag());
@@ -329,7 +438,7 @@ protected:
         Tree again;
         again.load();
         if (textTree) {
-            readTextTree(again.doc, file);
+            openTextTree(again.doc, file);
         } else {
             cXml x;
             x.ReadFile(file);
@@ -362,6 +471,7 @@ TEST_F(RoundTripTest, EdgeCasesAgreeWithTheFile) {
         const char* what;
         std::vector<Node> nodes;
         bool xmlKeeps, textTreeKeeps;
+        Node rootFields = {-1, "Root", "Root"};
     };
     const Case cases[] = {
         {"empty tree", {}, true, true},
@@ -392,10 +502,19 @@ TEST_F(RoundTripTest, EdgeCasesAgreeWithTheFile) {
         {"bar in a text", {{-1, "ROOT", "Close"}, {0, "a|b", "Leaf"}}, true, false},
         {"spaces around a text", {{-1, "ROOT", "Close"}, {0, " a ", "Leaf"}}, true, false},
         {"image _", {{-1, "ROOT", "Close"}, {0, "a", "_"}}, false, false},
+        {"renamed root", {{-1, "ROOT", "Close"}}, false, true, {-1, "My plan", "Root", "due | May"}},
+        {"root image", {}, false, true, {-1, "Root", "icons\\misc\\book.ico"}},
+        {"root tag", {{-1, "ROOT", "Close"}}, false, true, {-1, "Root", "Root", "t"}},
+        {"bar in the root's name", {}, false, false, {-1, "a|b", "Root"}},
+        {"spaces around the root's name", {}, false, false, {-1, " plan ", "Root"}},
+        {"root image _", {}, false, false, {-1, "Root", "_"}},
     };
     for (const Case& c : cases) {
         tree = std::make_unique<Tree>();
         tree->load();
+        root()->setText(c.rootFields.text);
+        root()->setImage(c.rootFields.image);
+        root()->setTag(c.rootFields.tag);
         std::vector<TreeNode*> made;
         for (const Node& n : c.nodes) {
             TreeNode* parent = n.parent < 0 ? root() : made.at(static_cast<size_t>(n.parent));
@@ -448,6 +567,149 @@ TEST_F(RoundTripTest, TheLossCheckWarnsExactlyWhenReadingBackDiffers) {
         EXPECT_GT(exact[f], 100) << f;
         EXPECT_GT(lossy[f], 100) << f;
     }
+}
+
+// ---------------------------------------------------------------- INI files
+
+class IniRoundTripTest : public RoundTripTest {
+protected:
+    std::vector<std::string> readBackIni(Tree& original) {
+        const std::string file = path("r.ini");
+        EXPECT_TRUE(cIni(original.doc).Save(original.doc.root(), file));
+        Tree again;
+        again.load();
+        cIni(again.doc).read(file);
+        checkKeys(again);
+        return dump(again);
+    }
+    // A node under parent (nullptr: the root) with every field given.
+    TreeNode* add(TreeNode* parent, const std::string& text, const std::string& tag, const std::string& image,
+                  int16_t type = 0) {
+        TreeNode* n = tree->AddNode(parent ? parent : root(), "", "x", "", "");
+        n->setText(text);
+        n->setTag(tag);
+        n->setImage(image);
+        tree->doc.nodeData.item(n->key()).setObjtype(type);
+        return n;
+    }
+};
+
+// Sections are the top-level nodes, entries their children: the check and the file agree.
+TEST_F(IniRoundTripTest, EdgeCasesAgreeWithTheFile) {
+    struct Entry {
+        const char* text;
+        const char* tag;
+        const char* image = "Leaf";
+        int16_t type = 0;
+    };
+    struct Section {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* tag = "";
+        const char* image = "Close";
+        int16_t type = 0;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<Section> sections;
+        bool keeps;
+        const char* lossStart = "";  // the start of the one line of the warning
+    } cases[] = {
+        {"empty tree", {}, true},
+        {"settings", {{"General", {{"Path", "C:\\data"}, {"Size", "10"}, {"x ", " v"}}}, {"Empty", {}}}, true},
+        {"an expanded section", {{"General", {{"k", "v"}}, "", "Open"}}, true},
+        {"a section's tag", {{"General", {}, "note"}}, false, "1 node has tags or types"},
+        {"a section's tag and type", {{"General", {}, "note", "Close", 2}}, false, "1 node has tags or types"},
+        {"a section's icon", {{"General", {}, "", "icons\\misc\\book.ico"}}, false, "1 node has images"},
+        {"an entry that is no leaf", {{"General", {{"k", "v", "Close"}}}}, false, "1 node has images"},
+        {"an entry's type", {{"General", {{"k", "v", "Leaf", 3}}}}, false, "1 node has tags or types"},
+        {"an empty section name", {{"", {{"k", "v"}}}}, false, "1 section is dropped"},
+        {"a repeated section name", {{"Paths", {}}, {"PATHS", {{"k", "v"}}}}, false, "1 section is dropped"},
+        {"blanks around a section name", {{" a", {}}}, false, "1 section name changes"},
+        {"a bracket in a section name", {{"a]b", {}}}, false, "1 section name changes"},
+        {"a line break in a section name", {{"a\nb", {}}}, false, "1 section name changes"},
+        {"an entry holding =", {{"s", {{"a=b", "v"}}}}, false, "1 entry reads back"},
+        {"an empty entry name", {{"s", {{"", "v"}}}}, false, "1 entry reads back"},
+        {"an entry read as a comment", {{"s", {{";x", "v"}}}}, false, "1 entry reads back"},
+        {"an entry read as a section", {{"s", {{"[x", "v"}}}}, false, "1 entry reads back"},
+        {"blanks before an entry name", {{"s", {{" x", "v"}}}}, false, "1 entry reads back"},
+        {"blanks after a value", {{"s", {{"x", "v "}}}}, false, "1 entry reads back"},
+        {"a value holding =", {{"s", {{"x", "a=b"}}}}, false, "1 entry reads back"},
+        {"a line break in a value", {{"s", {{"x", "a\rb"}}}}, false, "1 entry reads back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree = std::make_unique<Tree>();
+        tree->load();
+        for (const Section& sec : c.sections) {
+            TreeNode* s = add(nullptr, sec.name, sec.tag, sec.image, sec.type);
+            for (const Entry& e : sec.entries) add(s, e.text, e.tag, e.image, e.type);
+        }
+        const auto before = dump(*tree);
+        const FormatLoss loss = iniLoss(tree->doc);
+        EXPECT_EQ(loss.lossless(), c.keeps) << joined(loss.lines());
+        if (!c.keeps) {
+            ASSERT_EQ(loss.lines().size(), 1u) << joined(loss.lines());
+            EXPECT_EQ(loss.lines()[0].rfind(c.lossStart, 0), 0u) << joined(loss.lines());
+        }
+        const auto after = readBackIni(*tree);
+        EXPECT_EQ(after == before, c.keeps) << joined(after);
+    }
+    // Deeper nodes become entries of their section; a renamed root is lost.
+    tree = std::make_unique<Tree>();
+    tree->load();
+    TreeNode* s = add(nullptr, "s", "", "Close");
+    TreeNode* e = add(s, "e", "1", "Leaf");
+    add(e, "deep", "2", "Leaf");
+    root()->setText("Plan");
+    EXPECT_EQ(iniLoss(tree->doc).lines(),
+              (std::vector<std::string>{"1 node below the second level moves up into their section",
+                                        "the root's name, image, tag or type is lost"}));
+}
+
+// Random INI-like trees, most of them kept, many differing in one place: the check warns
+// exactly when the file reads back differently.
+TEST_F(IniRoundTripTest, TheLossCheckWarnsExactlyWhenReadingBackDiffers) {
+    static const char* const kNames[] = {"General", "paths", "città", "a b", "x.y", "Size", "k;v", "q\"1\""};
+    static const char* const kBadNames[] = {"", " lead", "trail ", "a=b", ";c", "[s", "a]b", "l\nb", "\t", "GENERAL",
+                                             "=v"};
+    static const char* const kTags[] = {"", "10", "C:\\data", " lead", "a b", "x;y", "città"};
+    static const char* const kBadTags[] = {"a=b", "trail ", "l\rb", "=", "\t"};
+    static const char* const kImages[] = {"Close", "Leaf", "Open", "icons\\misc\\book.ico"};
+    int exact = 0, lossy = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const auto defect = [&] { return std::bernoulli_distribution(0.04)(rng); };
+        const auto from = [&](const auto& pool) { return std::string(pool[pick(0, static_cast<int>(std::size(pool)) - 1)]); };
+        tree = std::make_unique<Tree>();
+        tree->load();
+        std::vector<TreeNode*> entries;
+        const int sections = pick(0, 4);
+        for (int i = 0; i < sections; ++i) {
+            // Names mostly told apart by a number; now and then one that repeats another.
+            const std::string name = from(kNames) + (pick(0, 5) == 0 ? "" : std::to_string(i));
+            TreeNode* sec = add(nullptr, defect() ? from(kBadNames) : name,
+                                defect() ? "note" : "", defect() ? from(kImages) : "Close");
+            const int n = pick(0, 4);
+            for (int j = 0; j < n; ++j) {
+                TreeNode* parent = !entries.empty() && defect() ? entries.back() : sec;
+                entries.push_back(add(parent, defect() ? from(kBadNames) : from(kNames), defect() ? from(kBadTags) : from(kTags),
+                                      defect() ? from(kImages) : "Leaf", static_cast<int16_t>(defect() ? 2 : 0)));
+            }
+        }
+        if (defect()) root()->setTag("t");
+        const auto before = dump(*tree);
+        const FormatLoss loss = iniLoss(tree->doc);
+        const auto after = readBackIni(*tree);
+        const bool same = after == before;
+        EXPECT_EQ(loss.lossless(), same) << "seed " << seed << "\nwarning:\n" << joined(loss.lines()) << "tree:\n"
+                                         << joined(before) << "read back:\n" << joined(after);
+        (same ? exact : lossy)++;
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(exact, 60);
+    EXPECT_GT(lossy, 60);
 }
 
 }  // namespace

@@ -363,8 +363,9 @@ TEST(NodeRecords, AgreeWithAMapOfUpperCaseKeys) {
     EXPECT_EQ(doc.nodeData.find(model.begin()->first), nullptr);
 }
 
-// A file that would run (an execute bit, or a desktop entry) opens only after the user
-// says Yes to "... is a program. Run it?", whose Enter answer is No; others open at once.
+// A file that would run (an execute bit, or a desktop entry by its name or by its
+// content) opens only after the user says Yes to "... is a program. Run it?", whose Enter
+// answer is No; others open at once. Control characters of the path are shown escaped.
 TEST_F(DocumentTest, OpenFileAsksBeforeOpeningAProgram) {
     Tree& t = open();
     std::ofstream(path("run.sh")) << "#!/bin/sh\n";
@@ -372,6 +373,11 @@ TEST_F(DocumentTest, OpenFileAsksBeforeOpeningAProgram) {
     std::ofstream(path("other.sh")) << "#!/bin/sh\n";
     std::filesystem::permissions(path("other.sh"), std::filesystem::perms::owner_read | std::filesystem::perms::others_exec);
     std::ofstream(path("app.Desktop")) << "[Desktop Entry]\nExec=true\n";
+    std::ofstream(path("launcher")) << "\xEF\xBB\xBF# made by hand\r\n\r\n  [Desktop Entry]  \r\nExec=true\r\n";
+    std::ofstream(path("notes.txt")) << "how to write one:\n[Desktop Entry]\nExec=true\n";
+    const std::string tricky = "report.pdf\n\nx\x1b[8m\t.sh";
+    std::ofstream(path(tricky)) << "#!/bin/sh\n";
+    std::filesystem::permissions(path(tricky), std::filesystem::perms::owner_all);
     std::ofstream(path("plain.txt")) << "x";
     TreeNode* n = add(root(), "file");
     t.doc.nodeData.item(n->key()).setObjtype(1);
@@ -380,11 +386,19 @@ TEST_F(DocumentTest, OpenFileAsksBeforeOpeningAProgram) {
         std::string file;
         std::optional<MsgResult> answer;  // none: no question is asked
         bool opens;
+        std::string shown = "";  // the path as the question shows it, when not as it is
     };
     const Case cases[] = {
-        {"run.sh", MsgResult::No, false},     {"run.sh", MsgResult::Yes, true},
-        {"other.sh", MsgResult::No, false},   {"app.Desktop", MsgResult::No, false},
-        {"app.Desktop", MsgResult::Yes, true}, {"plain.txt", std::nullopt, true},
+        {"run.sh", MsgResult::No, false},
+        {"run.sh", MsgResult::Yes, true},
+        {"other.sh", MsgResult::No, false},
+        {"app.Desktop", MsgResult::No, false},
+        {"app.Desktop", MsgResult::Yes, true},
+        {"launcher", MsgResult::No, false},
+        {"launcher", MsgResult::Yes, true},
+        {"notes.txt", std::nullopt, true},
+        {tricky, MsgResult::No, false, path("report.pdf\\n\\nx\\x1B[8m\\t.sh")},
+        {"plain.txt", std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -401,7 +415,7 @@ TEST_F(DocumentTest, OpenFileAsksBeforeOpeningAProgram) {
         }
         ASSERT_EQ(hp.boxes.size(), 1u);
         const MessageBoxRequest& r = hp.boxes[0].request;
-        EXPECT_EQ(r.text, path(c.file) + " is a program. Run it?");
+        EXPECT_EQ(r.text, (c.shown.empty() ? path(c.file) : c.shown) + " is a program. Run it?");
         EXPECT_EQ(r.buttons, MsgButtons::YesNo);
         EXPECT_EQ(r.defaultButton, MsgResult::No);
     }

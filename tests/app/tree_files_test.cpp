@@ -7,7 +7,9 @@ namespace {
 
 const char* kPrompt =
     "I dati della struttura sono stati modificati.\r\n\r\nSalvare le modifiche apportate?";
-const char* kSaveNotice = "This option save the tree as XML file...";
+// The notice before the Save dialog names the format it proposes: a tree never saved is
+// a text tree.
+const char* kSaveNotice = "This option saves the tree as a text tree file (.tre)...";
 const char* kOpenNotice = "This option load the tree from a XML file...";
 
 class FilesTest : public AppTest {

@@ -97,6 +97,7 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
           {"mnuSave", "&Save", "Ctrl+S"},
           {"mnuSaveAs", "Sa&ve as...", ""},
           {"mnuRecent", "&Recent files", ""},
+          {"mnuHistory", "&History...", ""},
           {"", "-", ""},
           {"mnuPrint", "Print", "Ctrl+P"},
           {"mnuPrintPreview", "Print preview...", ""},
@@ -125,7 +126,12 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
           {"", "-", ""},
           {"mnuSortChildren", "Sort children", ""}}},
         {{"mnuSearchMenu", "Search", ""},
-         {{"mnuSearch", "Search", "Ctrl+F"}, {"mnuSearchNext", "Search next", "F3"}}},
+         {{"mnuSearch", "Search", "Ctrl+Shift+F"},
+          {"mnuSearchNext", "Search next", "F3"},
+          {"", "-", ""},
+          {"mnuFind", "Find...", "Ctrl+F"},
+          {"mnuReplace", "Replace...", "Ctrl+H"},
+          {"mnuFindPrevious", "Find previous", "Shift+F3"}}},
         {{"mnuHelpMenu", "?", ""}, {{"mnuHelp", "Help", ""}, {"mnuAbout", "About Frondel...", ""}}},
     };
     ASSERT_EQ(t.menus().size(), menus.size());

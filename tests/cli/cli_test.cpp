@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -184,16 +185,57 @@ TEST_F(CliTest, TreeOfTheImportedFormsIniSeparatedFileAndFolder) {
     EXPECT_NE(r.out.find("\tb.log\t"), std::string::npos) << r.out;
 }
 
-TEST_F(CliTest, ReaderFailuresAreBoxesOnTheErrorStreamAndTheCommandStillRuns) {
+// A read that reported a failure: the boxes on the error stream, the output of what was
+// read, and a failed run, for every command that reads a file (--partial accepts it).
+TEST_F(CliTest, ReaderFailuresAreBoxesOnTheErrorStreamAndTheCommandFails) {
     // A text tree that announces more children than it holds.
     writeBytes(dir / "short.tre", "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|0|0|A|Leaf|\r\n");
     const CliRun r = cli({"tree", path("short.tre")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("box: Errore.TreeReadNodes: "), std::string::npos) << r.err;
     EXPECT_EQ(r.out.rfind("0\tRoot\tRoot\t0\tRoot\t\n1\t1_000001\tLeaf\t0\tA\t\n", 0), 0u) << r.out;
-    // Every line of the error stream is one box.
+    // Every line of the error stream is one box, but the last, which says what that means.
     std::istringstream lines(r.err);
-    for (std::string l; std::getline(lines, l);) EXPECT_EQ(l.rfind("box: ", 0), 0u) << l;
+    std::vector<std::string> err;
+    for (std::string l; std::getline(lines, l);) err.push_back(l);
+    ASSERT_GE(err.size(), 2u);
+    for (size_t i = 0; i + 1 < err.size(); ++i) EXPECT_EQ(err[i].rfind("box: ", 0), 0u) << err[i];
+    EXPECT_EQ(err.back(), "frondel-cli: reading " + path("short.tre") +
+                              " reported a failure, so the tree printed may hold only part of it (--partial accepts "
+                              "that)");
+    // The box says how far the read got, in one line, without the editor's advice about
+    // saving over the file.
+    EXPECT_NE(r.err.find("box: Errore.TreeReadNodes: Input past end of file Only part of " + path("short.tre") +
+                         " was read: the read stopped at line 3 of 3, and the tree holds the 1 node read before "
+                         "that point.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("\\r"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Saving over"), std::string::npos) << r.err;
+
+    writeBytes(dir / "bad.frm", "TYPE{TAB|T|Page}\r\nPOS{x|1|2|3}\r\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* what;
+    } cases[] = {
+        {{"tree", path("short.tre")}, "the tree printed"},
+        {{"print", path("short.tre")}, "the printout"},
+        {{"tree", kFixtures + "sample.ini", "--as", "xml"}, "the tree printed"},
+        {{"form", path("bad.frm")}, "the form printed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        CliRun failed = cli(c.args);
+        EXPECT_EQ(failed.status, 1) << failed.err;
+        EXPECT_NE(failed.out, "");
+        EXPECT_NE(failed.err.find(std::string("reported a failure, so ") + c.what), std::string::npos) << failed.err;
+        std::vector<std::string> partial = c.args;
+        partial.push_back("--partial");
+        const CliRun accepted = cli(partial);
+        EXPECT_EQ(accepted.status, 0) << accepted.err;
+        EXPECT_EQ(accepted.out, failed.out);
+        EXPECT_EQ(accepted.err.find("frondel-cli: "), std::string::npos) << accepted.err;
+    }
 }
 
 TEST_F(CliTest, ExitStatusesForUnreadableInputAndUsageErrors) {
@@ -234,7 +276,10 @@ TEST_F(CliTest, ExitStatusesForUnreadableInputAndUsageErrors) {
         for (const auto& a : c.args) line += a + " ";
         EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
         if (c.status == 2) {
-            EXPECT_NE(r.err.find("Usage: frondel-cli"), std::string::npos) << line;
+            // One line, and where the help is.
+            EXPECT_EQ(r.err.rfind("frondel-cli: ", 0), 0u) << line << "\n" << r.err;
+            EXPECT_TRUE(r.err.ends_with(" (try frondel-cli --help)\n")) << line << "\n" << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << line << "\n" << r.err;
             EXPECT_EQ(r.out, "") << line;
         }
         if (c.status == 1) {
@@ -278,7 +323,7 @@ TEST_F(CliTest, ConvertWritesEachTargetFormAndReadsBackTheSameTree) {
     EXPECT_EQ(readBytes(dir / "copy.xml"), readBytes(kFixtures + "sample.xml"));
 
     // --to wins over the extension; the NODE form is something else again.
-    r = cli({"convert", kFixtures + "sample.xml", path("nodes.tre"), "--to", "nodexml"});
+    r = cli({"convert", kFixtures + "sample.xml", path("nodes.tre"), "--to", "nodexml", "--lossy"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string nodes = readBytes(dir / "nodes.tre");
     EXPECT_EQ(nodes.rfind("<?xml", 0), 0u) << nodes;
@@ -290,7 +335,8 @@ TEST_F(CliTest, ConvertToIniWritesSectionsAndEntries) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(dir / "copy.ini"), readBytes(kFixtures + "sample.ini"));
     // A separated file becomes sections of its top-level nodes.
-    ASSERT_EQ(cli({"convert", kFixtures + "sample.sep", path("sep.txt"), "--as", "sep", "--to", "ini"}).status, 0);
+    ASSERT_EQ(cli({"convert", kFixtures + "sample.sep", path("sep.txt"), "--as", "sep", "--to", "ini", "--lossy"}).status,
+              0);
     EXPECT_EQ(readBytes(dir / "sep.txt"), "[A]\r\nB=detail of A\r\n[C]\r\n");
 }
 
@@ -298,7 +344,7 @@ TEST_F(CliTest, ConvertThatCannotWriteFailsAndLeavesWhatWasThere) {
     // A folder that does not exist, and a target that is a folder, fail for any user.
     fs::create_directories(dir / "taken.xml");
     for (const char* target : {"nodir/out.xml", "nodir/out.tre", "taken.xml"}) {
-        const CliRun r = cli({"convert", kFixtures + "sample.xml", path(target)});
+        const CliRun r = cli({"convert", kFixtures + "sample.xml", path(target), "--lossy"});
         EXPECT_EQ(r.status, 1) << target;
         EXPECT_NE(r.err.find("box: "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("frondel-cli: could not write"), std::string::npos) << r.err;
@@ -444,6 +490,29 @@ TEST_F(CliTest, OptionsShowRunsTheDialogOnTheDesktopAndOkWritesTheFile) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(shown, std::vector<std::string>{"frmOptions"});
     EXPECT_NE(readBytes(dir / "o.ini").find("NAME=Nome|10|Luigi\r\n"), std::string::npos) << readBytes(dir / "o.ini");
+
+    // OK that cannot write the file: the dialog's message, in one line.
+    hooks.withDesktop = [&](const std::function<int()>& body, std::ostream&) {
+        HeadlessPlatform desktop;
+        desktop.onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r); };
+        desktop.modalUser = [&](Form& f) {
+            fs::remove(dir / "o.ini");
+            fs::create_directory(dir / "o.ini");  // the file cannot be replaced
+            f.control("cmdOK").userClick();
+            f.close();
+        };
+        Platform* before = &platform();
+        setPlatform(&desktop);
+        const int status = body();
+        setPlatform(before);
+        return status;
+    };
+    std::ostringstream out2, err2;
+    EXPECT_EQ(runCli({"options", path("o.ini"), "--show"}, out2, err2, hooks), 1);
+    const std::string e = err2.str();
+    EXPECT_EQ(e.rfind("frondel-cli: could not write " + path("o.ini") + ": Impossibile salvare", 0), 0u) << e;
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+    EXPECT_EQ(e.find("\\r"), std::string::npos) << e;
 }
 
 // Lines of the output, and the fields of the line that starts with a name.
@@ -585,13 +654,89 @@ TEST_F(CliTest, FormOutputThatCannotBeWrittenFailsAndLeavesNoFile) {
 TEST_F(CliTest, FormWithAFailingLineReportsItsBoxAndKeepsWhatWasBuilt) {
     writeBytes(dir / "bad.frm", "TYPE{TAB|T|Page}\r\nPOS{x|1|2|3}\r\nTYPE{LABEL|a|b}\r\n");
     const CliRun r = cli({"form", path("bad.frm")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("box: [0] Errore leggendo file(2) " + path("bad.frm") + " alla linea 2-"),
               std::string::npos) << r.err;
     const auto lines = linesOf(r.out);
     EXPECT_FALSE(fieldsOf(lines, "TAB1").empty()) << r.out;
     EXPECT_TRUE(fieldsOf(lines, "a").empty()) << r.out;
     EXPECT_EQ(lines.back(), "tab\tTAB1\tPage");
+
+    // The model read in part is written nowhere, unless --partial.
+    for (const char* option : {"--save", "--xml"}) {
+        SCOPED_TRACE(option);
+        const CliRun refused = cli({"form", path("bad.frm"), option, path("copy.out")});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("and nothing was written (--partial writes it)"), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(dir / "copy.out"));
+        const CliRun written = cli({"form", path("bad.frm"), option, path("copy.out"), "--partial"});
+        EXPECT_EQ(written.status, 0) << written.err;
+        EXPECT_TRUE(fs::exists(dir / "copy.out"));
+        fs::remove(dir / "copy.out");
+    }
+}
+
+// A text tree's root line names the root, as Open in the editor takes it.
+TEST_F(CliTest, TreeOfATextTreeTakesTheRootFromItsRootLine) {
+    writeBytes(dir / "plan.tre", "VERSION 1.00\r\n0|1|0|My plan|Root|due May\r\n1|0|0|A|Leaf|\r\n");
+    const CliRun r = cli({"tree", path("plan.tre")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\tRoot\tRoot\t0\tMy plan\tdue May\n1\t1_000001\tLeaf\t0\tA\t\n");
+    ASSERT_EQ(cli({"convert", path("plan.tre"), path("copy.tre")}).status, 0);
+    EXPECT_EQ(readBytes(dir / "copy.tre"), readBytes(dir / "plan.tre"));
+}
+
+// A target form that cannot hold the tree: what would be lost is said on the error stream
+// in the words of the editor's question, nothing is written, and the run fails; --lossy
+// writes the file anyway.
+TEST_F(CliTest, ConvertToAFormThatLosesPartOfTheTreeSaysWhatAndWritesNothingUnlessLossy) {
+    // A plan built by hand: three top-level nodes, four names with spaces.
+    std::string plan = "VERSION 1.00\r\n0|3|0|Root|Root|\r\n";
+    int made = 0;
+    for (const char* top : {"Design", "Build", "Ship"}) {
+        plan += std::string("1|4|0|") + top + "|Close|\r\n";
+        for (int i = 0; i < 4; ++i, ++made)
+            plan += "2|0|0|" + std::string(made % 3 == 0 ? "task " : "task") + std::to_string(made) + "|Close|\r\n";
+    }
+    writeBytes(dir / "plan.tre", plan);
+    const struct {
+        std::string in;
+        std::string out;
+        std::vector<std::string> options;
+        std::string err;  // the whole error stream
+    } cases[] = {
+        {path("plan.tre"), path("plan.xml"), {},
+         "frondel-cli: An XML file cannot hold this tree exactly:\n"
+         "  3 top-level nodes are dropped and their 12 children move up into one ROOT element\n"
+         "  4 names with spaces are split (what follows the first space becomes an attribute)\n"
+         "frondel-cli: " + path("plan.xml") + " was not written (--lossy writes it anyway)\n"},
+        {kFixtures + "sample.tre", path("s.xml"), {},
+         "frondel-cli: An XML file cannot hold this tree exactly:\n"
+         "  2 top-level nodes are dropped and their 1 child moves up into one ROOT element\n"
+         "  2 nodes have tags or types that XML cannot keep\n"
+         "frondel-cli: " + path("s.xml") + " was not written (--lossy writes it anyway)\n"},
+        {kFixtures + "sample.xml", path("s.tre"), {},
+         "frondel-cli: A text tree file cannot hold this tree exactly:\n"
+         "  1 node has names with spaces at either end that the text tree cannot keep\n"
+         "frondel-cli: " + path("s.tre") + " was not written (--lossy writes it anyway)\n"},
+        {kFixtures + "sample.tre", path("s.ini"), {}, ""},
+        {kFixtures + "sample.tre", path("s.out"), {"--to", "nodexml"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in + " -> " + c.out);
+        std::vector<std::string> args = {"convert", c.in, c.out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun refused = cli(args);
+        EXPECT_EQ(refused.status, 1);
+        if (!c.err.empty()) EXPECT_EQ(refused.err, c.err);
+        EXPECT_NE(refused.err.find(" cannot hold this tree exactly:\n"), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(c.out));
+        args.push_back("--lossy");
+        const CliRun written = cli(args);
+        EXPECT_EQ(written.status, 0) << written.err;
+        EXPECT_EQ(written.err, "");
+        EXPECT_TRUE(fs::exists(c.out));
+    }
 }
 
 TEST_F(CliTest, ChoosingATabOfAModelFormShowsOnlyThatPage) {

@@ -49,7 +49,7 @@ TEST(FormatRegistry, NamesDialogFilterAndMimeTypesComeFromTheTable) {
               "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
     EXPECT_EQ(fileDialogFilterIndex(*formatNamed("xml")), 1);
     EXPECT_EQ(fileDialogFilterIndex(*formatNamed("tre")), 2);
-    EXPECT_EQ(mimeTypes(), (std::vector<std::string>{"application/xml", "text/xml", "application/x-frondel-tree"}));
+    EXPECT_EQ(mimeTypes(), (std::vector<std::string>{"application/x-frondel-xml", "application/x-frondel-tree"}));
     // Every format that the editor offers can be read, written and checked for loss.
     for (const FileFormat& f : fileFormats()) {
         if (!f.inEditor) continue;

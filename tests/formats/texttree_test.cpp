@@ -1,12 +1,39 @@
 // The text tree file: writer, reader, their messages and the reader's bounds.
 #include "formats/texttree.h"
 
+#include <sstream>
+
 #include "formats_fixture.h"
+#include "support/generale.h"
 
 namespace frondel::fmttest {
 namespace {
 
-using TextTreeTest = FormatsTest;
+// The log of these tests is kept in the scratch folder, where it can be read back.
+class TextTreeTest : public FormatsTest {
+protected:
+    void SetUp() override {
+        FormatsTest::SetUp();
+        fs::create_directories(dir / "prog");
+        hp.setProgramFolder((dir / "prog").string());
+    }
+    // The texts of the log's entries, in order (each entry without its time and code).
+    std::vector<std::string> logTexts() const {
+        std::vector<std::string> texts;
+        std::string line;
+        std::istringstream in(testing_util::readBytes(logFilePath()));
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            constexpr size_t kTextAt = 24;  // "dd/mm/yyyy hh:mm:ss 000 "
+            if (line.size() <= kTextAt || line[0] == ' ') continue;
+            std::string text = line.substr(kTextAt);
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            texts.push_back(text);
+        }
+        return texts;
+    }
+    void clearLog() const { fs::remove(logFilePath()); }
+};
 
 TEST_F(TextTreeTest, RootOnlyTreeIsTwoLines) {
     root()->setTag("top");
@@ -101,10 +128,69 @@ TEST_F(TextTreeTest, ReadsLegacyFileUnderTheExistingTree) {
     EXPECT_EQ(doc->nodeData.item(root()->child(2)->key()).objtype(), 1);
 }
 
+// Open reads a file as a new tree: the root takes its fields from the root line, so that
+// a written tree comes back with its root; reading under an existing root (above) keeps it.
+TEST_F(TextTreeTest, OpenTakesTheRootsFieldsFromTheRootLine) {
+    const struct {
+        const char* rootLine;
+        const char* text;
+        const char* image;
+        const char* tag;
+        int16_t type;
+    } cases[] = {
+        {"0|1|0|My plan|icons\\misc\\book.ico|due | May", "My plan", "icons\\misc\\book.ico", "due | May", 0},
+        {"0|1|4|  padded  |Root|", "padded", "Root", "", 4},
+        {"0|1|0|Root|_|", "Root", "Root", "", 0},
+        {"0|1|0||||", "", "Root", "|", 0},
+        {"0|1|0|Plan", "Plan", "Root", "", 0},  // fields the line lacks keep the new tree's
+        {"0|1", "Root", "Root", "", 0},
+        {"0|1||Root|Open|", "Root", "Open", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rootLine);
+        doc->resetToRoot();
+        hp.boxes.clear();
+        put("t.tre", crlf({"VERSION 1.00", c.rootLine, "1|0|0|A|Leaf|"}));
+        ASSERT_TRUE(openTextTree(*doc, path("t.tre")));
+        EXPECT_TRUE(readerBoxes().empty());
+        EXPECT_EQ(root()->text(), c.text);
+        EXPECT_EQ(root()->image(), c.image);
+        EXPECT_EQ(root()->tag(), c.tag);
+        EXPECT_EQ(doc->nodeData.item("Root").objtype(), c.type);
+        EXPECT_EQ(root()->key(), "Root");
+        EXPECT_EQ(dump(), "A [] <Leaf>\n");
+        EXPECT_FALSE(doc->treeModified());
+    }
+
+    // The root written is the root read back, type included.
+    doc->resetToRoot();
+    root()->setText("Reading list");
+    root()->setTag("home");
+    doc->nodeData.item("Root").setObjtype(2);
+    node(root(), "A");
+    ASSERT_TRUE(writeTextTree(*doc, path("t.tre"), "1.00"));
+    EXPECT_EQ(get("t.tre"), crlf({"VERSION 1.00", "0|1|2|Reading list|Root|home", "1|0|0|A|Close|"}));
+    doc->resetToRoot();
+    ASSERT_TRUE(openTextTree(*doc, path("t.tre")));
+    EXPECT_EQ(root()->text(), "Reading list");
+    EXPECT_EQ(root()->tag(), "home");
+    EXPECT_EQ(doc->nodeData.item("Root").objtype(), 2);
+
+    // A root type that is no number stops the read as a bad count does.
+    doc->resetToRoot();
+    hp.boxes.clear();
+    put("bad.tre", crlf({"VERSION 1.00", "0|1|x|Plan|Root|", "1|0|0|A|Leaf|"}));
+    ASSERT_FALSE(openTextTree(*doc, path("bad.tre")));
+    ASSERT_FALSE(readerBoxes().empty());
+    EXPECT_EQ(readerBoxes().back(), "Errore.TreeRead.errRead:Type mismatch");
+    EXPECT_EQ(dump(), "");
+}
+
 struct ReadFailure {
     const char* name;
     std::string content;
-    std::vector<std::string> boxes;
+    // What the read reports, in order: the first in a box, the others in the log.
+    std::vector<std::string> messages;
     std::string treeAfter;
 };
 
@@ -134,9 +220,11 @@ TEST_F(TextTreeTest, ReadFailuresShowTheirMessagesAndKeepWhatWasRead) {
         SCOPED_TRACE(c.name);
         doc->resetToRoot();
         hp.boxes.clear();
+        clearLog();
         put("bad.tre", c.content);
         EXPECT_FALSE(readTextTree(*doc, path("bad.tre")));
-        EXPECT_EQ(readerBoxes(), c.boxes);
+        EXPECT_EQ(readerBoxes(), std::vector<std::string>{c.messages.front()});
+        EXPECT_EQ(logTexts(), std::vector<std::string>(c.messages.begin() + 1, c.messages.end()));
         EXPECT_EQ(dump(), c.treeAfter);
         expectRecordsForAllNodes();
     }
@@ -164,10 +252,7 @@ TEST_F(TextTreeTest, FirstMessageOfAStoppedReadSaysHowFarItGot) {
         hp.boxes.clear();
         put("bad.tre", c.content);
         EXPECT_FALSE(readTextTree(*doc, path("bad.tre")));
-        const auto b = boxes();
-        ASSERT_GE(b.size(), 2u);
-        EXPECT_EQ(b[0], "Errore.TreeReadNodes: Type mismatch\r\n\r\n" + c.note);
-        for (size_t i = 1; i < b.size(); ++i) EXPECT_EQ(b[i].find("\r\n"), std::string::npos) << b[i];
+        EXPECT_EQ(boxes(), std::vector<std::string>{"Errore.TreeReadNodes: Type mismatch\r\n\r\n" + c.note});
     }
 }
 
@@ -205,7 +290,8 @@ TEST_F(TextTreeTest, FullCountStopsTheReadWithoutHalfAddedNodes) {
     doc->setNodeCount(32767);
     put("t.tre", crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|0|A|Close|"}));
     EXPECT_FALSE(readTextTree(*doc, path("t.tre")));
-    EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"Errore.TreeAddNodes: Overflow", "Errore.TreeRead.errRead:Overflow"}));
+    EXPECT_EQ(readerBoxes(), std::vector<std::string>{"Errore.TreeAddNodes: Overflow"});
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"Errore.TreeRead.errRead:Overflow"});
     EXPECT_EQ(dump(), "");
     EXPECT_EQ(doc->nodeData.count(), 1u);
     EXPECT_EQ(doc->nodeCount(), 32767);
@@ -221,8 +307,9 @@ std::string chain(int depth, bool complete) {
 }
 
 // Reading and writing are iterative: a deep chain neither overflows a small stack when it
-// is complete, nor when it ends before its last announced child, which reports at most
-// kMaxEnclosingReports enclosing levels.
+// is complete, nor when it ends before its last announced child. That failure shows one
+// box; the at most kMaxEnclosingReports enclosing levels after it go to the log, of which
+// the first LogSummary::kFirstFew are written and the rest counted.
 TEST_F(TextTreeTest, DeepChainsReadAndWriteOnASmallStack) {
     constexpr int kDepth = 20000;
     put("deep.tre", chain(kDepth, true));
@@ -239,12 +326,12 @@ TEST_F(TextTreeTest, DeepChainsReadAndWriteOnASmallStack) {
     onSmallStack([&] { ok = readTextTree(*doc, path("cut.tre")); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(doc->nodeCount(), kDepth);
-    const auto b = readerBoxes();
-    ASSERT_EQ(b.size(), static_cast<size_t>(kMaxEnclosingReports) + 2);
-    EXPECT_EQ(b.front(), "Errore.TreeReadNodes: Input past end of file");
-    EXPECT_EQ(b[1], "Errore.TreeAddClass: Input past end of file");
-    EXPECT_EQ(b[b.size() - 2], "Errore.TreeAddClass: Input past end of file");
-    EXPECT_EQ(b.back(), "Errore.TreeRead.errRead:Input past end of file");
+    EXPECT_EQ(readerBoxes(), std::vector<std::string>{"Errore.TreeReadNodes: Input past end of file"});
+    std::vector<std::string> logged(LogSummary::kFirstFew, "Errore.TreeAddClass: Input past end of file");
+    logged.push_back("Errore.TreeRead.errRead:Input past end of file");
+    logged.push_back("readTextTree: " + std::to_string(kMaxEnclosingReports - LogSummary::kFirstFew) +
+                     " more \"Errore.TreeAddClass:\" left out of the log");
+    EXPECT_EQ(logTexts(), logged);
 }
 
 }  // namespace

@@ -89,27 +89,22 @@ std::vector<HostileCase> cases() {
 
         // ---- text tree reader ----
         {"tre_short", Reader::TextTree, "short.tre", nullptr,
-         {"Errore.TreeReadNodes: ", "Errore.TreeRead.errRead:"}, 2},
+         {"Errore.TreeReadNodes: "}, 2},
         {"tre_bad_number", Reader::TextTree, "bad_number.tre", nullptr,
-         {"Errore.TreeReadNodes: ", "Errore.TreeRead.errRead:"}, 0},
+         {"Errore.TreeReadNodes: "}, 0},
         {"tre_children_overflow", Reader::TextTree, "children_overflow.tre", nullptr,
-         {"Errore.TreeReadNodes: ", "Errore.TreeRead.errRead:"}, 0},
+         {"Errore.TreeReadNodes: "}, 0},
         {"tre_mixed_bytes", Reader::TextTree, "mixed_bytes.tre", nullptr, {}, 2, true},
         {"tre_empty", Reader::TextTree, "empty.tre", nullptr, {"Errore.TreeRead.errRead:"}, 0},
-        // A chain of 40,000 announced levels: the count stops it, the report chain is bounded.
+        // A chain of 40,000 announced levels: the count stops it with one box; the
+        // enclosing levels and the read's own message go to the log.
         {"tre_deep_chain", Reader::TextTree, nullptr,
          [] {
              std::string s = "VERSION 1.00\r\n0|1|0|Root|Root|\r\n";
              for (int i = 1; i <= 40000; ++i) s += std::to_string(i) + "|1|0|n|Close|\r\n";
              return s;
          },
-         [] {
-             std::vector<std::string> b{"Errore.TreeAddNodes: " + kOverflow};
-             b.insert(b.end(), kMaxEnclosingReports, "Errore.TreeAddClass: " + kOverflow);
-             b.push_back("Errore.TreeRead.errRead:" + kOverflow);
-             return b;
-         }(),
-         32767},
+         {"Errore.TreeAddNodes: " + kOverflow}, 32767},
 
         // ---- INI importer ----
         {"ini_nul_and_cp1252", Reader::Ini, "nul_and_cp1252.ini", nullptr, {}, -1, true},

@@ -34,6 +34,12 @@ namespace {
 enum class Command { Save, SaveAs, Options, TextTree };
 enum class Fault { FolderIsFile, ReadOnlyFolder, DiskFullMidway, SyncFails, FolderVanishes };
 
+// The notice before the Save dialog, which names the format the dialog proposes.
+bool isSaveNotice(const std::string& box) {
+    return box == "This option save the tree as XML file..." ||
+           box == "This option saves the tree as a text tree file (.tre)...";
+}
+
 const char* commandName(Command c) {
     switch (c) {
     case Command::Save: return "Save";
@@ -297,7 +303,7 @@ TEST_P(SaveFaults, MessageShownAndNothingLost) {
     // The notice and the question about what XML cannot keep (answered Save anyway) are
     // no failures.
     for (const auto& b : o.boxes)
-        if (b != "This option save the tree as XML file..." && b.rfind("An XML file cannot hold", 0) != 0)
+        if (!isSaveNotice(b) && b.rfind("An XML file cannot hold", 0) != 0)
             errors.push_back(b);
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(o.boxes);
     const std::string& msg = errors.front();
@@ -360,7 +366,7 @@ TEST_F(QuitFaults, FailedSaveFromThePromptKeepsTheTree) {
         SCOPED_TRACE(round == 0 ? "Quit" : "New");
         hp.boxes.clear();
         hp.answers.push_back(MsgResult::Yes);  // save the changes?
-        hp.answers.push_back(MsgResult::OK);   // "This option save the tree as XML file..."
+        hp.answers.push_back(MsgResult::OK);   // the notice before the Save dialog
         hp.answers.push_back(MsgResult::OK);   // Save anyway, without the tags
         hp.dialogAnswers.push_back(file);
         TextFileFaults::failAfterBytes(100);
@@ -432,7 +438,7 @@ TEST(RealFullDisk, SavesFailAndKeepTheOldFiles) {
 
         std::vector<std::string> errors;
         for (const auto& b : hp.boxTexts())
-            if (b != "This option save the tree as XML file...") errors.push_back(b);
+            if (!isSaveNotice(b)) errors.push_back(b);
         ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(hp.boxTexts());
         for (const auto& e : errors) EXPECT_NE(e.find("No space left on device"), std::string::npos) << e;
         EXPECT_EQ(readBytes(xml), oldXml);

@@ -45,7 +45,7 @@ fi
 # formats: one line per format, read from the one table; every MIME type of the
 # program's own is described in the shared MIME file with the format's extensions.
 expect 0 formats
-printf 'xml\t.xml\tread/write\tapplication/xml,text/xml\nnodexml\t-\twrite\t-\ntre\t.tre\tread/write\tapplication/x-frondel-tree\nini\t.ini\tread/write\t-\ndir\t-\tread\t-\nsep\t-\tread\t-\n' >"$WORK/want"
+printf 'xml\t.xml\tread/write\tapplication/x-frondel-xml\nnodexml\t-\twrite\t-\ntre\t.tre\tread/write\tapplication/x-frondel-tree\nini\t.ini\tread/write\t-\ndir\t-\tread\t-\nsep\t-\tread\t-\n' >"$WORK/want"
 cmp -s "$WORK/out" "$WORK/want" || fail "formats printed: $(cat "$WORK/out")"
 while IFS=$'\t' read -r name exts can types; do
   for t in ${types//,/ }; do
@@ -56,7 +56,7 @@ while IFS=$'\t' read -r name exts can types; do
     done
   done
 done <"$WORK/out"
-grep -q '^MimeType=application/xml;text/xml;application/x-frondel-tree;$' "$BUILD/bin/frondel.desktop" ||
+grep -q '^MimeType=application/x-frondel-xml;application/x-frondel-tree;$' "$BUILD/bin/frondel.desktop" ||
   fail "the desktop file does not list the formats' MIME types"
 
 # tree: one tab-separated line per node.
@@ -69,10 +69,27 @@ cmp -s "$WORK/out" "$WORK/want" || fail "tree sample.tre printed: $(cat -A "$WOR
 # and XML -> XML gives the file back.
 expect 0 convert "$FIX/sample.xml" "$WORK/a.xml"
 cmp -s "$WORK/a.xml" "$FIX/sample.xml" || fail "xml -> xml changed the file"
-expect 0 convert "$FIX/sample.tre" "$WORK/b.xml"
+# The text tree's tags and types do not fit in XML: said, and nothing written without --lossy.
+expect 1 convert "$FIX/sample.tre" "$WORK/b.xml"
+[ -e "$WORK/b.xml" ] && fail "a lossy convert wrote its target"
+grep -qx 'frondel-cli: An XML file cannot hold this tree exactly:' "$WORK/err" || fail "lossy convert: $(cat "$WORK/err")"
+grep -qx '  2 nodes have tags or types that XML cannot keep' "$WORK/err" || fail "lossy convert: $(cat "$WORK/err")"
+grep -q 'was not written (--lossy writes it anyway)$' "$WORK/err" || fail "lossy convert: $(cat "$WORK/err")"
+expect 0 convert "$FIX/sample.tre" "$WORK/b.xml" --lossy
 expect 0 convert "$WORK/b.xml" "$WORK/c.tre"
 expect 0 convert "$WORK/c.tre" "$WORK/d.xml"
 cmp -s "$WORK/b.xml" "$WORK/d.xml" || fail "tre -> xml -> tre -> xml changed the XML file"
+
+# A read that stops early: the boxes in one line each, with no line-end escapes and no
+# advice meant for the window, the tree read so far, and a failed run (--partial accepts it).
+printf 'VERSION 1.00\r\n0|2|0|My plan|Root|\r\n1|0|0|A|Leaf|\r\n' >"$WORK/short.tre"
+expect 1 tree "$WORK/short.tre"
+[ "$(head -n 1 "$WORK/out")" = $'0\tRoot\tRoot\t0\tMy plan\t' ] || fail "the root line did not name the root: $(cat -A "$WORK/out")"
+grep -q '^box: Errore.TreeReadNodes: .* Only part of ' "$WORK/err" || fail "partial tree: $(cat "$WORK/err")"
+grep -qF '\r\n' "$WORK/err" && fail "a box shows line ends as \\r\\n: $(cat "$WORK/err")"
+grep -q 'Saving over' "$WORK/err" && fail "the window's advice reached the tool: $(cat "$WORK/err")"
+tail -n 1 "$WORK/err" | grep -q '^frondel-cli: reading .* reported a failure' || fail "partial tree: $(tail -n 1 "$WORK/err")"
+expect 0 tree "$WORK/short.tre" --partial
 
 # print: the bold root between **.
 expect 0 print "$FIX/sample.tre"
@@ -103,7 +120,8 @@ expect 1 form "$WORK/missing.frm"
 # Exit statuses and the usage text.
 expect 1 tree "$WORK/missing.xml"
 expect 2 tree
-grep -q 'Usage: frondel-cli' "$WORK/err" || fail "usage error without usage text"
+[ "$(wc -l <"$WORK/err")" = 1 ] || fail "a usage error printed more than one line: $(cat "$WORK/err")"
+grep -q '(try frondel-cli --help)$' "$WORK/err" || fail "a usage error does not point to --help: $(cat "$WORK/err")"
 expect 2 nosuchcommand
 expect 0 --help
 grep -q 'convert IN OUT' "$WORK/out" || fail "--help does not list convert"

@@ -52,7 +52,7 @@ expand_all
 sleep 3
 alive "Expand all"
 
-xsession_keys "$W" ctrl+f
+xsession_keys "$W" ctrl+shift+f
 S="$(xsession_wait_window '^Search' 20)" || fail "the search dialog did not open"
 xsession_type "$S" "n$DEPTH"
 sleep 0.5
@@ -78,7 +78,7 @@ sleep 2
 alive "Collapse all"
 
 # From the collapsed tree, the search opens the whole chain down to the renamed node.
-xsession_keys "$W" ctrl+f
+xsession_keys "$W" ctrl+shift+f
 S="$(xsession_wait_window '^Search' 20)" || fail "the search dialog did not open again"
 xsession_keys "$S" ctrl+a
 xsession_type "$S" "renamed"

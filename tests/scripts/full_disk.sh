@@ -3,7 +3,8 @@
 # a settings file on it, fills it up to the last 8 KiB and runs the RealFullDisk test of
 # test_robust against it: every save runs out of space in the middle of writing and must
 # fail with "No space left on device", leaving the old files byte for byte and no
-# temporary file behind.
+# temporary file behind. Then the FullDiskHistory test keeps its version history on that
+# full disk while it saves a document elsewhere: the save must happen all the same.
 # Arguments: the build folder and the source folder. Skips (exit 0, with a message) only
 # when mounting is not permitted here.
 set -uo pipefail
@@ -52,5 +53,13 @@ if [ "$status" != 0 ] || ! grep -q '\[  PASSED  \] 1 test' "$WORK/out"; then
   echo "full_disk: FAIL" >&2
   exit 1
 fi
-echo "full_disk: ok (saves on a full tmpfs failed cleanly, old files kept)"
+# The version history on the full disk: the document elsewhere is saved all the same.
+FRONDEL_FULL_DISK_DIR="$DISK" "$TEST" --gtest_filter='FullDiskHistory.*' >"$WORK/out" 2>&1
+status=$?
+if [ "$status" != 0 ] || ! grep -q '\[  PASSED  \] 1 test' "$WORK/out"; then
+  cat "$WORK/out" >&2
+  echo "full_disk: FAIL (version history on a full disk)" >&2
+  exit 1
+fi
+echo "full_disk: ok (saves on a full tmpfs failed cleanly, old files kept; a full history stopped no save)"
 exit 0

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The editor as a person uses it: the real window on a private X display with a window
-# manager, driven by keyboard and mouse. Builds a tree with a tag, a type and an icon,
-# saves it as a text tree and as XML (the loss question for XML), reopens both; the
+# manager, driven by keyboard and mouse. Builds a tree with a tag, a type and an icon and
+# renames its root, saves it as a text tree and as XML (the loss question for XML: Enter
+# and Esc cancel, one key saves the text tree instead, another saves anyway), reopens
+# both; the
 # options dialog with a wrong entry, an apostrophe, Esc, Cancel and OK; right click,
 # double click, Shift+F10, the Menu key, a drag held at the bottom edge; a missing file
 # given at start-up. Arguments: the build folder and the source folder.
@@ -118,6 +120,12 @@ active_is '^Edit Node' "Enter on the child" && {
   keys Return
 }
 active_is '^FRONDEL \(' "second edit closed"
+click_row 1 0        # the root, renamed in place
+keys F2
+keys ctrl+a
+typed "Reading list"
+keys Return
+active_is '^FRONDEL \(' "root renamed"
 
 # ---------------------------------------------------------------- text tree and XML
 save_as "$PROG/tree"
@@ -125,6 +133,7 @@ active_is '^FRONDEL \(tree\.tre\)' "a text tree keeps everything: no question"
 if [ ! -f "$PROG/tree.tre" ]; then
   fail "no tree.tre was written"
 else
+  grep -q "^0|1|0|Reading list|Root|" "$PROG/tree.tre" || fail "the root lost its name: $(cat -A "$PROG/tree.tre")"
   grep -q "^1|1|1|books|.*\.ico|shelf 3" "$PROG/tree.tre" || fail "books lost a field: $(cat -A "$PROG/tree.tre")"
   grep -q "^2|0|0|Jane D'Angelo|Close|author" "$PROG/tree.tre" || fail "the child lost a field: $(cat -A "$PROG/tree.tre")"
 fi
@@ -132,12 +141,22 @@ fi
 save_as "$PROG/tree.xml"
 active_is '^Frondel$' "the XML loss question"
 shot xml-loss-question
-keys Escape          # Cancel: nothing written
-active_is '^FRONDEL \(' "after Cancel"
-[ -e "$PROG/tree.xml" ] && fail "Cancel on the loss question still wrote tree.xml"
+keys Return          # Enter is Cancel: nothing written
+active_is '^FRONDEL \(tree\.tre\)' "after Enter on the loss question"
+[ -e "$PROG/tree.xml" ] && fail "Enter on the loss question wrote tree.xml"
 save_as "$PROG/tree.xml"
-active_is '^Frondel$' "the XML loss question again" && keys Return   # Save anyway
-active_is '^FRONDEL \(' "after Save anyway"
+active_is '^Frondel$' "the XML loss question again" && keys Escape
+active_is '^FRONDEL \(tree\.tre\)' "after Esc on the loss question"
+[ -e "$PROG/tree.xml" ] && fail "Esc on the loss question wrote tree.xml"
+# "Save as .tre instead" (its access key t): the same name as a text tree.
+save_as "$PROG/copy.xml"
+active_is '^Frondel$' "the XML loss question for copy.xml" && keys t
+active_is '^FRONDEL \(copy\.tre\)' "after Save as .tre instead"
+[ -e "$PROG/copy.xml" ] && fail "Save as .tre instead wrote copy.xml"
+cmp -s "$PROG/tree.tre" "$PROG/copy.tre" || fail "Save as .tre instead wrote another tree: $(cat -A "$PROG/copy.tre" 2>&1)"
+save_as "$PROG/tree.xml"
+active_is '^Frondel$' "the XML loss question once more" && keys a   # Save anyway (its access key a)
+active_is '^FRONDEL \(tree\.xml\)' "after Save anyway"
 [ -f "$PROG/tree.xml" ] || fail "Save anyway wrote no tree.xml"
 
 open_file "$PROG/tree.tre"
@@ -240,7 +259,7 @@ keys Down Down Down Return   # Remove (below Undo and Add)
 save_as "$PROG/pointer"
 active_is '^FRONDEL \(pointer\.tre\)' "saved after Remove"
 [ "$(grep -c '^1|0|0|newNode' "$PROG/pointer.tre")" = 1 ] || fail "Remove in the pop-up did not take the node clicked: $(cat "$PROG/pointer.tre")"
-grep -q '^0|2|0|Root' "$PROG/pointer.tre" || fail "the root lost a child it should keep"
+grep -q '^0|2|0|Reading list|' "$PROG/pointer.tre" || fail "the root lost a child it should keep, or the name it took from tree.tre"
 
 click_row 1 1 2              # double click on books: its edit dialog
 active_is '^Edit Node' "double click on a node" && { shot double-click; keys Escape; }

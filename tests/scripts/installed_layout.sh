@@ -4,7 +4,9 @@
 # XDG folders: frondel-cli converts a file; the editor starts on the offscreen platform
 # and makes the user's FRONDEL.ini from the shipped default; an option changed in the
 # options dialog (real window, keyboard) lands in the user's file, not in share/.
-# Also validates the desktop file, the AppStream metainfo and the man pages.
+# Also validates the desktop file, the AppStream metainfo and the man pages (against the
+# programs' --help too), checks which files the MIME types claim, and runs lintian on the
+# package when it is installed.
 # Arguments: the build folder and the source folder.
 set -uo pipefail
 BUILD="$(cd "$1" && pwd)"
@@ -24,7 +26,7 @@ fail() {
 need() {
   command -v "$1" >/dev/null 2>&1 || { echo "installed_layout: FAIL: $1 is missing (scripts/deps.sh installs it)" >&2; exit 1; }
 }
-for tool in cmake cpack dpkg-deb desktop-file-validate appstreamcli man groff; do need "$tool"; done
+for tool in cmake cpack dpkg-deb desktop-file-validate appstreamcli man groff update-mime-database gio; do need "$tool"; done
 
 # ---- validators ----
 desktop-file-validate "$BUILD/bin/frondel.desktop" || fail "desktop-file-validate"
@@ -36,6 +38,25 @@ for page in "$SRC/data/frondel.1" "$SRC/data/frondel-cli.1"; do
   [ -z "$warnings" ] || fail "groff -ww $page: $warnings"
 done
 bash -n "$SRC/data/frondel-cli.bash" || fail "the bash completion does not parse"
+
+# The desktop entry claims the program's own types only, not every XML file (the list is
+# made from the table of file formats when the program is built).
+mimes="$(sed -n 's/^MimeType=//p' "$BUILD/bin/frondel.desktop")"
+[ "$mimes" = "application/x-frondel-xml;application/x-frondel-tree;" ] || fail "the desktop entry claims $mimes"
+
+# The man pages name the options --help names, and no others; frondel-cli's lists the
+# same exit statuses.
+options_of() { grep -o -- '--[a-z][a-z-]*' | sort -u; }
+for program in frondel frondel-cli; do
+  from_help="$("$BUILD/bin/$program" --help | options_of)"
+  from_page="$(sed 's/\\-/-/g' "$SRC/data/$program.1" | options_of)"
+  [ "$from_help" = "$from_page" ] ||
+    fail "$program.1 and --help name different options: $(diff <(echo "$from_help") <(echo "$from_page") | grep '^[<>]' | tr '\n' ' ')"
+done
+statuses_help="$("$BUILD/bin/frondel-cli" --help | sed -n '/^Exit status:/,/^  frondel-cli --help/p' | grep -o '^  [0-9] ' | tr -d ' ' | tr '\n' ' ')"
+statuses_page="$(sed -n '/^\.SH EXIT STATUS/,/^\.SH FILES/p' "$SRC/data/frondel-cli.1" | sed -n 's/^\.B \([0-9]\)$/\1/p' | tr '\n' ' ')"
+[ -n "$statuses_help" ] && [ "$statuses_help" = "$statuses_page" ] ||
+  fail "exit statuses of --help ($statuses_help) and frondel-cli.1 ($statuses_page) differ"
 
 # ---- install and package ----
 PREFIX="$WORK/prefix"
@@ -54,11 +75,19 @@ dpkg-deb -x "$DEB" "$WORK/root" || { fail "dpkg-deb -x"; exit 1; }
 for f in bin/frondel bin/frondel-cli libexec/frondel/frondel-cli-desktop share/frondel/FRONDEL.ini share/frondel/icons/misc/book.ico \
   share/applications/frondel.desktop share/mime/packages/frondel.xml share/metainfo/frondel.metainfo.xml \
   share/icons/hicolor/scalable/apps/frondel.svg share/icons/hicolor/48x48/apps/frondel.png \
-  share/icons/hicolor/128x128/apps/frondel.png share/man/man1/frondel.1 share/man/man1/frondel-cli.1 \
-  share/bash-completion/completions/frondel-cli; do
+  share/icons/hicolor/128x128/apps/frondel.png share/man/man1/frondel.1.gz share/man/man1/frondel-cli.1.gz \
+  share/bash-completion/completions/frondel-cli share/doc/frondel/copyright share/doc/frondel/changelog.gz; do
   [ -e "$PREFIX/$f" ] || fail "cmake --install left out $f"
   [ -e "$WORK/root/usr/$f" ] || fail "the package leaves out usr/$f"
 done
+for page in frondel.1 frondel-cli.1; do
+  gzip -dc "$WORK/root/usr/share/man/man1/$page.gz" | cmp -s - "$SRC/data/$page" || fail "the packaged $page.gz is not data/$page"
+done
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on error,warning "$DEB" >"$WORK/lintian.log" 2>&1 || fail "lintian: $(grep -v 'root privileges' "$WORK/lintian.log")"
+else
+  echo "installed_layout: lintian is missing (scripts/deps.sh installs it): the package was not linted" >&2
+fi
 [ -e "$PREFIX/bin/FRONDEL.ini" ] && fail "an installed program must not have FRONDEL.ini beside it"
 
 # ---- run the installed programs ----
@@ -78,13 +107,28 @@ check_installed() {
     fail "$name: frondel --version (it must not need a display)"
   "${env[@]}" "$editor" --help | grep -q '^Usage: frondel' || fail "$name: frondel --help"
 
-  "${env[@]}" "$cli" convert "$SRC/tests/fixtures/cli/sample.tre" "$user/sample.xml" 2>"$WORK/err" ||
+  "${env[@]}" "$cli" convert "$SRC/tests/fixtures/cli/sample.tre" "$user/sample.xml" --lossy 2>"$WORK/err" ||
     fail "$name: frondel-cli convert: $(cat "$WORK/err")"
   "${env[@]}" "$cli" tree "$user/sample.xml" | grep -q 'Apple' || fail "$name: the converted file lacks its nodes"
   # A PDF printout: frondel-cli hands it to frondel-cli-desktop in libexec/frondel.
   "${env[@]}" "$cli" print "$user/sample.xml" --pdf "$user/sample.pdf" 2>"$WORK/err" ||
     fail "$name: frondel-cli print --pdf: $(cat "$WORK/err")"
   [ "$(head -c 5 "$user/sample.pdf" 2>/dev/null)" = "%PDF-" ] || fail "$name: print --pdf wrote no PDF file"
+
+  # The installed MIME types: the editor's XML file by its content, other XML files stay
+  # application/xml, text trees by their name.
+  update-mime-database "$prefix/share/mime" >/dev/null 2>&1 || fail "$name: update-mime-database"
+  printf '<?xml version="1.0"?>\n<note><to>x</to></note>\n' >"$user/note.xml"
+  printf '<note><to>x</to></note>\n' >"$user/bare.xml"
+  cp "$SRC/tests/fixtures/cli/sample.tre" "$user/sample.tre"
+  local file want got
+  for file in sample.xml:application/x-frondel-xml note.xml:application/xml bare.xml:application/xml \
+    sample.tre:application/x-frondel-tree; do
+    want="${file#*:}"
+    got="$("${env[@]}" XDG_DATA_HOME="$prefix/share" gio info -a standard::content-type "$user/${file%%:*}" 2>/dev/null |
+      sed -n 's/^ *standard::content-type: //p')"
+    [ "$got" = "$want" ] || fail "$name: ${file%%:*} is $got, not $want"
+  done
 
   # First start of the editor: the user's settings are made from the shipped default.
   "${env[@]}" QT_QPA_PLATFORM=offscreen "$editor" >"$WORK/editor.log" 2>&1 &

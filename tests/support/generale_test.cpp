@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "support/errors.h"
@@ -272,6 +277,65 @@ TEST_F(LogTest, AFullLogIsSetAsideAndANewOneStarted) {
     writeLog(1, 0, "third");
     EXPECT_EQ(read("FRONDEL_03.log.1").substr(0, 24), "07/03/2024 09:05:03 000 ");
     EXPECT_EQ(read("FRONDEL_03.log"), "07/03/2024 09:05:03 000 " + str::fitWidth("third", 100) + "\r\n");
+}
+
+// Runs f in a child process that the system stops after a few seconds, so that a call
+// that blocks for good fails the test instead of hanging it. True when f came back.
+bool returnsInTime(const std::function<void()>& f) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(5);
+        f();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(LogTest, ALinkOrAPipeInPlaceOfTheLogIsSkippedWithoutWaiting) {
+    const std::string log = folder_ + "/FRONDEL_03.log";
+    const std::string victim = folder_ + "/victim.txt";
+    const struct {
+        const char* what;
+        std::function<void()> place;
+    } cases[] = {
+        {"a link to another file", [&] { fs::create_symlink(victim, log); }},
+        {"a link to nowhere", [&] { fs::create_symlink(folder_ + "/nowhere.txt", log); }},
+        {"a pipe nobody reads", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(victim, std::ios::binary | std::ios::trunc) << "the user's text";
+        c.place();
+        EXPECT_TRUE(returnsInTime([] {
+            testing::internal::CaptureStderr();
+            writeLog(1, 0, "entry");
+            // The entry went to standard error instead.
+            const bool toStderr = testing::internal::GetCapturedStderr().find("entry") != std::string::npos;
+            if (!toStderr) ::_exit(3);
+        }));
+        EXPECT_EQ(read("victim.txt"), "the user's text");
+        EXPECT_FALSE(fs::exists(folder_ + "/nowhere.txt"));
+        fs::remove(log);
+    }
+    // A pipe with a reader is no log either: nothing reaches the reader.
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    testing::internal::CaptureStderr();
+    writeLog(1, 0, "entry");
+    testing::internal::GetCapturedStderr();
+    char buf[16];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0);
+    ::close(reader);
+}
+
+TEST_F(LogTest, ANewLogIsReadableByTheUserAlone) {
+    writeLog(1, 0, "first");
+    struct stat st {};
+    ASSERT_EQ(::stat((folder_ + "/FRONDEL_03.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(LogTest, RepeatedMessagesAreSummarisedAfterTheFirstFew) {
