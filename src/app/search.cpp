@@ -156,6 +156,7 @@ void TreeSearcher::endInsert(TreeNode*) { changed(); }
 void TreeSearcher::beginRemove(TreeNode*) { changed(); }
 void TreeSearcher::endRemove(TreeNode*, int32_t) { changed(); }
 void TreeSearcher::endMove(TreeNode*) { changed(); }
+void TreeSearcher::endReorder(TreeNode*) { changed(); }
 void TreeSearcher::beginReset() { changed(); }
 void TreeSearcher::endReset() { changed(); }
 void TreeSearcher::beginBatch() { changed(); }

@@ -89,6 +89,7 @@ public:
     void beginRemove(TreeNode* node) override;
     void endRemove(TreeNode* parent, int32_t row) override;
     void endMove(TreeNode* node) override;
+    void endReorder(TreeNode* parent) override;
     void beginReset() override;
     void endReset() override;
     void beginBatch() override;

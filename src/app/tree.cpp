@@ -109,15 +109,9 @@ void scale(Control& c, float rw, float rh) {
 template <class F>
 void forEachBranchBelow(TreeNode* n, F&& f) {
     if (!n) return;
-    std::vector<TreeNode*> stack(n->children().rbegin(), n->children().rend());
-    while (!stack.empty()) {
-        TreeNode* p = stack.back();
-        stack.pop_back();
-        if (p->childCount() == 0) continue;
-        f(p);
-        const auto& ch = p->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
-    }
+    const Preorder walk = preorder(n);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it)
+        if ((*it)->childCount() > 0) f(*it);
 }
 
 }  // namespace
@@ -1286,17 +1280,8 @@ void Tree::SetLeafIconNode(TreeNode* n) {
         return;
     }
     doc.beginBatch();
-    std::vector<TreeNode*> stack{n};
-    while (!stack.empty()) {
-        TreeNode* p = stack.back();
-        stack.pop_back();
-        for (TreeNode* c : p->children()) {
-            if (c->childCount() > 0)
-                stack.push_back(c);
-            else
-                c->setImage("Leaf");
-        }
-    }
+    for (TreeNode* c : preorder(n))
+        if (c->childCount() == 0) c->setImage("Leaf");
     doc.endBatch();
 }
 

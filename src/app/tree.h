@@ -260,6 +260,9 @@ public:
     MenuItem* mnuPrintPreview = nullptr;
     // Enables each of those Edit items only where it can act on the selected node.
     void enableRearrangeMenu();
+    // Whether the clipboard holds something Paste can add (a text tree form, or text that
+    // is not only blanks); the clipboard is read again only once it has changed.
+    bool clipboardOffersNodes();
     void mnuMoveUp_Click();
     void mnuMoveDown_Click();
     void mnuIndent_Click();
@@ -355,6 +358,9 @@ private:
     // commands and their shortcuts never act on a node the user cannot see.
     void keepSelectionVisible();
     bool inCollapseWalk_ = false;
+    // What the clipboard offered when it was last read, and its generation then.
+    uint64_t clipboardSeen_ = 0;
+    bool clipboardPasteable_ = false;
 
     // Puts path first in the recent list; a list that cannot be saved is reported once.
     void rememberRecent(const std::string& path);

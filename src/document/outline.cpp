@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "document/document.h"
+#include "document/treeline.h"
 #include "support/errors.h"
 
 namespace frondel {
@@ -49,31 +50,6 @@ Int numberField(std::string_view field, const char* name) {
     const auto [ptr, ec] = std::from_chars(first, last, v);
     if (field.empty() || ec != std::errc() || ptr != last) badForm(std::string(name) + " is not a number");
     return v;
-}
-
-// The fields of a node line: the five texts between the first five "|" and the tag, all
-// that follows the fifth.
-struct Fields {
-    std::string_view f[5];
-    std::string_view tag;
-    int count = 0;  // how many "|" were found, up to 5
-};
-
-Fields splitLine(std::string_view line) {
-    Fields r;
-    size_t start = 0;
-    for (int i = 0; i < 5; ++i) {
-        const size_t bar = line.find('|', start);
-        if (bar == std::string_view::npos) {
-            r.f[i] = line.substr(start);
-            return r;
-        }
-        r.f[i] = line.substr(start, bar - start);
-        start = bar + 1;
-        ++r.count;
-    }
-    r.tag = line.substr(start);
-    return r;
 }
 
 // Whether another node still fits in an outline that has `have`; past the limit the
@@ -142,9 +118,9 @@ Outline parseTextTreeForm(std::string_view text) {
     LineCursor lines(text);
     if (lines.atEnd() || !lines.next().starts_with("VERSION ")) badForm("the version line is missing");
     if (lines.atEnd()) badForm("the root line is missing");
-    const Fields rootLine = splitLine(lines.next());
-    if (rootLine.count < 2) badForm("the root line is incomplete");
-    const auto tops = numberField<int32_t>(rootLine.f[1], "the number of top nodes");
+    const TreeLine rootLine = splitTreeLine(lines.next());
+    if (rootLine.bars < 2) badForm("the root line is incomplete");
+    const auto tops = numberField<int32_t>(rootLine.field[1], "the number of top nodes");
     if (tops < 0) badForm("the number of top nodes is negative");
 
     Outline out;
@@ -162,11 +138,11 @@ Outline parseTextTreeForm(std::string_view text) {
             if (lines.atEnd()) badForm("it ends before the last node");
             line = lines.next();
         } while (line.empty() || line[0] == '#');
-        const Fields f = splitLine(line);
-        if (f.count < 5) badForm("a node line has fewer than six fields");
-        const auto children = numberField<int32_t>(f.f[1], "a number of children");
+        const TreeLine f = splitTreeLine(line);
+        if (f.bars < 5) badForm("a node line has fewer than six fields");
+        const auto children = numberField<int32_t>(f.field[1], "a number of children");
         if (children < 0) badForm("a number of children is negative");
-        const auto type = numberField<int16_t>(f.f[2], "a node type");
+        const auto type = numberField<int16_t>(f.field[2], "a node type");
         const auto depth = static_cast<int32_t>(remaining.size()) - 1;
         remaining.push_back(children);
         if (!roomFor(out.size())) {
@@ -175,8 +151,8 @@ Outline parseTextTreeForm(std::string_view text) {
         }
         OutlineNode n;
         n.depth = depth;
-        n.text = std::string(f.f[3]);
-        n.image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
+        n.text = std::string(f.field[3]);
+        n.image = (f.field[4].empty() || f.field[4] == "_") ? std::string("Close") : std::string(f.field[4]);
         n.tag = std::string(f.tag);
         n.type = type;
         out.push_back(std::move(n));

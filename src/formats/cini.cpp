@@ -17,17 +17,6 @@
 
 namespace frondel {
 
-namespace {
-
-// Children of n pushed in reverse, so that they come off the stack in tree order.
-template <class Stack, class Level>
-void pushChildren(Stack& stack, const TreeNode* n, Level level) {
-    const auto& ch = n->children();
-    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, level);
-}
-
-}  // namespace
-
 cIni::cIni(TreeDocument& doc, Printer* printer) : doc_(doc), printer_(printer) {}
 
 Printer& cIni::printer() const { return printer_ ? *printer_ : platform().printer(); }
@@ -94,14 +83,10 @@ bool cIni::Save(const TreeNode* root, const std::string& filename) {
 void cIni::SaveNode(const TreeNode* n, int16_t level, TextWriter& out) {
     try {
         if (!n) throw AppError(err::ObjectNotSet);
-        std::vector<std::pair<const TreeNode*, int32_t>> stack;
-        pushChildren(stack, n, static_cast<int32_t>(level));
-        while (!stack.empty()) {
-            const auto [p, lv] = stack.back();
-            stack.pop_back();
-            out.writeLine(std::string(p->text()) + "=" + std::string(p->tag()));
-            if (p->childCount() > 0) pushChildren(stack, p, lv + 1);
-        }
+        (void)level;
+        const Preorder walk = preorder(n);
+        for (auto it = ++walk.begin(); it != walk.end(); ++it)
+            out.writeLine(std::string((*it)->text()) + "=" + std::string((*it)->tag()));
     } catch (...) {
         // A failed write spends the writer: nothing more can be written, so the failure is
         // shown once here and the caller's next write or commit fails in turn.
@@ -116,11 +101,10 @@ bool cIni::printIni(const TreeNode* root) {
 void cIni::PrintIniNode(const TreeNode* n, int16_t level) {
     if (!n) throw AppError(err::ObjectNotSet);
     Printer& p = printer();
-    std::vector<std::pair<const TreeNode*, int16_t>> stack;
-    pushChildren(stack, n, level);
-    while (!stack.empty()) {
-        const auto [node, lv] = stack.back();
-        stack.pop_back();
+    const Preorder walk = preorder(n);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* node = *it;
+        const int16_t lv = add16(level, it.depth() - 1);
         const int16_t blocks = add16(lv, 1);
         const std::string indent(blocks > 0 ? static_cast<size_t>(blocks) * 2 : 0, ' ');
         // The indent is always in the regular font; only a section header is bold.
@@ -132,7 +116,6 @@ void cIni::PrintIniNode(const TreeNode* n, int16_t level) {
         } else {
             p.print(std::string(node->text()) + "=" + std::string(node->tag()), true);
         }
-        if (node->childCount() > 0) pushChildren(stack, node, add16(lv, 1));
     }
 }
 

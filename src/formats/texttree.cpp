@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/treeline.h"
 #include "support/dirlist.h"
 #include "support/errors.h"
 #include "support/generale.h"
@@ -75,32 +76,6 @@ std::string nodeLine(int64_t depth, int64_t children, int64_t type, std::string_
     return line;
 }
 
-// The fields of one node line. The first five are the texts between the first five "|";
-// the tag is everything after the fifth. A missing field is "". Fields are taken by
-// position, so an empty field (a node without a name) does not shift the ones after it.
-struct NodeFields {
-    std::string_view f[5];
-    std::string_view tag;
-};
-
-NodeFields splitNodeLine(std::string_view line) {
-    NodeFields r;
-    size_t start = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (start > line.size()) break;
-        const size_t bar = line.find('|', start);
-        if (bar == std::string_view::npos) {
-            r.f[i] = line.substr(start);
-            start = line.size() + 1;
-            break;
-        }
-        r.f[i] = line.substr(start, bar - start);
-        start = bar + 1;
-    }
-    if (start <= line.size()) r.tag = line.substr(start);
-    return r;
-}
-
 struct ReadNode {
     TreeNode* node;
     int16_t children;
@@ -117,13 +92,13 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadRe
         do {
             line = in.readLine();
         } while (line.empty() || line[0] == '#');
-        const NodeFields f = splitNodeLine(line);
+        const TreeLine f = splitTreeLine(line);
         const LocaleSeparators sep = platform().separators();
-        level = str::clngText(f.f[0], sep);
-        children = str::cintText(f.f[1], sep);
-        type = str::cintText(f.f[2], sep);
-        text = str::trim(f.f[3]);
-        image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
+        level = str::clngText(f.field[0], sep);
+        children = str::cintText(f.field[1], sep);
+        type = str::cintText(f.field[2], sep);
+        text = str::trim(f.field[3]);
+        image = (f.field[4].empty() || f.field[4] == "_") ? std::string("Close") : std::string(f.field[4]);
         tag = std::string(f.tag);
     } catch (...) {
         reportCurrent(kErrReadNodes, doc, &report);
@@ -236,12 +211,12 @@ namespace {
 // node's, an image "" or "_" meaning the new tree's "Root", the tag everything after the
 // fifth "|", and the type. A field the line does not have keeps the root's value.
 void takeRootLine(TreeDocument& doc, TreeNode& root, std::string_view line) {
-    const NodeFields f = splitNodeLine(line);
-    const auto bars = std::count(line.begin(), line.end(), '|');
-    if (bars >= 2 && !str::trim(f.f[2]).empty())
-        root.setType(str::cintText(f.f[2], platform().separators()));
-    if (bars >= 3) root.setText(str::trim(f.f[3]));
-    if (bars >= 4) root.setImage(f.f[4].empty() || f.f[4] == "_" ? std::string("Root") : std::string(f.f[4]));
+    const TreeLine f = splitTreeLine(line);
+    const int bars = f.bars;
+    if (bars >= 2 && !str::trim(f.field[2]).empty())
+        root.setType(str::cintText(f.field[2], platform().separators()));
+    if (bars >= 3) root.setText(str::trim(f.field[3]));
+    if (bars >= 4) root.setImage(f.field[4].empty() || f.field[4] == "_" ? std::string("Root") : std::string(f.field[4]));
     if (bars >= 5) root.setTag(std::string(f.tag));
 }
 
@@ -271,7 +246,7 @@ bool readFile(TreeDocument& doc, const std::string& path, bool takeRoot, Message
         TreeDocument::Batch batch(doc);
         in->readLine();  // the version line: its content is not used
         const std::string rootLine = in->readLine();
-        const int16_t topLevel = str::cintText(splitNodeLine(rootLine).f[1], platform().separators());
+        const int16_t topLevel = str::cintText(splitTreeLine(rootLine).field[1], platform().separators());
         TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
         if (takeRoot) takeRootLine(doc, *root, rootLine);

@@ -102,8 +102,6 @@ private:
     // The pop-up menu asked for by the keyboard, opened at the selected node.
     void menuFromKeyboard();
 
-    TreeView* coreOrNull() const { return attached_ ? &core_ : nullptr; }
-
     TreeView& core_;
     TreeItemModel* model_;  // owned (QObject child)
     bool attached_ = true;

@@ -176,6 +176,10 @@ public:
     virtual void setClipboard(const ClipboardData& data) { (void)data; }
     // What the system clipboard holds now (both forms "" when nothing usable).
     virtual ClipboardData clipboard() { return {}; }
+    // A number that changes whenever the system clipboard's content changes, so that what
+    // was read from it can be kept until then; 0 when the platform cannot tell (the
+    // clipboard must then be read each time).
+    virtual uint64_t clipboardGeneration() { return 0; }
     // Shows what produce prints, page by page, in a preview from which the user may
     // print; produce runs a whole print job on the printer it is given, as often as the
     // preview needs the pages. Returns when the preview is closed.

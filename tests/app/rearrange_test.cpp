@@ -259,6 +259,43 @@ TEST_F(RearrangeTest, PasteIsOfferedOnlyWithSomethingOnTheClipboard) {
     EXPECT_TRUE(tree->mnuPaste->enabled());
 }
 
+// A platform that tells when its clipboard changed, and counts how often it is read.
+struct CountingClipboard : HeadlessPlatform {
+    uint64_t generation = 1;
+    int reads = 0;
+    uint64_t clipboardGeneration() override { return generation; }
+    ClipboardData clipboard() override {
+        ++reads;
+        return HeadlessPlatform::clipboard();
+    }
+};
+
+// Moving a node up or down runs the Edit menu's rule each time: Paste is enabled from
+// what the clipboard held when it last changed, not by reading it again on every key.
+TEST_F(RearrangeTest, PasteFollowsTheClipboardWithoutReadingItOnEveryMove) {
+    CountingClipboard cp;
+    cp.setProgramFolder(folder.string());
+    cp.onUnexpectedBox = hp.onUnexpectedBox;
+    setPlatform(&cp);
+    auto n = build("A B C");
+    cp.clipboardData = {"", "x"};
+    select(n["B"]);
+    for (int i = 0; i < 10; ++i) {
+        tree->mnuMoveUp_Click();
+        tree->mnuMoveDown_Click();
+        tree->enableEditMenu();
+    }
+    EXPECT_TRUE(tree->mnuPaste->enabled());
+    EXPECT_EQ(cp.reads, 1);
+    // The clipboard changes: the next rule reads it once.
+    cp.clipboardData = {"", " "};
+    ++cp.generation;
+    tree->enableEditMenu();
+    EXPECT_FALSE(tree->mnuPaste->enabled());
+    EXPECT_EQ(cp.reads, 2);
+    setPlatform(&hp);
+}
+
 TEST_F(RearrangeTest, APastePastTheNodeLimitIsRefusedWholeAndSaysWhy) {
     auto n = build("B");
     TreeNode* filler = add(root(), "filler");

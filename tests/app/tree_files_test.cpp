@@ -2,6 +2,8 @@
 // answer, failed saves and loads, and the caption.
 #include "app_fixture.h"
 
+#include <fstream>
+
 namespace frondel::testing {
 namespace {
 
@@ -211,6 +213,45 @@ INSTANTIATE_TEST_SUITE_P(EveryAnswer, PromptTest, ::testing::ValuesIn(promptCase
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;
                          });
+
+// An Open tells the views once: one reset for the new tree and the read together, no
+// node one by one, and one new caption.
+TEST_F(FilesTest, AnOpenIsOneResetAndOneCaption) {
+    Tree& t = open();
+    {
+        std::ofstream f(path("two.tre"), std::ios::binary);
+        f << "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|0|0|a|Close|\r\n1|0|0|b|Close|\r\n";
+    }
+    struct Views : TreeObserver {
+        int depth = 0, resets = 0, inserts = 0;
+        void beginBatch() override {
+            if (depth++ == 0) ++resets;
+        }
+        void endBatch() override { --depth; }
+        void beginReset() override {
+            if (depth == 0) ++resets;
+        }
+        void endInsert(TreeNode*) override {
+            if (depth == 0) ++inserts;
+        }
+    } views;
+    struct Captions : FormObserver {
+        int changes = 0;
+        void formChanged(Form&, FormProp what) override {
+            if (what == FormProp::Caption) ++changes;
+        }
+    } captions;
+    t.TreeView1.addObserver(&views);
+    t.addObserver(&captions);
+    ASSERT_TRUE(t.openAtStart(path("two.tre")));
+    t.removeObserver(&captions);
+    t.TreeView1.removeObserver(&views);
+    EXPECT_EQ(root()->childCount(), 2);
+    EXPECT_EQ(views.resets, 1);
+    EXPECT_EQ(views.inserts, 0);
+    EXPECT_EQ(captions.changes, 1);
+    EXPECT_EQ(t.caption(), "FRONDEL (two.tre)");
+}
 
 TEST_F(FilesTest, UnchangedTreeIsDiscardedWithoutAsking) {
     open();
