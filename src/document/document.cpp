@@ -181,18 +181,22 @@ size_t NodeDataCollection::count() const { return static_cast<size_t>(doc_.recor
 // ---------------------------------------------------------------- TreeDocument
 
 size_t TreeDocument::AnyCaseHash::operator()(std::string_view key) const noexcept {
-    // The folded bytes, eight at a time, into one number that the table's hash mixes.
-    uint64_t h = key.size();
-    uint64_t word = 0;
-    size_t i = 0;
-    forEachFoldedByte(key, [&](char c) {
-        word = (word << 8) | static_cast<unsigned char>(c);
-        if (++i % 8 == 0) {
-            h = absl::HashOf(h, word);
-            word = 0;
+    // Most keys have nothing to fold (generated keys are digits and "_"): their bytes are
+    // hashed as they are. Others are folded first, on the stack when they are short.
+    bool folds = false;
+    for (const char c : key)
+        if ((c >= 'A' && c <= 'Z') || c == '\xC3') {
+            folds = true;
+            break;
         }
-    });
-    return absl::HashOf(h, word);
+    if (!folds) return absl::HashOf(key);
+    char small[64];
+    if (key.size() <= sizeof small) {
+        size_t n = 0;
+        forEachFoldedByte(key, [&](char c) { small[n++] = c; });
+        return absl::HashOf(std::string_view(small, n));
+    }
+    return absl::HashOf(std::string_view(foldCase(key)));
 }
 
 TreeDocument::TreeDocument() = default;
@@ -203,15 +207,33 @@ TreeDocument::~TreeDocument() {
     dropAll();
 }
 
+void* TreeDocument::takeNodeMemory() {
+    static_assert(sizeof(TreeNode) >= sizeof(FreeNode) && alignof(TreeNode) >= alignof(FreeNode));
+    if (FreeNode* f = freeNodes_) {
+        freeNodes_ = f->next;
+        f->~FreeNode();
+        return f;
+    }
+    return arena_.allocate(sizeof(TreeNode), alignof(TreeNode));
+}
+
+void TreeDocument::giveNodeMemory(TreeNode* n) noexcept { freeNodes_ = new (static_cast<void*>(n)) FreeNode{freeNodes_}; }
+
 void TreeDocument::addObserver(DocumentObserver* o) { observers_.push_back(o); }
 
 void TreeDocument::removeObserver(DocumentObserver* o) { std::erase(observers_, o); }
 
 const std::string* TreeDocument::imageName(std::string_view image) {
     if (image.empty()) return &kNoImage;
+    // A reader gives the same few images again and again: the ones given last are
+    // compared first.
+    for (const std::string* recent : recentImages_)
+        if (recent && recent->size() == image.size() && *recent == image) return recent;
     auto it = images_.find(image);
     if (it == images_.end()) it = images_.emplace(image).first;
-    return &*it;
+    std::move_backward(recentImages_.begin(), recentImages_.end() - 1, recentImages_.end());
+    recentImages_.front() = &*it;
+    return recentImages_.front();
 }
 
 void TreeDocument::setTag(TreeNode* node, std::string_view tag) {
@@ -271,33 +293,45 @@ TreeNode* TreeDocument::insert(TreeNode* parent, int32_t row, const NewNode& spe
     NodeList& dest = parent ? parent->children_ : top_;
     if (row < -1 || row > static_cast<int32_t>(dest.size())) throw AppError(err::InvalidCall);
     const size_t at = row < 0 ? dest.size() : static_cast<size_t>(row);
-    if (TreeNode* same = findAnyCase(spec.key))
-        throw AppError(spec.type && same->hasRecord_ ? err::KeyInUse : err::KeyNotUnique);
-    if (spec.counted && nodeCount_ >= kMaxNodeCount) throw AppError(err::Overflow);
+    // The key is looked up once, and taken when free, after the node is made (below).
+    if (spec.counted && nodeCount_ >= kMaxNodeCount) {
+        // A key in use is told before the limit, as the key is checked first.
+        if (TreeNode* same = findAnyCase(spec.key))
+            throw AppError(spec.type && same->hasRecord_ ? err::KeyInUse : err::KeyNotUnique);
+        throw AppError(err::Overflow);
+    }
 
     // Everything that can fail comes before the node is in the tree: its making, the room
     // in the list, the key's entry and an observer that refuses the insert, which each
     // undo what came before.
     auto& items = dest.items_;
     if (items.size() == items.capacity()) items.reserve(std::max<size_t>(4, 2 * items.size()));
-    void* memory = memory_.allocate(sizeof(TreeNode), alignof(TreeNode));
+    void* memory = takeNodeMemory();
     TreeNode* n;
     try {
         n = new (memory) TreeNode(this, &memory_, spec.key, spec.text, imageName(spec.image));
-        if (!spec.tag.empty()) setTag(n, spec.tag);
     } catch (...) {
-        memory_.deallocate(memory, sizeof(TreeNode), alignof(TreeNode));
+        giveNodeMemory(static_cast<TreeNode*>(memory));
         throw;
     }
+    // Takes the node back: out of the index when it went in, then its memory.
+    bool indexed = false;
     const auto forget = [&] {
-        if (!spec.key.empty()) byKey_.erase(n);
+        if (indexed) byKey_.erase(n);
         std::pmr::polymorphic_allocator<> alloc(&memory_);
         if (n->tag_) alloc.delete_object(n->tag_);
         n->~TreeNode();
-        memory_.deallocate(n, sizeof(TreeNode), alignof(TreeNode));
+        giveNodeMemory(n);
     };
     try {
-        if (!spec.key.empty()) byKey_.insert(n);
+        if (!spec.tag.empty()) setTag(n, spec.tag);
+        if (!spec.key.empty()) {
+            const auto it = byKey_.lazy_emplace(spec.key, [&](const auto& make) {
+                make(n);
+                indexed = true;
+            });
+            if (!indexed) throw AppError(spec.type && (*it)->hasRecord_ ? err::KeyInUse : err::KeyNotUnique);
+        }
         if (batch_ == 0)
             for (auto* o : observers_) o->beginInsert(parent, static_cast<int32_t>(at));
     } catch (...) {
@@ -383,7 +417,7 @@ int64_t TreeDocument::destroySubtree(TreeNode* node) {
         if (t->hasRecord_) --records_;
         if (t->tag_) alloc.delete_object(t->tag_);
         t->~TreeNode();
-        memory_.deallocate(t, sizeof(TreeNode), alignof(TreeNode));
+        giveNodeMemory(t);
         ++n;
     }
     return n;
@@ -422,8 +456,11 @@ void TreeDocument::dropAll() {
     // gives it back at once.
     byKey_.clear();
     images_.clear();
+    recentImages_.fill(nullptr);
     std::destroy_at(&top_.items_);
     memory_.release();
+    arena_.release();
+    freeNodes_ = nullptr;
     std::construct_at(&top_.items_, &memory_);
     size_ = 0;
     records_ = 0;

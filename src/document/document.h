@@ -6,6 +6,7 @@
 // the search cursor). Every reader, paste, undo and import adds its nodes through insert.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory_resource>
@@ -301,15 +302,25 @@ private:
 
     std::vector<DocumentObserver*> observers_;
     History* history_ = nullptr;  // not owned: the history of this document, if any
-    // The memory of the nodes, their texts and child lists: a few large blocks, so that
-    // a tree of many nodes is made quickly and goes all at once.
-    std::pmr::unsynchronized_pool_resource memory_;
+    // The memory of the nodes, their texts and child lists, taken from a few large blocks
+    // (arena_), so that a tree of many nodes is made quickly and goes all at once. The
+    // nodes themselves come from the arena or from the list of nodes freed (freeNodes_);
+    // texts and child lists from the pool, which reuses what is given back.
+    void* takeNodeMemory();
+    void giveNodeMemory(TreeNode* n) noexcept;
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unsynchronized_pool_resource memory_{&arena_};
+    struct FreeNode {
+        FreeNode* next;
+    };
+    FreeNode* freeNodes_ = nullptr;
     NodeList top_{&memory_};  // owns every node through the top-level nodes
     // The nodes by key in any letter case (empty keys are not held); a node leaves it
     // before it is destroyed, and a node's key never changes.
     absl::flat_hash_set<TreeNode*, AnyCaseHash, AnyCaseEqual> byKey_;
     // The image names of the nodes, each held once.
     absl::node_hash_set<std::string, KeyHash, KeyEqual> images_;
+    std::array<const std::string*, 4> recentImages_{};  // the image names given last
     int64_t size_ = 0;
     int64_t records_ = 0;  // nodes that have a record
     int16_t nodeCount_ = 0;
