@@ -18,30 +18,15 @@
 #include "winsys/headless.h"
 #include "support/platform.h"
 
+#include "common/quiet.h"
+
 namespace frondel {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Quiet {
-    Quiet() {
-        dir = fs::temp_directory_path() / ("frondel-find-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        hp.setProgramFolder(dir.string());
-        hp.onUnexpectedBox = [this](const MessageBoxRequest& r) {
-            ++boxes;
-            return defaultAnswer(r.buttons);
-        };
-        setPlatform(&hp);
-    }
-    ~Quiet() {
-        setPlatform(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    HeadlessPlatform hp;
-    fs::path dir;
-    int boxes = 0;
+struct Quiet : QuietPlatform {
+    Quiet() : QuietPlatform("find") {}
 };
 
 constexpr int kNodes = 32000;

@@ -21,32 +21,18 @@
 #include "support/textfile.h"
 #include "support/versionstore.h"
 
+#include "common/quiet.h"
+
 namespace frondel {
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kNodes = 32000;
 
-struct Quiet {
-    Quiet() {
-        dir = fs::temp_directory_path() / ("frondel-history-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        hp.setProgramFolder(dir.string());
-        hp.onUnexpectedBox = [this](const MessageBoxRequest& r) {
-            ++boxes;
-            return defaultAnswer(r.buttons);
-        };
-        setPlatform(&hp);
-    }
-    ~Quiet() {
-        setReplaceObserver({});
-        setPlatform(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    HeadlessPlatform hp;
-    fs::path dir;
-    int boxes = 0;
+// The benchmark's platform; the versions' observer a run set is taken away with it.
+struct Quiet : QuietPlatform {
+    Quiet() : QuietPlatform("history") {}
+    ~Quiet() { setReplaceObserver({}); }
 };
 
 // A window holding ROOT with 32,000 nodes below it (eight children to a node), the shape

@@ -3,7 +3,7 @@ _frondel_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="tree convert print form options find replace history diff --help --version"
+    local commands="tree convert print form options find replace history diff formats --help --version"
     if [[ $cword -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         return
@@ -11,14 +11,14 @@ _frondel_cli() {
 
     case $prev in
         --as)
-            COMPREPLY=($(compgen -W "xml tre ini dir sep" -- "$cur"))
+            COMPREPLY=($(compgen -W "xml tre ini opml md json dir sep" -- "$cur"))
             return
             ;;
         --to)
             if [[ ${words[1]} == replace ]]; then
                 _filedir
             else
-                COMPREPLY=($(compgen -W "xml nodexml tre ini" -- "$cur"))
+                COMPREPLY=($(compgen -W "xml nodexml tre ini opml md json" -- "$cur"))
             fi
             return
             ;;
@@ -38,7 +38,7 @@ _frondel_cli() {
     local options
     case ${words[1]} in
         tree) options="--as --sep --pattern --partial" ;;
-        convert) options="--as --sep --pattern --to --partial --lossy" ;;
+        convert) options="--as --sep --pattern --to --headings --partial --lossy" ;;
         print) options="--as --sep --pattern --ini --pdf --partial" ;;
         form) options="--save --xml --show --partial" ;;
         options) options="--show" ;;

@@ -6,7 +6,7 @@ FRONDEL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils xclip
-  libpugixml-dev libabsl-dev libre2-dev pkg-config zlib1g-dev libsqlite3-dev libssl-dev
+  libpugixml-dev libmd4c-dev nlohmann-json3-dev libabsl-dev libre2-dev pkg-config zlib1g-dev libsqlite3-dev libssl-dev
   poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
   fonts-dejavu-core
   clang libclang-rt-14-dev

@@ -169,18 +169,11 @@ __attribute__((noinline)) void growMainStack() {
         limit.rlim_cur = kMainStackBytes;
         if (setrlimit(RLIMIT_STACK, &limit) != 0) return;
     }
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
-    void* low = nullptr;
-    size_t size = 0;
-    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
-    pthread_attr_destroy(&attr);
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    const auto bottom = reinterpret_cast<std::uintptr_t>(low);
+    const size_t room = frondel::stackBelow(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // A few pages above the limit are left as they are.
     constexpr size_t kKeep = size_t{64} << 10;
-    if (!known || here <= bottom + kKeep || here - bottom > size) return;
-    const size_t bytes = here - bottom - kKeep;
+    if (room <= kKeep) return;
+    const size_t bytes = room - kKeep;
     auto* stack = static_cast<volatile char*>(alloca(bytes));
     // From the top down, a page at a time, as the stack grows.
     const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -25,20 +27,21 @@
 #include "formats/cini.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
+#include "formats/fileformats.h"
 #include "formats/formatloss.h"
-#include "formats/registry.h"
+#include "formats/markdown.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
 #include "support/errors.h"
 #include "support/generale.h"
-#include "winsys/headless.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/version.h"
 #include "support/versionstore.h"
 #include "winsys/control.h"
 #include "winsys/form.h"
+#include "winsys/headless.h"
 #include "winsys/treeview.h"
 
 namespace frondel {
@@ -62,11 +65,13 @@ Commands:
       Reads PATH into a new tree and prints one line per node in tree order, the root
       first:  depth TAB key TAB image TAB type TAB text TAB tag
       (depth 0 for the root; type is the node record's type number).
-  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to xml|nodexml|tre|ini]
+  convert IN OUT [--as FMT] [--sep S] [--pattern P] [--to FMT] [--headings N]
           [--partial] [--lossy]
       Reads IN as tree does and writes the tree to OUT: xml (the editor's file form),
-      nodexml (numbered NODE elements), tre (text tree, version 1.00) or ini. The target
-      form comes from --to, else from the extension of OUT (.tre, .ini, else xml).
+      nodexml (numbered NODE elements), tre (text tree, version 1.00), ini, opml (OPML
+      2.0), md (Markdown: nested bullet lists; --headings N writes the first N levels,
+      at most 6, as headings) or json. The target form comes from --to, else from the
+      extension of OUT (.tre, .ini, .opml, .md or .markdown, .json, else xml).
       When the reader reports a failure (the tree may hold only part of IN), nothing is
       written; --partial writes the tree read so far. When OUT's form cannot hold the
       tree exactly, what would be lost is written to standard error, in the words of
@@ -93,10 +98,6 @@ Commands:
   options INI [--show]
       Loads the settings file INI and builds the options dialog from it, printing its
       controls as form does. --show opens the real dialog; OK writes the file.
-  formats
-      Prints one line per file format: its name (as --as and --to take it), TAB its
-      extensions (comma-separated, - for none), TAB read, write or read/write, TAB its
-      MIME types (comma-separated, - for none).
   find FILE PATTERN [--regex] [--case] [--words] [--in names|tags|both]
       Reads FILE as tree does and prints the path of every node below the root whose
       name (or tag, or either) holds PATTERN, in tree order: the names from the root
@@ -128,10 +129,18 @@ Commands:
       moved; a path is the node names from the root joined by "/". Exit status 0 when
       the trees are equal, 1 when they differ, 2 when one cannot be read.
 
-Input formats (--as FMT): xml, tre (text tree), ini, dir (a folder; files matching
---pattern P, default *), sep (a separated text file; fields separated by --sep S,
-default ;). Without --as: a folder is read as dir, otherwise the extension decides
-(.xml, .tre, .ini), and anything else is read as xml. A text tree's root line gives the
+  formats [--mime]
+      Lists the file formats, one line per format:  name TAB extensions TAB what is
+      done with it ("read write", "write"); a format without an extension is "-".
+      --mime lists the MIME types of the formats instead, one per line.
+
+Input formats (--as FMT): xml, tre (text tree), ini, opml, md (Markdown), json, dir (a
+folder; files matching --pattern P, default *), sep (a separated text file; fields
+separated by --sep S, default ;). Without --as: a folder is read as dir, otherwise the
+extension decides (.xml, .tre, .ini, .opml, .md or .markdown, .json), and anything else
+is read as xml. An OPML, Markdown or JSON file that cannot be read leaves nothing read;
+one that holds something a tree has no place for is read with a message naming it (a
+reported failure, as for the other readers). A text tree's root line gives the
 root its name, image, tag and type.
 
 In printed texts a backslash is written \\, a tab \t, CR \r, LF \n and any other
@@ -295,49 +304,73 @@ struct UsageError {
     std::string text;
 };
 
+// The input: a file format of the table (fileformats.h), a folder or a separated file.
+enum class InFormat { Auto, File, Dir, Sep };
 
 struct Options {
     std::vector<std::string> positional;
-    const FileFormat* as = nullptr;  // nullptr: by the extension rule
-    const FileFormat* to = nullptr;
+    InFormat as = InFormat::Auto;
+    const FileFormat* asFile = nullptr;  // with InFormat::File
+    const FileFormat* to = nullptr;      // nullptr: the extension decides
+    int32_t headings = 0;                // Markdown output: levels written as headings
     std::string sep = ";";
     std::string pattern = "*";
     bool ini = false;
     bool show = false;
     bool partial = false;
     bool lossy = false;
+    bool mime = false;  // formats --mime
     bool hasPdf = false;
     std::string pdf;
     std::string saveTo;  // form --save OUT
     std::string xmlTo;   // form --xml OUT
 };
 
-const FileFormat* parseAs(const std::string& v) {
-    const FileFormat* f = formatNamed(v);
-    if (!f || !f->read) throw UsageError{"unknown input format '" + v + "' (" + readableNames() + ")"};
-    return f;
+// The names of the formats that read (or write), as a usage error lists them: "xml, tre
+// or ini".
+std::string formatNames(bool reading, std::vector<std::string> more) {
+    std::vector<std::string> names;
+    for (const FileFormat& f : fileFormats())
+        if (reading ? f.open != nullptr : f.write != nullptr) names.emplace_back(f.name);
+    names.insert(names.end(), more.begin(), more.end());
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+void parseAs(const std::string& v, Options& o) {
+    if (v == "dir" || v == "sep") {
+        o.as = v == "dir" ? InFormat::Dir : InFormat::Sep;
+        return;
+    }
+    const FileFormat* f = findFormat(v);
+    if (!f || !f->open) throw UsageError{"unknown input format '" + v + "' (" + formatNames(true, {"dir", "sep"}) + ")"};
+    o.as = InFormat::File;
+    o.asFile = f;
 }
 
 const FileFormat* parseTo(const std::string& v) {
-    const FileFormat* f = formatNamed(v);
-    if (!f || !f->write) throw UsageError{"unknown output format '" + v + "' (" + writableNames() + ")"};
+    const FileFormat* f = findFormat(v);
+    if (!f || !f->write) throw UsageError{"unknown output format '" + v + "' (" + formatNames(false, {}) + ")"};
     return f;
 }
 
-// Parses the arguments after the command. allowed lists the options the command takes.
-Options parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
-                     size_t positionals) {
-    Options o;
-    auto takes = [&](const std::string& name) {
-        for (const auto& a : allowed)
-            if (a == name) return true;
-        return false;
-    };
+// What an option of a command is: not one it takes, a flag, or one that takes a value.
+enum class OptionKind { Unknown, Flag, Value };
+
+// Walks the arguments after the command: the positional ones come back in order, and each
+// option goes to take with its value ("" for a flag). A value is the next argument, or
+// what follows "=" in --name=value; a flag given a value, a missing value and an option
+// kindOf does not know are usage errors. "--" ends the options; "-" is positional.
+std::vector<std::string> walkArguments(const std::vector<std::string>& args,
+                                       const std::function<OptionKind(const std::string&)>& kindOf,
+                                       const std::function<void(const std::string&, const std::string&)>& take) {
+    std::vector<std::string> positional;
     bool onlyPositional = false;
     for (size_t i = 1; i < args.size(); ++i) {
         std::string a = args[i];
         if (onlyPositional || a.size() < 2 || a[0] != '-' || a == "-") {
-            o.positional.push_back(a);
+            positional.push_back(a);
             continue;
         }
         if (a == "--") {
@@ -351,23 +384,49 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
             a = a.substr(0, eq);
             inlineValue = true;
         }
-        if (!takes(a)) throw UsageError{"unknown option " + a + " for " + args[0]};
-        bool* flag = a == "--ini"       ? &o.ini
-                     : a == "--show"    ? &o.show
-                     : a == "--partial" ? &o.partial
-                     : a == "--lossy"   ? &o.lossy
-                                        : nullptr;
-        if (flag) {
+        switch (kindOf(a)) {
+        case OptionKind::Unknown:
+            throw UsageError{"unknown option " + a + " for " + args[0]};
+        case OptionKind::Flag:
             if (inlineValue) throw UsageError{a + " takes no value"};
+            break;
+        case OptionKind::Value:
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+                value = args[++i];
+            }
+            break;
+        }
+        take(a, value);
+    }
+    return positional;
+}
+
+// Parses the arguments after the command. allowed lists the options the command takes.
+Options parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
+                     size_t positionals) {
+    Options o;
+    auto flagOf = [&o](const std::string& a) -> bool* {
+        return a == "--ini"       ? &o.ini
+               : a == "--show"    ? &o.show
+               : a == "--partial" ? &o.partial
+               : a == "--lossy"   ? &o.lossy
+               : a == "--mime"    ? &o.mime
+                                  : nullptr;
+    };
+    auto kindOf = [&](const std::string& a) {
+        if (std::find(allowed.begin(), allowed.end(), a) == allowed.end()) return OptionKind::Unknown;
+        return flagOf(a) ? OptionKind::Flag : OptionKind::Value;
+    };
+    o.positional = walkArguments(args, kindOf, [&](const std::string& a, const std::string& value) {
+        if (bool* flag = flagOf(a)) {
             *flag = true;
-            continue;
-        }
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-            value = args[++i];
-        }
-        if (a == "--as") {
-            o.as = parseAs(value);
+        } else if (a == "--as") {
+            parseAs(value, o);
+        } else if (a == "--headings") {
+            if (value.size() != 1 || value[0] < '0' || value[0] - '0' > kMaxMarkdownHeadings)
+                throw UsageError{"--headings takes a number of levels from 0 to 6"};
+            o.headings = value[0] - '0';
         } else if (a == "--to") {
             o.to = parseTo(value);
         } else if (a == "--sep") {
@@ -383,7 +442,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
             if (value.empty()) throw UsageError{a + " needs a file name"};
             (a == "--save" ? o.saveTo : o.xmlTo) = value;
         }
-    }
+    });
     if (o.positional.size() != positionals) {
         throw UsageError{args[0] + " takes " + std::to_string(positionals) +
                          (positionals == 1 ? " path" : " paths") + ", " +
@@ -433,6 +492,31 @@ std::string nativeToStored(std::string path) {
     return path;
 }
 
+std::string lowerExtension(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string e = path.substr(dot);
+    for (char& c : e)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return e;
+}
+
+InFormat inputFormat(const Options& o, const std::string& path) {
+    if (o.as != InFormat::Auto) return o.as;
+    if (isDirectory(path)) return InFormat::Dir;
+    return InFormat::File;
+}
+
+// The file format read: the one --as names, else the one the extension chooses.
+const FileFormat& inputFileFormat(const Options& o, const std::string& path) {
+    return o.asFile ? *o.asFile : formatForPath(path);
+}
+
+const FileFormat& outputFormat(const Options& o, const std::string& path) {
+    return o.to ? *o.to : formatForPath(path);
+}
+
 // A failure that reached the command from code that does not report it itself.
 struct CliFailure {
     int status;
@@ -471,33 +555,45 @@ private:
     TreeDocument doc_;
 };
 
-// Shows a reader's or writer's messages as the editor does, one box each.
-void show(const std::vector<std::string>& messages) {
-    for (const std::string& m : messages) msgBox(m);
-}
+constexpr const char* kXmlFailed = "Errore.xmlsave: ";
 
-// Reads path into the session's new tree, as the Open command does after its file
-// dialog. Throws CliFailure when the input cannot be read at all; a reader's failure
-// that ends the read reaches the caller after its messages were shown.
+// Reads path into the session's new tree. Throws CliFailure when the input cannot be read
+// at all or a reader lets a failure reach its caller.
 void readInto(Session& s, const Options& o, const std::string& path) {
-    const FileFormat& f = o.as ? *o.as : formatToRead(path);
-    if (const std::string why = f.readsFolders ? folderProblem(path) : fileProblem(path); !why.empty()) {
+    const InFormat f = inputFormat(o, path);
+    if (const std::string why = f == InFormat::Dir ? folderProblem(path) : fileProblem(path); !why.empty()) {
         throw CliFailure{1, "cannot read " + path + ": " + why};
     }
     TreeDocument& doc = s.doc();
-    doc.currentFile = path;
-    ReadOptions options;
-    options.separator = o.sep;
-    options.pattern = o.pattern;
-    ReadResult read;
-    try {
-        f.read(doc, path, options, read);
-    } catch (...) {
-        show(read.messages);
-        throw;
+    const FileFormat& file = inputFileFormat(o, path);
+    if (f == InFormat::File && file.name != "xml") {
+        file.open(doc, path);
+        return;
     }
-    show(read.messages);
-    doc.markSaved();
+    switch (f) {
+    case InFormat::Auto:
+    case InFormat::File: {
+        // As the Open command does after its file dialog.
+        doc.currentFile = path;
+        doc.resetToRoot();
+        cXml x;
+        try {
+            x.ReadFile(path);
+            x.read(doc.root());
+            x.closefile();
+        } catch (...) {
+            msgBox(kXmlFailed + currentErrorDescription());
+        }
+        doc.markSaved();
+        return;
+    }
+    case InFormat::Dir:
+        cDir(doc).readDir(doc.root(), path, o.pattern, "0");
+        return;
+    case InFormat::Sep:
+        cHier(doc).InSeparatedFile(path, o.sep);
+        return;
+    }
 }
 
 void dumpTree(const TreeDocument& doc, std::ostream& out) {
@@ -525,48 +621,56 @@ int cmdTree(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 0;
 }
 
-// Writes the session's tree to path; false when the file was not written.
-bool writeTree(Session& s, const FileFormat& f, const std::string& path) {
-    std::vector<std::string> messages;
-    const bool written = f.write(s.doc(), path, messages);
-    show(messages);
-    return written;
+// Writes the session's tree to path; false when the file was not written. headings: the
+// levels a Markdown file writes as headings.
+bool writeTree(Session& s, const FileFormat& f, const std::string& path, int32_t headings = 0) {
+    if (f.name == "md" && headings > 0) return writeMarkdownTree(s.doc(), path, headings);
+    return f.write(s.doc(), path);
 }
 
 // What a file of the form loses of the tree, in the words of the editor's question.
-FormatLoss lossOf(const FileFormat& f, const TreeDocument& doc) { return f.loss ? f.loss(doc) : FormatLoss{}; }
-
-// One line per format: its name, its extensions (comma-separated, "-" for none),
-// whether it reads, writes or both, and its MIME types (comma-separated, "-" for none).
-int cmdFormats(const std::vector<std::string>& args, std::ostream& out) {
-    parseOptions(args, {}, 0);
-    for (const FileFormat& f : fileFormats()) {
-        std::string extensions, types;
-        for (const std::string& e : f.extensions) extensions += (extensions.empty() ? "" : ",") + e;
-        for (const std::string& t : f.mimeTypes) types += (types.empty() ? "" : ",") + t;
-        const char* can = f.read && f.write ? "read/write" : f.read ? "read" : "write";
-        out << f.name << '\t' << (extensions.empty() ? "-" : extensions) << '\t' << can << '\t'
-            << (types.empty() ? "-" : types) << '\n';
-    }
-    return 0;
+FormatLoss lossOf(const FileFormat& f, const TreeDocument& doc, int32_t headings = 0) {
+    if (f.name == "md" && headings > 0) return markdownLoss(doc, headings);
+    return f.loss(doc);
 }
 
 // A tree is not written in a form that would not give it back, unless that is wanted:
 // what would be lost is said in the words of the editor's question, and nothing is
 // written.
-void refuseLossyWrite(const FileFormat& f, const TreeDocument& doc, const std::string& target, bool lossy) {
-    const FormatLoss loss = lossOf(f, doc);
+void refuseLossyWrite(const FileFormat& f, const TreeDocument& doc, const std::string& target, bool lossy,
+                      int32_t headings = 0) {
+    const FormatLoss loss = lossOf(f, doc, headings);
     if (loss.lossless() || lossy) return;
     std::string text = loss.heading();
     for (const std::string& line : loss.lines()) text += "\n  " + line;
     throw CliFailure{1, text + "\nfrondel-cli: " + target + " was not written (--lossy writes it anyway)"};
 }
 
+// One line per file format: name TAB extensions TAB read and/or write; with --mime, the
+// MIME types of the formats instead, one per line, each once (the desktop file lists
+// them).
+int cmdFormats(const std::vector<std::string>& args, std::ostream& out) {
+    const Options o = parseOptions(args, {"--mime"}, 0);
+    if (o.mime) {
+        for (const std::string_view t : formatMimeTypes()) out << t << '\n';
+        return 0;
+    }
+    for (const FileFormat& f : fileFormats()) {
+        std::string exts;
+        for (const std::string_view e : f.extensions) exts += (exts.empty() ? "" : " ") + std::string(e);
+        std::string can = f.open ? "read" : "";
+        if (f.write) can += can.empty() ? "write" : " write";
+        out << f.name << '\t' << (exts.empty() ? "-" : exts) << '\t' << can << '\n';
+    }
+    return 0;
+}
+
 int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
-    const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--partial", "--lossy"}, 2);
+    const Options o =
+        parseOptions(args, {"--as", "--sep", "--pattern", "--to", "--headings", "--partial", "--lossy"}, 2);
     const std::string& in = o.positional[0];
     const std::string& outPath = o.positional[1];
-    const FileFormat& f = o.to ? *o.to : formatToWrite(outPath);
+    const FileFormat& f = outputFormat(o, outPath);
     PlatformScope scope(err);
     Session s;
     // Writing the tree of a read that stopped early (over the input itself, perhaps) would
@@ -576,10 +680,10 @@ int cmdConvert(const std::vector<std::string>& args, std::ostream& err) {
     if (read.failed() && !o.partial)
         throw CliFailure{1, "reading " + in + " reported a failure, so " + outPath +
                                 " was not written (--partial writes the tree that was read)"};
-    const KeepVersions keep(f.name, s.doc().nodeCount());
+    const KeepVersions keep(std::string(f.name), s.doc().nodeCount());
 
-    refuseLossyWrite(f, s.doc(), outPath, o.lossy);
-    if (!writeTree(s, f, outPath)) throw CliFailure{1, "could not write " + outPath};
+    refuseLossyWrite(f, s.doc(), outPath, o.lossy, o.headings);
+    if (!writeTree(s, f, outPath, o.headings)) throw CliFailure{1, "could not write " + outPath};
     return 0;
 }
 
@@ -825,53 +929,34 @@ struct FindArgs {
 
 FindArgs parseFindArgs(const std::vector<std::string>& args, bool replace) {
     FindArgs f;
-    std::vector<std::string> positional;
-    bool onlyPositional = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string a = args[i];
-        if (onlyPositional || a.size() < 2 || a[0] != '-' || a == "-") {
-            positional.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            onlyPositional = true;
-            continue;
-        }
-        std::string value;
-        bool inlineValue = false;
-        if (const auto eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
-            value = a.substr(eq + 1);
-            a = a.substr(0, eq);
-            inlineValue = true;
-        }
-        bool* flag = a == "--regex"                ? &f.options.regex
-                     : a == "--case"               ? &f.options.matchCase
-                     : a == "--words"              ? &f.options.wholeWords
-                     : replace && a == "--lossy"   ? &f.lossy
-                                                   : nullptr;
-        if (flag) {
-            if (inlineValue) throw UsageError{a + " takes no value"};
-            *flag = true;
-            continue;
-        }
-        if (a != "--in" && !(replace && a == "--to")) throw UsageError{"unknown option " + a + " for " + args[0]};
-        if (!inlineValue) {
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-            value = args[++i];
-        }
-        if (a == "--to") {
-            if (value.empty()) throw UsageError{"--to needs a file name"};
-            f.to = value;
-        } else if (value == "names") {
-            f.options.in = FindIn::Names;
-        } else if (value == "tags") {
-            f.options.in = FindIn::Tags;
-        } else if (value == "both") {
-            f.options.in = FindIn::Both;
-        } else {
-            throw UsageError{"unknown value '" + value + "' for --in (names, tags or both)"};
-        }
-    }
+    auto flagOf = [&](const std::string& a) -> bool* {
+        return a == "--regex"                ? &f.options.regex
+               : a == "--case"               ? &f.options.matchCase
+               : a == "--words"              ? &f.options.wholeWords
+               : replace && a == "--lossy"   ? &f.lossy
+                                             : nullptr;
+    };
+    auto kindOf = [&](const std::string& a) {
+        if (flagOf(a)) return OptionKind::Flag;
+        return a == "--in" || (replace && a == "--to") ? OptionKind::Value : OptionKind::Unknown;
+    };
+    const std::vector<std::string> positional =
+        walkArguments(args, kindOf, [&](const std::string& a, const std::string& value) {
+            if (bool* flag = flagOf(a)) {
+                *flag = true;
+            } else if (a == "--to") {
+                if (value.empty()) throw UsageError{"--to needs a file name"};
+                f.to = value;
+            } else if (value == "names") {
+                f.options.in = FindIn::Names;
+            } else if (value == "tags") {
+                f.options.in = FindIn::Tags;
+            } else if (value == "both") {
+                f.options.in = FindIn::Both;
+            } else {
+                throw UsageError{"unknown value '" + value + "' for --in (names, tags or both)"};
+            }
+        });
     const size_t wanted = replace ? 3 : 2;
     if (positional.size() != wanted)
         throw UsageError{args[0] + " takes " + (replace ? "FILE PATTERN WITH" : std::string("FILE PATTERN")) + ", " +
@@ -950,7 +1035,7 @@ int cmdReplace(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (changes.empty()) throw CliFailure{1, "no node matches " + f.pattern + "; nothing was written"};
     for (auto& [n, after] : changes) setFields(doc, n, after);
-    const FileFormat& form = formatToWrite(target);
+    const FileFormat& form = outputFormat(Options{}, target);
     // A new name can be one the file's form cannot hold (a space in an XML name).
     refuseLossyWrite(form, doc, target, f.lossy);
     if (!writeTree(s, form, target)) throw CliFailure{1, "could not write " + target};
@@ -976,19 +1061,15 @@ VersionInfo versionOf(VersionStore& store, const std::string& file, const std::s
 }
 
 int cmdHistory(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> files;
     std::string show, restore, to;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--show" || a == "--restore" || a == "--to") {
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-            (a == "--show" ? show : a == "--restore" ? restore : to) = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError{"unknown option " + a + " for history"};
-        } else {
-            files.push_back(a);
-        }
-    }
+    const std::vector<std::string> files = walkArguments(
+        args,
+        [](const std::string& a) {
+            return a == "--show" || a == "--restore" || a == "--to" ? OptionKind::Value : OptionKind::Unknown;
+        },
+        [&](const std::string& a, const std::string& value) {
+            (a == "--show" ? show : a == "--restore" ? restore : to) = value;
+        });
     if (files.size() != 1) throw UsageError{"history takes 1 path, " + std::to_string(files.size()) + " given"};
     if (!show.empty() && !restore.empty()) throw UsageError{"history takes --show or --restore, not both"};
     if (!to.empty() && show.empty()) throw UsageError{"--to goes with --show"};
@@ -1096,8 +1177,6 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
         int status = 0;
         if (cmd == "tree") {
             status = cmdTree(args, out, err);
-        } else if (cmd == "formats") {
-            status = cmdFormats(args, out);
         } else if (cmd == "convert") {
             status = cmdConvert(args, err);
         } else if (cmd == "print") {
@@ -1114,6 +1193,8 @@ int runCli(std::vector<std::string> args, std::ostream& out, std::ostream& err, 
             status = cmdHistory(args, out, err);
         } else if (cmd == "diff") {
             status = cmdDiff(args, out, err);
+        } else if (cmd == "formats") {
+            status = cmdFormats(args, out);
         } else {
             throw UsageError{"unknown command '" + cmd + "'"};
         }

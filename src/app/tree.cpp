@@ -15,8 +15,10 @@
 #include "dynform/formdump.h"
 #include "formats/cprint.h"
 #include "formats/cxml.h"
+#include "formats/fileformats.h"
 #include "formats/formatloss.h"
-#include "formats/registry.h"
+#include "formats/fileformats.h"
+#include "formats/treecontent.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
@@ -34,6 +36,42 @@ namespace {
 
 constexpr const char* kSavePrompt =
     "I dati della struttura sono stati modificati.\r\n\r\nSalvare le modifiche apportate?";
+constexpr const char* kFileFilter =
+    "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+constexpr int kXmlFilterIndex = 1;
+constexpr int kTextTreeFilterIndex = 2;
+// The filters of the formats read whole (OPML, Markdown, JSON) follow, from the table of
+// formats, in its order.
+constexpr int kFirstContentFilterIndex = 5;
+
+// The formats that come after the fixed filters.
+std::vector<const FileFormat*> contentFormats() {
+    std::vector<const FileFormat*> out;
+    for (const FileFormat& f : fileFormats())
+        if (f.parse) out.push_back(&f);
+    return out;
+}
+
+std::string fileFilter() {
+    std::string filter = kFileFilter;
+    for (const FileFormat* f : contentFormats()) {
+        std::string patterns;
+        for (const std::string_view ext : f->extensions) {
+            if (!patterns.empty()) patterns += ';';
+            patterns += "*";
+            patterns += ext;
+        }
+        filter += "|" + std::string(f->title) + " (" + patterns + ")|" + patterns;
+    }
+    return filter;
+}
+
+// The format read whole that the path's extension chooses, or nullptr.
+const FileFormat* contentFormatOf(const std::string& path) {
+    const FileFormat* f = formatOfExtension(path);
+    return f && f->parse ? f : nullptr;
+}
+constexpr const char* kSaveFailed = "Errore.xmlsave: ";
 
 // The part of a path after its last separator. Stored names use backslashes; paths that
 // come from the file dialog use the native separator, so both count here.
@@ -635,21 +673,28 @@ bool holdsData(const std::string& path) {
     return !ec && size > 0;
 }
 
+// Whether the editor writes and reads path as a text tree (else as XML or a format of
+// the table read whole).
+bool hasTextTreeExtension(const std::string& path) { return &formatForPath(path) == findFormat("tre"); }
+
 // The Open and Save dialog. The proposed name and the selected filter follow the format
 // of the current file: a text tree (a tree never saved is one, "newtree.tre") or XML.
-// Whether the editor writes and reads path as a text tree (else as XML).
-bool isTextTree(const std::string& path) { return std::string_view(editorFormatFor(path).name) == "tre"; }
-
 FileDialogRequest fileDialogFor(bool save, const std::string& currentFile) {
-    const FileFormat& format = editorFormatFor(currentFile);
+    const bool textTree = hasTextTreeExtension(currentFile);
     FileDialogRequest rq;
     rq.save = save;
     rq.initialDir = dialogStartFolder(currentFile);
     rq.overwritePrompt = true;
-    rq.defaultExt = format.extensions.front();
+    rq.defaultExt = textTree ? ".tre" : ".xml";
+    rq.filterIndex = textTree ? kTextTreeFilterIndex : kXmlFilterIndex;
+    const std::vector<const FileFormat*> content = contentFormats();
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (content[i] != contentFormatOf(currentFile)) continue;
+        rq.defaultExt = std::string(content[i]->extensions.front());
+        rq.filterIndex = kFirstContentFilterIndex + static_cast<int>(i);
+    }
     rq.fileName = getFileTitle(baseName(currentFile)) + rq.defaultExt;
-    rq.filter = fileDialogFilter();
-    rq.filterIndex = fileDialogFilterIndex(format);
+    rq.filter = fileFilter();
     return rq;
 }
 
@@ -658,9 +703,12 @@ enum class LossyChoice { Save, SaveAsTextTree, Cancel };
 
 // Asks before a save that would lose part of the tree. An XML save also offers the text
 // tree, which keeps more (all of a tree whose names hold no "|"). Enter and Esc cancel.
-LossyChoice confirmLossySave(const TreeDocument& doc, bool textTree, const std::string& textTreePath) {
-    const FormatLoss loss = formatNamed(textTree ? "tre" : "xml")->loss(doc);
+// A save in another format than XML asks only whether to save anyway.
+LossyChoice confirmLossySave(const TreeDocument& doc, bool textTree, const std::string& textTreePath,
+                             const FileFormat* other = nullptr) {
+    const FormatLoss loss = other ? other->loss(doc) : textTree ? textTreeLoss(doc) : xmlLoss(doc);
     if (loss.lossless()) return LossyChoice::Save;
+    if (other) textTree = true;
     std::string text = loss.heading() + "\r\n";
     for (const std::string& line : loss.lines()) text += "\r\n" + line;
     text += "\r\n\r\nThis is lost when the file is read again.";
@@ -694,7 +742,10 @@ std::string withTextTreeExtension(const std::string& path) {
 
 // The notice before the Save dialog names the format the dialog proposes.
 std::string saveNotice(const std::string& currentFile) {
-    return isTextTree(currentFile)
+    if (const FileFormat* f = contentFormatOf(currentFile))
+        return "This option saves the tree in " + std::string(f->title) + " form (" +
+               std::string(f->extensions.front()) + ")...";
+    return hasTextTreeExtension(currentFile)
                ? "This option saves the tree as a text tree file (.tre)..."
                : "This option save the tree as XML file...";
 }
@@ -708,8 +759,9 @@ bool Tree::saveXml() {
     std::string path = *chosen;
     if (!confirmReplacingPartialSource(path)) return false;
     // The extension decides the format, as it does when the file is opened again.
-    bool textTree = isTextTree(path);
-    LossyChoice choice = confirmLossySave(doc, textTree, withTextTreeExtension(path));
+    bool textTree = hasTextTreeExtension(path);
+    const FileFormat* content = contentFormatOf(path);
+    LossyChoice choice = confirmLossySave(doc, textTree, withTextTreeExtension(path), content);
     if (choice == LossyChoice::SaveAsTextTree) {
         // The file dialog asked about replacing the name it gave, not this one, which may
         // be another file than the tree's own.
@@ -730,13 +782,11 @@ bool Tree::saveXml() {
     doc.currentFile = path;
     // Both writers report their own failures and leave the old file as it was; what the
     // file held before is kept in the version history.
-    std::vector<std::string> messages;
     const bool saved = [&] {
-        const FileFormat& format = *formatNamed(textTree ? "tre" : "xml");
-        const KeepVersions keep(format.name, doc.nodeCount());
-        return format.write(doc, doc.currentFile, messages);
+        const FileFormat& format = content ? *content : *findFormat(textTree ? "tre" : "xml");
+        const KeepVersions keep(std::string(format.name), doc.nodeCount());
+        return format.write(doc, doc.currentFile);
     }();
-    for (const std::string& m : messages) msgBox(m);
     if (!saved) return false;
     // The file read only partly now holds the tree: nothing more of it can be lost.
     if (sameFile(doc.currentFile, doc.partialSource)) doc.partialSource.clear();
@@ -770,7 +820,7 @@ bool Tree::openXml() {
     const auto path = platform().fileDialog(fileDialogFor(false, doc.currentFile));
     if (!path) return false;
     if (offerRecovery(*path)) return true;
-    return loadFile(*path);
+    return loadFile(*path, hasTextTreeExtension(*path));
 }
 
 namespace {
@@ -787,7 +837,7 @@ std::string startPath(const std::string& path) {
 
 bool Tree::openAtStart(const std::string& path) {
     const std::string full = startPath(path);
-    return loadFile(full);
+    return loadFile(full, hasTextTreeExtension(full));
 }
 
 void Tree::startUp(const std::string& path) {
@@ -873,17 +923,65 @@ void Tree::tellRecoveryProblem(const std::string& problem) {
            MsgButtons::OK, MsgIcon::Exclamation, kRecoveryBoxTitle);
 }
 
-bool Tree::loadFile(const std::string& path) {
+bool Tree::loadContentFile(const std::string& path, const FileFormat& format) {
+    const std::optional<TreeContent> content = loadContent(path, format.parse, format.readPrefix);
+    if (!content) return false;
     rememberView();
     doc.currentFile = path;
-    const FileFormat& format = editorFormatFor(path);
-    // The new tree and the read are one change for the views: the window shows the file
-    // once it is read, under its caption.
-    ReadResult read;
+    // The new tree and its content are one change for the views.
     doc.beginBatch();
     try {
         newTree();
-        format.read(doc, doc.currentFile, {}, read);
+        try {
+            replaceContent(doc, *content);
+        } catch (...) {
+            msgBox(format.readPrefix + path + ": " + currentErrorDescription());
+        }
+        doc.markSaved();
+    } catch (...) {
+        doc.endBatch();
+        throw;
+    }
+    doc.endBatch();
+    showNode(doc.root());
+    const bool whole = showContentNotes(*content, path, format.readPrefix);
+    // A read that left something out holds only part of the file: saving over it asks.
+    if (!whole) doc.partialSource = path;
+    if (whole) {
+        restoreView();
+        rememberRecent(doc.currentFile);
+    }
+    return whole;
+}
+
+bool Tree::loadFile(const std::string& path, bool textTree) {
+    if (const FileFormat* f = contentFormatOf(path)) return loadContentFile(path, *f);
+    rememberView();
+    doc.currentFile = path;
+    // The new tree and the read are one change for the views: the window shows the file
+    // once it is read, under its caption, and the reader's messages after that.
+    std::vector<std::string> messages;
+    bool whole = true, unreadable = false;
+    doc.beginBatch();
+    try {
+        newTree();
+        if (textTree) {
+            // The text tree reader tells its own failures, missing file included.
+            whole = openTextTree(doc, doc.currentFile, &messages);
+        } else {
+            cXml x;
+            x.messages = &messages;
+            try {
+                x.ReadFile(doc.currentFile);
+                x.read(doc.root());
+                x.closefile();
+                whole = !x.failed();
+            } catch (...) {
+                messages.push_back(kSaveFailed + currentErrorDescription());
+                whole = false;
+                unreadable = true;
+            }
+        }
         // A freshly read tree is the one in its file.
         doc.markSaved();
     } catch (...) {
@@ -894,18 +992,17 @@ bool Tree::loadFile(const std::string& path) {
     // The root may have taken its name, image and tag from the file: the panel shows them.
     if (TreeNode* root = doc.root(); root && TreeView1.selectedItem() == root) showNode(root);
     // A file that is there and was not read whole would lose the rest to a save over it.
-    if (!read.complete && holdsData(doc.currentFile)) {
+    if (!whole && holdsData(doc.currentFile)) {
         doc.partialSource = doc.currentFile;
-        if (read.unreadable && !read.messages.empty())
-            read.messages.front() += "\r\n\r\n" + partialReadNote(doc.currentFile, 0, "");
+        if (unreadable && !messages.empty()) messages.front() += "\r\n\r\n" + partialReadNote(doc.currentFile, 0, "");
     }
-    for (const std::string& m : read.messages) msgBox(m);
-    if (read.unreadable) return false;
-    if (read.complete) {
+    for (const std::string& m : messages) msgBox(m);
+    if (unreadable) return false;
+    if (whole) {
         restoreView();
         rememberRecent(doc.currentFile);
     }
-    return read.complete;
+    return whole;
 }
 
 // ---------------------------------------------------------------- the view of a file
@@ -987,7 +1084,7 @@ bool Tree::openRecent(const std::string& path) {
         return false;
     }
     if (offerRecovery(path)) return true;
-    return loadFile(path);
+    return loadFile(path, hasTextTreeExtension(path));
 }
 
 void Tree::mnuNew_Click() {

@@ -23,6 +23,8 @@
 
 namespace frondel {
 
+struct FileFormat;
+
 class cOption;
 class FindBar;
 
@@ -316,10 +318,13 @@ public:
 
 private:
     // What Open does once a path is chosen: currentFile, a new tree under the new
-    // caption and the read by the path's format (text tree or XML), as one change of the
-    // views, the tree counted as the file's; then the reader's messages and, after a full
-    // read, the expanded nodes and the selection it was left with.
-    bool loadFile(const std::string& path);
+    // caption and the read (as a text tree or as XML), as one change of the views, the tree
+    // counted as the file's; then the reader's messages and, after a full read, the
+    // expanded nodes and the selection it was left with.
+    bool loadFile(const std::string& path, bool textTree);
+    // loadFile for a format read whole before the tree changes (OPML, Markdown, JSON): a
+    // file that cannot be read leaves the open tree, its file name and caption as they were.
+    bool loadContentFile(const std::string& path, const FileFormat& format);
     // Adds a node as child number row of parent (-1: the last), as AddNode does.
     TreeNode* addNodeAt(TreeNode* parent, int32_t row, const std::string& key, const std::string& name,
                         const std::string& tag, const std::string& image);

@@ -12,6 +12,7 @@
 
 #include "formats/cini.h"
 #include "formats/cxml.h"
+#include "formats/fileformats.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "support/errors.h"
@@ -50,12 +51,7 @@ std::string historyKey(const std::string& path) {
 }
 
 std::string formatOfPath(const std::string& path) {
-    std::string ext = fs::path(nativePath(path)).extension().string();
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (ext == ".tre") return "tre";
-    if (ext == ".ini") return "ini";
-    return "xml";
+    return std::string(formatForPath(nativePath(path)).name);
 }
 
 std::string formatOfBytes(const std::string& bytes) {
@@ -145,9 +141,12 @@ private:
 
 std::unique_ptr<VersionTree> readVersion(const std::string& bytes, const std::string& format) {
     auto v = std::make_unique<VersionTree>();
-    const std::string f = format == "tre" || format == "ini" ? format : "xml";
+    const FileFormat* read = findFormat(format);
+    const std::string f = read && read->parse ? format : format == "tre" || format == "ini" ? format : "xml";
     const ScratchFile file(bytes, "." + f);
-    if (f == "tre") {
+    if (read && read->parse) {
+        v->complete = readContent(v->doc, file.path(), read->parse, read->readPrefix);
+    } else if (f == "tre") {
         v->complete = readTextTree(v->doc, file.path());
     } else if (f == "ini") {
         cIni(v->doc).read(file.path());
@@ -170,8 +169,9 @@ std::string versionAs(const std::string& bytes, const std::string& fromFormat, c
     const std::unique_ptr<VersionTree> v = readVersion(bytes, fromFormat);
     const ScratchFile out("", "." + toFormat);
     bool written = false;
-    if (toFormat == "tre") {
-        written = writeTextTree(v->doc, out.path(), kTextTreeVersion);
+    if (const FileFormat* to = findFormat(toFormat); to && to->parse) {
+        written = to->write(v->doc, out.path());
+    } else if (toFormat == "tre") {
     } else if (toFormat == "ini") {
         written = cIni(v->doc).Save(v->doc.root(), out.path());
     } else {

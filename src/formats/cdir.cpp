@@ -68,11 +68,5 @@ void cDir::readDir(TreeNode* parentNode, const std::string& DrivePath,
     }
 }
 
-void readFolder(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
-    cDir dir(doc);
-    dir.messages = &r.messages;
-    dir.readDir(doc.root(), path, options.pattern, "0");
-    r.complete = r.messages.empty();
-}
 
 }  // namespace frondel

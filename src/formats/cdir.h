@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/registry.h"
 
 namespace frondel {
 
@@ -51,10 +50,5 @@ public:
 private:
     TreeDocument& doc_;  // not owned
 };
-
-// The registry's folder format (formats/registry.h): readDir of the folder at path under
-// the root, the files matching options.pattern. A folder that cannot be listed throws
-// AppError.
-void readFolder(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
 
 }  // namespace frondel

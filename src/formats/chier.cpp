@@ -61,10 +61,5 @@ bool cHier::InSeparatedFile(const std::string& filename, const std::string& sep)
     }
 }
 
-void readSeparatedFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
-    cHier hier(doc);
-    hier.messages = &r.messages;
-    r.complete = hier.InSeparatedFile(path, options.separator) && r.messages.empty();
-}
 
 }  // namespace frondel

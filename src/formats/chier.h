@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/registry.h"
 
 namespace frondel {
 
@@ -45,9 +44,5 @@ public:
 private:
     TreeDocument& doc_;  // not owned
 };
-
-// The registry's separated-file format (formats/registry.h): InSeparatedFile of path with
-// options.separator. A file that cannot be opened throws AppError.
-void readSeparatedFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
 
 }  // namespace frondel

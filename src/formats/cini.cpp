@@ -119,18 +119,6 @@ void cIni::PrintIniNode(const TreeNode* n, int16_t level) {
     }
 }
 
-void readIniFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
-    (void)options;
-    cIni ini(doc);
-    ini.messages = &r.messages;
-    ini.read(path);
-    r.complete = r.messages.empty();
-}
 
-bool writeIniFile(TreeDocument& doc, const std::string& path, Messages& messages) {
-    cIni ini(doc);
-    ini.messages = &messages;
-    return ini.Save(doc.root(), path);
-}
 
 }  // namespace frondel

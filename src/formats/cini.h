@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/registry.h"
 
 namespace frondel {
 
@@ -76,10 +75,5 @@ private:
     TreeDocument& doc_;  // not owned
     Printer* printer_;   // not owned; nullptr: platform().printer()
 };
-
-// The registry's INI format (formats/registry.h): cIni's read under the root and Save.
-// A file that cannot be read throws AppError.
-void readIniFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
-bool writeIniFile(TreeDocument& doc, const std::string& path, std::vector<std::string>& messages);
 
 }  // namespace frondel

@@ -774,29 +774,7 @@ bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm, Mess
     return !x.failed();
 }
 
-void readXmlFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
-    (void)options;
-    cXml x;
-    x.messages = &r.messages;
-    try {
-        x.ReadFile(path);
-        x.read(doc.root());
-        x.closefile();
-    } catch (...) {
-        r.messages.push_back("Errore.xmlsave: " + currentErrorDescription());
-        r.complete = false;
-        r.unreadable = true;
-        return;
-    }
-    r.complete = !x.failed();
-}
 
-bool writeXmlFile(TreeDocument& doc, const std::string& path, Messages& messages) {
-    return saveXmlTree(doc, path, false, &messages);
-}
 
-bool writeNodeXmlFile(TreeDocument& doc, const std::string& path, Messages& messages) {
-    return saveXmlTree(doc, path, true, &messages);
-}
 
 }  // namespace frondel

@@ -31,7 +31,6 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/registry.h"
 
 namespace frondel {
 
@@ -186,13 +185,5 @@ private:
 // messages, or as boxes without them). True when the file was written.
 bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm = false,
                  std::vector<std::string>* messages = nullptr);
-
-// The registry's XML format (formats/registry.h): ReadFile, read under the root and
-// closefile, their messages in the result; a file that cannot be opened or read at all is
-// an unreadable result with the message "Errore.xmlsave: " and the reason. The writers
-// are saveXmlTree (nodeForm false / true).
-void readXmlFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
-bool writeXmlFile(TreeDocument& doc, const std::string& path, std::vector<std::string>& messages);
-bool writeNodeXmlFile(TreeDocument& doc, const std::string& path, std::vector<std::string>& messages);
 
 }  // namespace frondel

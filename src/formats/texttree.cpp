@@ -269,13 +269,6 @@ bool openTextTree(TreeDocument& doc, const std::string& path, Messages* messages
     return readFile(doc, path, true, messages);
 }
 
-void readTextTreeFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& r) {
-    (void)options;
-    r.complete = openTextTree(doc, path, &r.messages);
-}
 
-bool writeTextTreeFile(TreeDocument& doc, const std::string& path, Messages& messages) {
-    return writeTextTree(doc, path, kTextTreeVersion, &messages);
-}
 
 }  // namespace frondel

@@ -37,7 +37,6 @@
 #include <string>
 #include <vector>
 
-#include "formats/registry.h"
 
 namespace frondel {
 
@@ -82,10 +81,5 @@ void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextW
 // and then reads its children, to any depth. Returns the node. A failure is reported
 // (see above: one box, the rest in the log) and thrown again to the caller.
 TreeNode* readTextNodes(TreeDocument& doc, TreeNode* parent, TextReader& in);
-
-// The registry's text tree format (formats/registry.h): openTextTree and writeTextTree
-// (version 1.00) with their messages in the result.
-void readTextTreeFile(TreeDocument& doc, const std::string& path, const ReadOptions& options, ReadResult& result);
-bool writeTextTreeFile(TreeDocument& doc, const std::string& path, std::vector<std::string>& messages);
 
 }  // namespace frondel

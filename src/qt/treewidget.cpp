@@ -66,19 +66,23 @@ QCursor dragCursor(const std::string& icon) {
 
 }  // namespace
 
-int32_t shownDepthLimitHere() {
-    // The stack left between here and the low end of the thread's stack (the main thread's
-    // as far as its limit lets it grow). When it cannot be known, nothing is limited.
+size_t stackBelow(std::uintptr_t here) {
     pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::numeric_limits<int32_t>::max();
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
     void* low = nullptr;
     size_t size = 0;
     const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
     pthread_attr_destroy(&attr);
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     const auto bottom = reinterpret_cast<std::uintptr_t>(low);
-    if (!known || here <= bottom || here - bottom > size) return std::numeric_limits<int32_t>::max();
-    const size_t room = here - bottom;
+    if (!known || here <= bottom || here - bottom > size) return 0;
+    return here - bottom;
+}
+
+int32_t shownDepthLimitHere() {
+    // The stack left between here and the low end of the thread's stack. When it cannot be
+    // known, nothing is limited.
+    const size_t room = stackBelow(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+    if (room == 0) return std::numeric_limits<int32_t>::max();
     const size_t levels = (room - std::min(kStackReserveBytes, room / 2)) / kStackBytesPerLevel;
     return static_cast<int32_t>(std::min<size_t>(levels, std::numeric_limits<int32_t>::max()));
 }

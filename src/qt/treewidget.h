@@ -35,6 +35,10 @@ inline constexpr size_t kStackBytesPerLevel = 512;
 // at most half of the stack.
 inline constexpr size_t kStackReserveBytes = size_t{1} << 20;
 
+// The bytes of the calling thread's stack below the frame address here (as far as the
+// main thread's limit lets its stack grow); 0 when the system does not tell.
+size_t stackBelow(std::uintptr_t here);
+
 // The deepest depth (0: the top-level nodes) a tree view made on the calling thread can
 // show with the stack that thread has left below the caller.
 int32_t shownDepthLimitHere();

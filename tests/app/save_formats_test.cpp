@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "common/filebytes.h"
 #include "formats/cini.h"
 #include "formats/cxml.h"
 #include "formats/formatloss.h"
@@ -18,7 +19,9 @@ namespace {
 const char* kSaveNotice = "This option save the tree as XML file...";
 const char* kSaveTextTreeNotice = "This option saves the tree as a text tree file (.tre)...";
 const char* kOpenNotice = "This option load the tree from a XML file...";
-const char* kFilter = "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt";
+const char* kFilter =
+    "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt"
+    "|OPML (*.opml)|*.opml|Markdown (*.md;*.markdown)|*.md;*.markdown|JSON (*.json)|*.json";
 
 int16_t typeOf(const Tree& t, const TreeNode* n) {
     const cData* d = t.doc.nodeData.find(n->key());
@@ -70,6 +73,10 @@ TEST_F(SaveFormatsTest, DialogsOfferBothFormatsAndFollowTheCurrentFile) {
         {(folder / "DATA.TRE").string(), "DATA.tre", ".tre", 2},
         {"C:\\data\\my.tree.xml", "my.xml", ".xml", 1},
         {(folder / "notes.txt").string(), "notes.xml", ".xml", 1},
+        {(folder / "plan.opml").string(), "plan.opml", ".opml", 5},
+        {(folder / "Plan.MD").string(), "Plan.md", ".md", 6},
+        {(folder / "plan.markdown").string(), "plan.md", ".md", 6},
+        {(folder / "plan.json").string(), "plan.json", ".json", 7},
     };
     for (const Case& c : cases) {
         for (bool save : {true, false}) {
@@ -85,7 +92,12 @@ TEST_F(SaveFormatsTest, DialogsOfferBothFormatsAndFollowTheCurrentFile) {
             EXPECT_EQ(rq.filter, kFilter);
             EXPECT_EQ(rq.filterIndex, c.filterIndex) << c.current;
             // The notice names the format the dialog proposes.
-            EXPECT_EQ(boxTexts().back(), save ? (c.ext == ".tre" ? kSaveTextTreeNotice : kSaveNotice) : kOpenNotice);
+            const std::string saveText = c.ext == ".tre"    ? kSaveTextTreeNotice
+                                         : c.ext == ".xml"  ? kSaveNotice
+                                         : c.ext == ".opml" ? "This option saves the tree in OPML form (.opml)..."
+                                         : c.ext == ".md"   ? "This option saves the tree in Markdown form (.md)..."
+                                                            : "This option saves the tree in JSON form (.json)...";
+            EXPECT_EQ(boxTexts().back(), save ? saveText : kOpenNotice);
             EXPECT_EQ(tree->doc.currentFile, c.current);
         }
     }
@@ -710,6 +722,82 @@ TEST_F(IniRoundTripTest, TheLossCheckWarnsExactlyWhenReadingBackDiffers) {
     }
     EXPECT_GT(exact, 60);
     EXPECT_GT(lossy, 60);
+}
+
+}  // namespace
+}  // namespace frondel::testing
+
+namespace frondel::testing {
+namespace {
+
+// OPML, Markdown and JSON through the editor's Save and Open: the extension chooses the
+// format, a loss is asked about, and a file that cannot be read leaves the open tree.
+TEST_F(SaveFormatsTest, OpmlAndJsonSavesKeepEveryFieldAndReopen) {
+    for (const char* name : {"rich.opml", "rich.json"}) {
+        open();
+        hp.boxes.clear();
+        buildRichTree(*tree);
+        const auto before = dump(*tree);
+        const std::string target = path(name);
+        answer({MsgResult::OK});
+        chooseFile(target);
+        ASSERT_TRUE(tree->saveXml()) << name;
+        EXPECT_EQ(boxTexts().size(), 1u) << name << ": " << joined(boxTexts());  // the notice, no question
+        EXPECT_FALSE(tree->doc.treeModified());
+        answer({MsgResult::OK});
+        chooseFile(target);
+        ASSERT_TRUE(tree->openXml()) << name;
+        EXPECT_EQ(dump(*tree), before) << name;
+        EXPECT_EQ(tree->doc.currentFile, target);
+        EXPECT_EQ(tree->sb.panel(3).text, "Reading list");
+    }
+}
+
+TEST_F(SaveFormatsTest, LossyMarkdownSaveAsksAndCancelWritesNothing) {
+    open();
+    buildRichTree(*tree);
+    const std::string target = path("rich.md");
+    answer({MsgResult::OK, MsgResult::Cancel});
+    chooseFile(target);
+    EXPECT_FALSE(tree->saveXml());
+    EXPECT_FALSE(std::filesystem::exists(target));
+    const std::string& q = lastBox().text;
+    EXPECT_NE(q.find("A Markdown file cannot hold this tree exactly:"), std::string::npos) << q;
+    EXPECT_NE(q.find("Markdown keeps no node types: 2 nodes have one"), std::string::npos) << q;
+    EXPECT_EQ(lastBox().defaultButton, MsgResult::Cancel);
+
+    answer({MsgResult::OK, MsgResult::OK});
+    chooseFile(target);
+    ASSERT_TRUE(tree->saveXml());
+    EXPECT_EQ(testing_util::readBytes(target).substr(0, 8), "home\n\n- ");
+}
+
+TEST_F(SaveFormatsTest, AFileThatCannotBeReadLeavesTheOpenTreeAsItWas) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"broken.json", "{\"root\": {\"name\": \"a\",\n  \"children\": [1, }", "broken.json: line 2, column 19: not JSON: unexpected '}'"},
+        {"notopml.opml", "<?xml version=\"1.0\"?>\n<html><body/></html>", "not OPML: the document element is <html>"},
+        {"broken.opml", "<opml><body><outline text=\"a\"></body></opml>", "broken.opml: line 1, column 33: not OPML: the XML is broken"},
+        {"binary.md", std::string("- a\n\0\x01\x02", 7), "binary.md: line 2, column 1: not Markdown"},
+    };
+    for (const auto& c : cases) {
+        open();
+        buildRichTree(*tree);
+        tree->doc.currentFile = path("mine.tre");
+        const auto before = dump(*tree);
+        testing_util::writeBytes(path(c.name), c.bytes);
+        hp.boxes.clear();
+        answer({MsgResult::No, MsgResult::OK, MsgResult::OK});  // the save question, the notice, the error
+        chooseFile(path(c.name));
+        EXPECT_FALSE(tree->openXml()) << c.name;
+        EXPECT_EQ(dump(*tree), before) << c.name;
+        EXPECT_EQ(tree->doc.currentFile, path("mine.tre")) << c.name;
+        const std::string last = boxTexts().back();
+        EXPECT_NE(last.find(c.message), std::string::npos) << c.name << ": " << last;
+    }
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST_F(FilesTest, DialogsProposeTheFileTitleAsXml) {
             EXPECT_EQ(rq.initialDir, folder.string());
             EXPECT_EQ(rq.defaultExt, ".xml");
             EXPECT_EQ(rq.filter,
-                      "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
+                      "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt"
+                      "|OPML (*.opml)|*.opml|Markdown (*.md;*.markdown)|*.md;*.markdown|JSON (*.json)|*.json");
             EXPECT_EQ(rq.filterIndex, 1);
             EXPECT_TRUE(rq.overwritePrompt);
             // A cancelled dialog changes nothing.

@@ -257,7 +257,7 @@ TEST_F(CliTest, ExitStatusesForUnreadableInputAndUsageErrors) {
         {{"frobnicate"}, 2},
         {{"tree"}, 2},
         {{"tree", path("a.xml"), path("a.xml")}, 2},
-        {{"tree", path("a.xml"), "--as", "json"}, 2},
+        {{"tree", path("a.xml"), "--as", "csv"}, 2},
         {{"tree", path("a.xml"), "--as"}, 2},
         {{"tree", path("a.xml"), "--to", "xml"}, 2},
         {{"tree", path("a.xml"), "--sep", ""}, 2},

@@ -1,61 +1,39 @@
-// The table of file formats: the extension rule of the editor and of frondel-cli, the
-// names --as and --to take, and the file dialog's filter made from the table.
+// The table of file formats: the extension rule, the names --as and --to take, and the
+// MIME types the desktop file claims, all from the one table.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "common/tempfolder.h"
-#include "formats/registry.h"
+#include "formats/fileformats.h"
 
 namespace frondel {
 namespace {
 
-TEST(FormatRegistry, TheExtensionRulePicksByExtensionInAnyCaseAndFallsBackToXml) {
-    testing_util::TempFolder tmp{"frondel_registry_"};
-    const std::string folder = tmp.path().string();
+TEST(FormatTable, TheExtensionRulePicksByExtensionInAnyCaseAndFallsBackToXml) {
     const struct {
-        std::string path;
-        const char* read;    // formatToRead
-        const char* write;   // formatToWrite
-        const char* editor;  // editorFormatFor
+        const char* path;
+        const char* format;
     } cases[] = {
-        {"a.tre", "tre", "tre", "tre"},
-        {"A.TRE", "tre", "tre", "tre"},
-        {"a.xml", "xml", "xml", "xml"},
-        {"a.ini", "ini", "ini", "xml"},  // the editor opens and saves only its own two
-        {"a.Ini", "ini", "ini", "xml"},
-        {"a.txt", "xml", "xml", "xml"},
-        {"noextension", "xml", "xml", "xml"},
-        {"a.tre.bak", "xml", "xml", "xml"},
-        {folder, "dir", "xml", "xml"},
+        {"a.tre", "tre"},   {"A.TRE", "tre"},        {"a.xml", "xml"},   {"a.ini", "ini"},
+        {"a.Ini", "ini"},   {"a.opml", "opml"},      {"a.MD", "md"},     {"a.markdown", "md"},
+        {"a.json", "json"}, {"a.txt", "xml"},        {"noextension", "xml"},
+        {"a.tre.bak", "xml"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_STREQ(formatToRead(c.path).name, c.read);
-        EXPECT_STREQ(formatToWrite(c.path).name, c.write);
-        EXPECT_STREQ(editorFormatFor(c.path).name, c.editor);
-    }
+    for (const auto& c : cases) EXPECT_EQ(formatForPath(c.path).name, c.format) << c.path;
 }
 
-TEST(FormatRegistry, NamesDialogFilterAndMimeTypesComeFromTheTable) {
-    EXPECT_EQ(readableNames(), "xml, tre, ini, dir or sep");
-    EXPECT_EQ(writableNames(), "xml, nodexml, tre or ini");
-    ASSERT_NE(formatNamed("nodexml"), nullptr);
-    EXPECT_EQ(formatNamed("nodexml")->read, nullptr);
-    EXPECT_EQ(formatNamed("dir")->write, nullptr);
-    EXPECT_EQ(formatNamed("html"), nullptr);
-    EXPECT_EQ(fileDialogFilter(),
-              "XML Files (*.xml)|*.xml|Text tree (*.tre)|*.tre|All Files (*.*)|*.*|Text Files (*.txt)|*.txt");
-    EXPECT_EQ(fileDialogFilterIndex(*formatNamed("xml")), 1);
-    EXPECT_EQ(fileDialogFilterIndex(*formatNamed("tre")), 2);
-    EXPECT_EQ(mimeTypes(), (std::vector<std::string>{"application/x-frondel-xml", "application/x-frondel-tree"}));
-    // Every format that the editor offers can be read, written and checked for loss.
+TEST(FormatTable, EveryFormatReadsOrWritesAndTheMimeTypesComeOnce) {
     for (const FileFormat& f : fileFormats()) {
-        if (!f.inEditor) continue;
-        EXPECT_TRUE(f.read && f.write && f.loss) << f.name;
-        EXPECT_FALSE(f.extensions.empty()) << f.name;
+        EXPECT_TRUE(f.open || f.write) << f.name;
+        if (f.write) EXPECT_NE(f.loss, nullptr) << f.name;
+        EXPECT_EQ(findFormat(f.name), &f);
     }
+    EXPECT_EQ(findFormat("html"), nullptr);
+    const std::vector<std::string_view> types = formatMimeTypes();
+    EXPECT_EQ(types, (std::vector<std::string_view>{"application/x-frondel-xml", "application/x-frondel-tree",
+                                                    "text/x-opml+xml", "text/markdown",
+                                                    "application/x-frondel-json"}));
 }
 
 }  // namespace

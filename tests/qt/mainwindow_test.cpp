@@ -440,7 +440,9 @@ TEST_F(MainWindowTest, TheUndoItemSaysWhenTheBoundDroppedChanges) {
         key(Qt::Key_X, Qt::ControlModifier);
         tree->TreeView1.setSelectedItem(root);
         key(Qt::Key_V, Qt::ControlModifier);
-        if (pair == 0) EXPECT_FALSE(undoTip().contains(QStringLiteral("dropped")));
+        if (pair == 0) {
+            EXPECT_FALSE(undoTip().contains(QStringLiteral("dropped")));
+        }
     }
     ASSERT_EQ(root->childCount(), 1);
     ASSERT_GT(tree->history.dropped(), 0u);

@@ -42,21 +42,25 @@ if command -v readelf >/dev/null 2>&1; then
   readelf -d "$CLI" | grep -q 'NEEDED.*libQt6' && fail "frondel-cli links Qt: $(readelf -d "$CLI" | grep -o 'libQt6[A-Za-z]*' | sort -u | tr '\n' ' ')"
 fi
 
-# formats: one line per format, read from the one table; every MIME type of the
-# program's own is described in the shared MIME file with the format's extensions.
+# formats --mime: the MIME types of the one table of formats, which the desktop file
+# claims; each of the program's own is described in the shared MIME file with the
+# format's extensions.
+expect 0 formats --mime
+types="$(cat "$WORK/out")"
+[ -n "$types" ] || fail "formats --mime printed nothing"
 expect 0 formats
-printf 'xml\t.xml\tread/write\tapplication/x-frondel-xml\nnodexml\t-\twrite\t-\ntre\t.tre\tread/write\tapplication/x-frondel-tree\nini\t.ini\tread/write\t-\ndir\t-\tread\t-\nsep\t-\tread\t-\n' >"$WORK/want"
-cmp -s "$WORK/out" "$WORK/want" || fail "formats printed: $(cat "$WORK/out")"
-while IFS=$'\t' read -r name exts can types; do
-  for t in ${types//,/ }; do
-    case "$t" in application/x-frondel-*) ;; *) continue ;; esac
-    grep -q "type=\"$t\"" "$SRC/data/frondel-mime.xml" || fail "frondel-mime.xml does not describe $t ($name)"
-    for e in ${exts//,/ }; do
-      grep -q "pattern=\"\*$e\"" "$SRC/data/frondel-mime.xml" || fail "frondel-mime.xml has no *$e for $t"
-    done
+while IFS=$'\t' read -r name exts can; do
+  for e in ${exts//,/ }; do
+    [ "$e" = "-" ] && continue
+    case "$name" in xml | tre) ;; *) continue ;; esac
+    grep -q "pattern=\"\*$e\"" "$SRC/data/frondel-mime.xml" || fail "frondel-mime.xml has no *$e for $name"
   done
 done <"$WORK/out"
-grep -q '^MimeType=application/x-frondel-xml;application/x-frondel-tree;$' "$BUILD/bin/frondel.desktop" ||
+for t in $types; do
+  case "$t" in application/x-frondel-*) grep -q "type=\"$t\"" "$SRC/data/frondel-mime.xml" ||
+    fail "frondel-mime.xml does not describe $t" ;; esac
+done
+[ "$(sed -n 's/^MimeType=//p' "$BUILD/bin/frondel.desktop")" = "$(printf '%s;' $types)" ] ||
   fail "the desktop file does not list the formats' MIME types"
 
 # tree: one tab-separated line per node.

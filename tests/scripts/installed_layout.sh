@@ -42,7 +42,8 @@ bash -n "$SRC/data/frondel-cli.bash" || fail "the bash completion does not parse
 # The desktop entry claims the program's own types only, not every XML file (the list is
 # made from the table of file formats when the program is built).
 mimes="$(sed -n 's/^MimeType=//p' "$BUILD/bin/frondel.desktop")"
-[ "$mimes" = "application/x-frondel-xml;application/x-frondel-tree;" ] || fail "the desktop entry claims $mimes"
+[ "$mimes" = "application/x-frondel-xml;application/x-frondel-tree;text/x-opml+xml;text/markdown;application/x-frondel-json;" ] ||
+  fail "the desktop entry claims $mimes"
 
 # The man pages name the options --help names, and no others; frondel-cli's lists the
 # same exit statuses.
@@ -121,9 +122,13 @@ check_installed() {
   printf '<?xml version="1.0"?>\n<note><to>x</to></note>\n' >"$user/note.xml"
   printf '<note><to>x</to></note>\n' >"$user/bare.xml"
   cp "$SRC/tests/fixtures/cli/sample.tre" "$user/sample.tre"
+  # A JSON tree by its content; other JSON files stay application/json.
+  "${env[@]}" "$cli" convert "$SRC/tests/fixtures/cli/sample.tre" "$user/sample.json" 2>"$WORK/err" ||
+    fail "$name: frondel-cli convert to JSON: $(cat "$WORK/err")"
+  printf '{"a": 1}\n' >"$user/other.json"
   local file want got
   for file in sample.xml:application/x-frondel-xml note.xml:application/xml bare.xml:application/xml \
-    sample.tre:application/x-frondel-tree; do
+    sample.tre:application/x-frondel-tree sample.json:application/x-frondel-json other.json:application/json; do
     want="${file#*:}"
     got="$("${env[@]}" XDG_DATA_HOME="$prefix/share" gio info -a standard::content-type "$user/${file%%:*}" 2>/dev/null |
       sed -n 's/^ *standard::content-type: //p')"
