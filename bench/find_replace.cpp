@@ -15,7 +15,7 @@
 #include "app/tree.h"
 #include "formats/cxml.h"
 #include "formats/texttree.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 #include "common/quiet.h"
@@ -43,7 +43,7 @@ std::unique_ptr<Tree> fruitTree() {
         made.push_back(t->AddNode(made[static_cast<size_t>(i / 8)], "", name, "tag " + std::to_string(i % 97), ""));
     }
     t->history.clear();
-    t->doc.root()->setSelected(true);
+    t->TreeView1.setSelectedItem(t->doc.root());
     return t;
 }
 

@@ -16,7 +16,7 @@
 #include "app/versions.h"
 #include "document/treediff.h"
 #include "formats/cxml.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/versionstore.h"

@@ -9,10 +9,10 @@
 #include "formats/markdown.h"
 #include "formats/opml.h"
 #include "formats/treecontent.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 #include "document/document.h"
 
 using namespace frondel;
@@ -74,7 +74,8 @@ void BM_LossCheck(benchmark::State& state) {
     setPlatform(&hp);
     Form form{"Tree"};
     TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
-    TreeDocument doc(tv);
+    TreeDocument doc;
+    tv.setDocument(&doc);
     replaceContent(doc, tree());
     for (auto _ : state) {
         switch (state.range(0)) {

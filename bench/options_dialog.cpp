@@ -15,7 +15,7 @@
 #include "qt/renderer.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel {

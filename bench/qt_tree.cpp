@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "qt/treewidget.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace {
 
@@ -48,11 +48,11 @@ struct Fixture {
     }
 
     void setAll(bool expanded, bool batch) {
-        if (batch) tv.beginBatch();
+        if (batch) tv.document().beginBatch();
         tv.forEach([&](TreeNode* n) {
             if (n->childCount() > 0 && n->parent()) n->setExpanded(expanded);
         });
-        if (batch) tv.endBatch();
+        if (batch) tv.document().endBatch();
     }
 
     // Lets the view lay out and paint what changed.
@@ -84,9 +84,9 @@ void BM_Add32767NodesInOneBatch(benchmark::State& state) {
         state.PauseTiming();
         Fixture f;
         state.ResumeTiming();
-        f.tv.beginBatch();
+        f.tv.document().beginBatch();
         f.fill();
-        f.tv.endBatch();
+        f.tv.document().endBatch();
         f.settle();
         benchmark::DoNotOptimize(f.tv.count());
     }

@@ -14,7 +14,7 @@
 
 #include "app/tree.h"
 #include "qt/treewidget.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace {
@@ -64,7 +64,7 @@ struct Fixture {
     }
     // Runs an Edit command on node as the user does: select, the menu's rule, the click.
     void run(MenuItem* item, TreeNode* node) {
-        node->setSelected(true);
+        tree->TreeView1.setSelectedItem(node);
         tree->mnuEdit.userOpen();
         if (!item->userClick()) boxes += 1000;
     }

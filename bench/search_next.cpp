@@ -14,7 +14,7 @@
 #include "app/frmsearch.h"
 #include "app/tree.h"
 #include "app/tree_dialogs.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/tree.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel {

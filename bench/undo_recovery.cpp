@@ -18,7 +18,7 @@
 #include "app/tree.h"
 #include "formats/cxml.h"
 #include "formats/texttree.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 #include "common/quiet.h"
@@ -51,7 +51,7 @@ void BM_RemoveBranch(benchmark::State& state) {
     Quiet q;
     auto t = branchTree(kBranch);
     for (auto _ : state) {
-        t->doc.root()->firstChild()->setSelected(true);
+        t->TreeView1.setSelectedItem(t->doc.root()->firstChild());
         t->mnuRemove_Click();
         state.PauseTiming();
         t->mnuUndo_Click();
@@ -67,7 +67,7 @@ void BM_UndoRemoveBranch(benchmark::State& state) {
     auto t = branchTree(kBranch);
     for (auto _ : state) {
         state.PauseTiming();
-        t->doc.root()->firstChild()->setSelected(true);
+        t->TreeView1.setSelectedItem(t->doc.root()->firstChild());
         t->mnuRemove_Click();
         state.ResumeTiming();
         t->mnuUndo_Click();
@@ -80,7 +80,7 @@ BENCHMARK(BM_UndoRemoveBranch)->Unit(benchmark::kMillisecond);
 void BM_RedoRemoveBranch(benchmark::State& state) {
     Quiet q;
     auto t = branchTree(kBranch);
-    t->doc.root()->firstChild()->setSelected(true);
+    t->TreeView1.setSelectedItem(t->doc.root()->firstChild());
     t->mnuRemove_Click();
     for (auto _ : state) {
         state.PauseTiming();
@@ -114,9 +114,9 @@ void BM_CutPasteBranch(benchmark::State& state) {
         auto t = branchTree(nodes);
         state.ResumeTiming();
         for (int i = 0; i < pairs; ++i) {
-            t->doc.root()->firstChild()->setSelected(true);
+            t->TreeView1.setSelectedItem(t->doc.root()->firstChild());
             t->mnuCut_Click();
-            t->doc.root()->setSelected(true);
+            t->TreeView1.setSelectedItem(t->doc.root());
             t->mnuPaste_Click();
         }
         state.PauseTiming();
@@ -151,10 +151,10 @@ void BM_CutBranch(benchmark::State& state) {
     constexpr int kNodes = 16000;
     auto t = branchTree(kNodes);
     for (auto _ : state) {
-        t->doc.root()->firstChild()->setSelected(true);
+        t->TreeView1.setSelectedItem(t->doc.root()->firstChild());
         t->mnuCut_Click();
         state.PauseTiming();
-        t->doc.root()->setSelected(true);
+        t->TreeView1.setSelectedItem(t->doc.root());
         t->mnuPaste_Click();
         state.ResumeTiming();
     }
@@ -174,7 +174,7 @@ void BM_UndoSingleAdds(benchmark::State& state) {
         t->load();
         // Add selects the node it adds: the root again before each, for N children of it.
         for (int i = 0; i < n; ++i) {
-            t->doc.root()->setSelected(true);
+            t->TreeView1.setSelectedItem(t->doc.root());
             t->mnuAdd_Click();
         }
         state.ResumeTiming();
@@ -194,7 +194,7 @@ BENCHMARK(BM_UndoSingleAdds)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Compl
 void BM_RecoveryCopy(benchmark::State& state) {
     Quiet q;
     auto t = branchTree(kBranch);
-    t->doc.treeModified = true;
+    t->doc.forgetSavedPoint();
     for (auto _ : state) t->recovery.update();
     if (t->recovery.copyPath().empty()) state.SkipWithError("no copy written");
     state.SetItemsProcessed(state.iterations() * kBranch);
@@ -206,7 +206,7 @@ void BM_SaveXml(benchmark::State& state) {
     auto t = branchTree(kBranch);
     const std::string out = (q.dir / "saved.xml").string();
     for (auto _ : state) {
-        cXml x(&t->doc);
+        cXml x;
         x.Newfile(out);
         x.Save1(t->doc.root());
         x.closefile();

@@ -13,7 +13,7 @@
 
 #include "app/tree.h"
 #include "app/viewstate.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel {
@@ -33,7 +33,7 @@ struct Scratch {
         for (int i = 1; i < kMaxNodeCount; ++i)
             made.push_back(tree->AddNode(made[static_cast<size_t>((i - 1) / 8)], "", "node " + std::to_string(i), "", ""));
         tree->TVExpandNode(tree->doc.root());
-        made.back()->setSelected(true);
+        tree->TreeView1.setSelectedItem(made.back());
     }
     ~Scratch() {
         tree.reset();
@@ -66,7 +66,7 @@ void BM_ComeBackToAFile(benchmark::State& state) {
         // As a file comes from its reader: every branch closed, the root selected.
         state.PauseTiming();
         s.tree->TVCollapseNode(s.tree->doc.root());
-        s.tree->doc.root()->setSelected(true);
+        s.tree->TreeView1.setSelectedItem(s.tree->doc.root());
         state.ResumeTiming();
         const auto kept = store.find("/data/plan.tre");
         if (!kept || !applyView(s.tree->TreeView1, *kept)) state.SkipWithError("no view put back");

@@ -18,10 +18,10 @@
 
 #include "document/document.h"
 #include "formats/cxml.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/textfile.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 #include "xml_gen.h"
 
 #ifdef FRONDEL_HAVE_PUGIXML
@@ -69,14 +69,15 @@ struct Editor {
     Editor() {
         setPlatform(&hp);
         tv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
-        doc = std::make_unique<TreeDocument>(*tv);
+        doc = std::make_unique<TreeDocument>();
+        tv->setDocument(doc.get());
         doc->resetToRoot();
     }
     ~Editor() { setPlatform(nullptr); }
     void load(const std::string& path) {
-        cXml x(doc.get());
+        cXml x;
         x.ReadFile(path);
-        x.read(*tv, doc->root());
+        x.read(doc->root());
         x.closefile();
     }
 };
@@ -113,7 +114,7 @@ void BM_XmlReadTreeOnly(benchmark::State& state) {
         state.ResumeTiming();
         cXml x;
         x.ReadFile(path);
-        x.read(*ed.tv, ed.doc->root());
+        x.read(ed.doc->root());
         x.closefile();
     }
     if (ed.tv->count() != n + 1) state.SkipWithError("wrong read");
@@ -121,8 +122,8 @@ void BM_XmlReadTreeOnly(benchmark::State& state) {
 }
 
 // The floor set by the document: the very nodes the file gives (same parents, keys,
-// texts and images) inserted as the reader inserts them (a record, a tree-view node and
-// a count for each), with nothing read or scanned.
+// texts and images) added as the reader adds them (a counted node with a record), with
+// nothing read or scanned.
 // BM_XmlRead minus this is the time of the file input and the scanner.
 void BM_DocumentReplay(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -152,11 +153,12 @@ void BM_DocumentReplay(benchmark::State& state) {
         TreeNode* root = ed.doc->root();
         for (size_t i = 0; i < inserts.size(); ++i) {
             const Insert& in = inserts[i];
-            ed.doc->nodeData.add(in.key);
-            made[i] = ed.tv->add(in.parent < 0 ? root : made[static_cast<size_t>(in.parent)], in.key, in.text,
-                                 in.image);
-            ed.doc->treeModified = true;
-            ed.doc->incNodeCount();
+            NewNode spec;
+            spec.key = in.key;
+            spec.text = in.text;
+            spec.image = in.image;
+            spec.type = 0;
+            made[i] = ed.doc->add(in.parent < 0 ? root : made[static_cast<size_t>(in.parent)], spec);
         }
     }
     if (ed.doc->nodeCount() != n) state.SkipWithError("wrong replay");

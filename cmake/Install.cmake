@@ -18,7 +18,7 @@ install(FILES ${FRONDEL_DATA_SOURCE}/FRONDEL.ini ${FRONDEL_DATA_SOURCE}/frondel.
 install(DIRECTORY ${FRONDEL_DATA_SOURCE}/icons DESTINATION ${FRONDEL_INSTALL_DATA})
 
 # Desktop integration.
-install(FILES ${FRONDEL_DATA_SOURCE}/frondel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_BINARY_DIR}/bin/frondel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${FRONDEL_DATA_SOURCE}/frondel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME frondel.xml)
 install(FILES ${FRONDEL_DATA_SOURCE}/frondel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -50,13 +50,17 @@ install(FILES ${FRONDEL_DATA_SOURCE}/frondel-cli.bash DESTINATION ${CMAKE_INSTAL
 set(FRONDEL_INSTALL_DOC ${CMAKE_INSTALL_DATADIR}/doc/frondel)
 install(FILES ${FRONDEL_DATA_SOURCE}/copyright ${FRONDEL_COMPRESSED}/changelog.gz DESTINATION ${FRONDEL_INSTALL_DOC})
 
-# The two programs exist only with the Qt front end; they are defined further down.
+# The programs are defined further down; the editor and frondel-cli-desktop exist only
+# with the Qt front end. frondel-cli finds frondel-cli-desktop in libexec/frondel.
 function(frondel_install_programs)
   foreach(program frondel frondel-cli)
     if(TARGET ${program})
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
   endforeach()
+  if(TARGET frondel-cli-desktop)
+    install(TARGETS frondel-cli-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/frondel)
+  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL frondel_install_programs)
 

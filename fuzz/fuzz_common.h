@@ -21,10 +21,10 @@
 #include "document/document.h"
 #include "support/errors.h"
 #include "support/generale.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel::fuzz {
 
@@ -130,18 +130,22 @@ void noEscape(const char* what, Body&& body, bool appErrorAllowed = false) {
 // The document invariants every reader must keep: the count equals the number of nodes
 // below the root, every node has its record and no record is left without a node.
 inline void checkDocument(const TreeDocument& doc, const char* who) {
-    const TreeView& tv = doc.treeView();
+    const TreeDocument& tv = doc;
     const TreeNode* root = doc.root();
     FUZZ_CHECK(root != nullptr, std::string(who) + ": the root node is gone");
     FUZZ_CHECK(tv.topLevel().size() == 1, std::string(who) + ": nodes were added beside the root");
-    const int64_t below = TreeDocument::subtreeSize(root) - 1;
-    FUZZ_CHECK(below == tv.count() - 1, std::string(who) + ": nodes outside the root's subtree");
+    int64_t below = -1;
+    for (const TreeNode* n : preorder(root)) {
+        (void)n;
+        ++below;
+    }
+    FUZZ_CHECK(below == tv.size() - 1, std::string(who) + ": nodes outside the root's subtree");
     FUZZ_CHECK(doc.nodeCount() == below,
                std::string(who) + ": nodeCount " + std::to_string(doc.nodeCount()) + " but " +
                    std::to_string(below) + " nodes below the root");
-    FUZZ_CHECK(static_cast<int64_t>(doc.nodeData.count()) == tv.count(),
+    FUZZ_CHECK(static_cast<int64_t>(doc.nodeData.count()) == tv.size(),
                std::string(who) + ": " + std::to_string(doc.nodeData.count()) + " records for " +
-                   std::to_string(tv.count()) + " nodes");
+                   std::to_string(tv.size()) + " nodes");
     tv.forEach([&](TreeNode* n) {
         FUZZ_CHECK(doc.nodeData.contains(n->key()), std::string(who) + ": node '" + std::string(n->key()) + "' has no record");
         FUZZ_CHECK(tv.find(n->key()) == n, std::string(who) + ": key '" + std::string(n->key()) + "' does not find its node");
@@ -152,8 +156,11 @@ inline void checkDocument(const TreeDocument& doc, const char* who) {
 struct DocHolder {
     Form form{"Tree"};
     TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
-    TreeDocument doc{tv};
-    DocHolder() { doc.resetToRoot(); }
+    TreeDocument doc;
+    DocHolder() {
+        tv.setDocument(&doc);
+        doc.resetToRoot();
+    }
 };
 
 // One node of a tree as a flat record, for comparisons.

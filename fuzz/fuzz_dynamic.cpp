@@ -16,8 +16,8 @@
 #include "dynform/cobjcoll.h"
 #include "dynform/cpscroll.h"
 #include "fuzz_common.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
 
 using namespace frondel;
 using frondel::fuzz::Env;

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = false;
     fuzz::noEscape("InSeparatedFile", [&] {
         cHier hier(h.doc);
-        ok = hier.InSeparatedFile(h.tv, path, sep);
+        ok = hier.InSeparatedFile(path, sep);
     });
     fuzz::checkDocument(h.doc, "InSeparatedFile");
     const size_t errread = env.boxesStartingWith("errread");

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     env.hp.boxes.clear();
     fuzz::noEscape("cIni::read", [&] {
         cIni ini(h.doc);
-        ini.read(h.tv, path);
+        ini.read(path);
     });
     fuzz::checkDocument(h.doc, "cIni::read");
     if (env.hp.boxes.empty()) {

@@ -22,7 +22,7 @@ namespace {
 void checkXmlTree(const TreeDocument& doc, const char* who) {
     fuzz::checkDocument(doc, who);
     static const std::set<std::string> images{"Close", "Attrib", "Leaf", "Comment", "Cdata"};
-    doc.treeView().forEach([&](TreeNode* n) {
+    doc.forEach([&](TreeNode* n) {
         if (n == doc.root()) return;
         FUZZ_CHECK(images.count(std::string(n->image())) == 1,
                    std::string(who) + ": image '" + std::string(n->image()) + "'");
@@ -48,9 +48,9 @@ bool readInto(fuzz::DocHolder& h, const std::string& path, const char* who) {
     const size_t boxesBefore = env.hp.boxes.size();
     bool failed = false;
     fuzz::noEscape(who, [&] {
-        cXml x(&h.doc);
+        cXml x;
         x.ReadFile(path);
-        x.read(h.tv, h.doc.root());
+        x.read(h.doc.root());
         x.closefile();
         failed = x.failed();
     });
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string out = env.path("written.xml");
     env.hp.boxes.clear();
     fuzz::noEscape("xml write", [&] {
-        cXml w(&h.doc);
+        cXml w;
         w.Newfile(out);
         w.Save1(h.doc.root());
         w.closefile();

@@ -1,64 +1,32 @@
-// frondel-cli: the command logic lives in src/app/cli (no Qt); this file adds the parts
-// that need Qt: the printer that writes PDF files (--pdf) and real windows (--show).
-#include <QApplication>
-#include <QByteArray>
+// frondel-cli: the command logic lives in src/app/cli; this program links no Qt. A
+// command that needs the desktop (print --pdf, form --show, options --show) is handed
+// over, with the same arguments, to frondel-cli-desktop, which does the rest.
+#include <unistd.h>
 
-#include <cstdlib>
-#include <functional>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
-#include "qt/qtplatform.h"
-#include "qt/qtprinter.h"
-#include "support/headless.h"
 #include "support/platform.h"
 
 namespace {
 
-int qtArgc = 1;
-char qtArg0[] = "frondel-cli";
-char* qtArgv[] = {qtArg0, nullptr};
-std::unique_ptr<QApplication> app;
+namespace fs = std::filesystem;
 
-bool haveDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-// The application object Qt needs for fonts and windows, made on first use. Without a
-// window to show, a screenless platform does when there is no display.
-QApplication& qtApp(bool needsWindows) {
-    if (!app) {
-        // Qt's own notes (paths, fonts, a painter that could not start) would mix with the
-        // box lines on standard error; the failures that matter reach the tool as errors.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-            if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << msg.toStdString() << '\n';
-        });
-        if (!needsWindows && !haveDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(qtArgc, qtArgv);
+// frondel-cli-desktop beside this program (a build's bin/), or where the installed
+// layout keeps it: <prefix>/libexec/frondel/.
+std::string desktopProgram() {
+    const fs::path here = frondel::executableFolder();
+    for (const fs::path& p : {here / "frondel-cli-desktop", here.parent_path() / "libexec" / "frondel" / "frondel-cli-desktop"}) {
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) return p.string();
     }
-    return *app;
+    return "";
 }
-
-// Installs the desktop platform for the life of the object; the windows it still holds
-// go before the forms they show.
-class DesktopScope {
-public:
-    DesktopScope() : before_(&frondel::platform()) { frondel::setPlatform(&desktop_); }
-    ~DesktopScope() {
-        desktop_.releaseWindows();
-        frondel::setPlatform(before_);
-    }
-    DesktopScope(const DesktopScope&) = delete;
-    DesktopScope& operator=(const DesktopScope&) = delete;
-
-private:
-    frondel::QtPlatform desktop_;
-    frondel::Platform* before_;
-};
 
 }  // namespace
 
@@ -67,23 +35,21 @@ int main(int argc, char** argv) {
     frondel::CliHooks hooks;
     hooks.keepVersions = true;
     hooks.folders = [] { return frondel::locateFolders(frondel::executableFolder(), frondel::processEnvironment()); };
-    hooks.pdfPrinter = [](const std::string& path, std::string& reason) -> std::unique_ptr<frondel::Printer> {
-        (void)reason;
-        qtApp(false);
-        return std::make_unique<frondel::QtPrinter>(path);
-    };
-    hooks.withDesktop = [](const std::function<int()>& body, std::ostream& err) -> int {
-        if (!haveDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            err << "frondel-cli: --show needs a display (DISPLAY is not set)\n";
+    hooks.onDesktop = [argc, argv]() -> int {
+        const std::string program = desktopProgram();
+        if (program.empty()) {
+            std::cerr << "frondel-cli: this command needs frondel-cli-desktop, which is not installed\n";
             return 1;
         }
-        qtApp(true);
-        DesktopScope desktop;
-        return body();
+        std::cout.flush();
+        std::vector<char*> to{const_cast<char*>(program.c_str())};
+        to.insert(to.end(), argv + 1, argv + argc);
+        to.push_back(nullptr);
+        ::execv(program.c_str(), to.data());
+        std::cerr << "frondel-cli: cannot run " << program << ": " << std::strerror(errno) << '\n';
+        return 1;
     };
     const int status = frondel::runCli(std::move(args), std::cout, std::cerr, hooks);
     std::cout.flush();
-    // Qt is taken down while the program's own objects still exist.
-    app.reset();
     return status;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel {

@@ -13,7 +13,6 @@
 #include <ostream>
 
 #include "app/finder.h"
-#include "app/tree.h"
 #include "app/versions.h"
 #include "document/document.h"
 #include "document/subtree.h"
@@ -36,14 +35,14 @@
 #include "settings/frmoptions.h"
 #include "support/errors.h"
 #include "support/generale.h"
-#include "support/headless.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/version.h"
 #include "support/versionstore.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
+#include "winsys/headless.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -130,9 +129,10 @@ Commands:
       moved; a path is the node names from the root joined by "/". Exit status 0 when
       the trees are equal, 1 when they differ, 2 when one cannot be read.
 
-  formats
+  formats [--mime]
       Lists the file formats, one line per format:  name TAB extensions TAB what is
       done with it ("read write", "write"); a format without an extension is "-".
+      --mime lists the MIME types of the formats instead, one per line.
 
 Input formats (--as FMT): xml, tre (text tree), ini, opml, md (Markdown), json, dir (a
 folder; files matching --pattern P, default *), sep (a separated text file; fields
@@ -319,6 +319,7 @@ struct Options {
     bool show = false;
     bool partial = false;
     bool lossy = false;
+    bool mime = false;  // formats --mime
     bool hasPdf = false;
     std::string pdf;
     std::string saveTo;  // form --save OUT
@@ -410,6 +411,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<std
                : a == "--show"    ? &o.show
                : a == "--partial" ? &o.partial
                : a == "--lossy"   ? &o.lossy
+               : a == "--mime"    ? &o.mime
                                   : nullptr;
     };
     auto kindOf = [&](const std::string& a) {
@@ -543,15 +545,14 @@ void failUnlessPartial(const ReadWatch& read, const Options& o, const std::strin
 
 // ---------------------------------------------------------------- reading a tree
 
-// The document the program has: the main window's tree view and document, started as a
-// new tree holding only the root node.
+// The document a command reads into, started as a new tree holding only the root node,
+// as the editor starts one.
 struct Session {
-    Session() {
-        window.SBinit();
-        window.newTree();
-    }
-    Tree window;
-    TreeDocument& doc() { return window.doc; }
+    Session() { doc_.resetToRoot(); }
+    TreeDocument& doc() { return doc_; }
+
+private:
+    TreeDocument doc_;
 };
 
 constexpr const char* kXmlFailed = "Errore.xmlsave: ";
@@ -574,35 +575,36 @@ void readInto(Session& s, const Options& o, const std::string& path) {
     case InFormat::File: {
         // As the Open command does after its file dialog.
         doc.currentFile = path;
-        s.window.newTree();
-        s.window.setCaption();
-        cXml x(&doc);
+        doc.resetToRoot();
+        cXml x;
         try {
             x.ReadFile(path);
-            x.read(s.window.TreeView1, doc.root());
+            x.read(doc.root());
             x.closefile();
         } catch (...) {
             msgBox(kXmlFailed + currentErrorDescription());
         }
-        doc.treeModified = false;
+        doc.markSaved();
         return;
     }
     case InFormat::Dir:
-        cDir(doc).readDir(s.window.TreeView1, doc.root(), path, o.pattern, "0");
+        cDir(doc).readDir(doc.root(), path, o.pattern, "0");
         return;
     case InFormat::Sep:
-        cHier(doc).InSeparatedFile(s.window.TreeView1, path, o.sep);
+        cHier(doc).InSeparatedFile(path, o.sep);
         return;
     }
 }
 
 void dumpTree(const TreeDocument& doc, std::ostream& out) {
-    doc.treeView().forEach([&](const TreeNode* n) {
-        const cData* d = doc.nodeData.find(n->key());
-        out << n->depth() << '\t' << cliEscape(n->key()) << '\t' << cliEscape(n->image()) << '\t'
+    const Preorder walk = doc.nodes();
+    for (auto it = walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* n = *it;
+        const cData* d = n->record();
+        out << it.depth() << '\t' << cliEscape(n->key()) << '\t' << cliEscape(n->image()) << '\t'
             << (d ? std::to_string(d->objtype()) : std::string("-")) << '\t' << cliEscape(n->text())
             << '\t' << cliEscape(n->tag()) << '\n';
-    });
+    }
 }
 
 // ---------------------------------------------------------------- commands
@@ -644,9 +646,15 @@ void refuseLossyWrite(const FileFormat& f, const TreeDocument& doc, const std::s
     throw CliFailure{1, text + "\nfrondel-cli: " + target + " was not written (--lossy writes it anyway)"};
 }
 
-// One line per file format: name TAB extensions TAB read and/or write.
+// One line per file format: name TAB extensions TAB read and/or write; with --mime, the
+// MIME types of the formats instead, one per line, each once (the desktop file lists
+// them).
 int cmdFormats(const std::vector<std::string>& args, std::ostream& out) {
-    (void)parseOptions(args, {}, 0);
+    const Options o = parseOptions(args, {"--mime"}, 0);
+    if (o.mime) {
+        for (const std::string_view t : formatMimeTypes()) out << t << '\n';
+        return 0;
+    }
     for (const FileFormat& f : fileFormats()) {
         std::string exts;
         for (const std::string_view e : f.extensions) exts += (exts.empty() ? "" : " ") + std::string(e);
@@ -705,7 +713,10 @@ void printLine(const RecordingPrinter::Line& line, std::ostream& out) {
 int cmdPrint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--as", "--sep", "--pattern", "--ini", "--pdf", "--partial"}, 1);
-    if (o.hasPdf && !hooks.pdfPrinter) throw UsageError{"--pdf is not available in this build"};
+    if (o.hasPdf && !hooks.pdfPrinter) {
+        if (hooks.onDesktop) return hooks.onDesktop();
+        throw UsageError{"--pdf is not available in this build"};
+    }
     PlatformScope scope(err);
     Session s;
     const ReadWatch read(scope.p);
@@ -825,7 +836,10 @@ void saveFormXml(const CliModelForm& form, const std::string& path) {
 int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--show", "--save", "--xml", "--partial"}, 1);
-    if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
+    if (o.show && !hooks.withDesktop) {
+        if (hooks.onDesktop) return hooks.onDesktop();
+        throw UsageError{"--show is not available in this build"};
+    }
     if (o.show && (!o.saveTo.empty() || !o.xmlTo.empty()))
         throw UsageError{"--show cannot be combined with --save or --xml"};
     const std::string& path = o.positional[0];
@@ -868,7 +882,10 @@ int cmdForm(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 int cmdOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                const CliHooks& hooks) {
     const Options o = parseOptions(args, {"--show"}, 1);
-    if (o.show && !hooks.withDesktop) throw UsageError{"--show is not available in this build"};
+    if (o.show && !hooks.withDesktop) {
+        if (hooks.onDesktop) return hooks.onDesktop();
+        throw UsageError{"--show is not available in this build"};
+    }
     const std::string& ini = o.positional[0];
     if (const std::string why = fileProblem(ini); !why.empty()) {
         throw CliFailure{1, "cannot read " + ini + ": " + why};

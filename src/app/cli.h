@@ -11,6 +11,7 @@
 //                       [--lossy]
 //   frondel-cli history FILE [--show N [--to FORMAT] | --restore N]
 //   frondel-cli diff A B        (A, B: a file or FILE@N, a kept version; exit 0 equal, 1 different, 2 trouble)
+//   frondel-cli formats
 //
 // Files are read into a document the way the editor opens them (a new tree holding only
 // the root node, then the reader of the format). Every message box the run shows is
@@ -28,7 +29,8 @@
 // the full description.
 //
 // This file knows nothing of Qt: the parts that need real windows or the real printer
-// (--show, --pdf) come through CliHooks, which main() of frondel-cli installs.
+// (--show, --pdf) come through CliHooks, which main() installs: frondel-cli hands such a
+// command over to frondel-cli-desktop, which has them.
 #pragma once
 
 #include <functional>
@@ -41,9 +43,9 @@
 #include "dynform/cdynamic.h"
 #include "dynform/formdump.h"
 #include "dynform/cobjcoll.h"
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 #include "support/platform.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 
@@ -63,6 +65,10 @@ struct CliHooks {
     // Whether the files the run replaces (convert, history --restore) keep their versions
     // in the history (support/versionstore.h, app/versions.h).
     bool keepVersions = false;
+    // Runs the whole command in a program that has the desktop (pdfPrinter and
+    // withDesktop), for a command that needs them when they are unset here, and returns
+    // its exit status. Unset: such a command is a usage error.
+    std::function<int()> onDesktop;
 };
 
 // Runs one command; args are the command-line arguments without the program name.

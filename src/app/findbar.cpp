@@ -288,7 +288,7 @@ void FindBar::go(int i, const std::string& note) {
     TreeNode* n = matches_[static_cast<size_t>(i)];
     currentKey_ = n->key();
     revealNode(n);
-    n->setSelected(true);
+    tree_.TreeView1.setSelectedItem(n);
     tree_.showNode(n);
     setStatus(countText() + note);
 }
@@ -406,7 +406,7 @@ void FindBar::replaceAll() {
         if (!after) continue;
         if (const std::string problem = nameProblem(after->text); !problem.empty()) {
             revealNode(n);
-            n->setSelected(true);
+            tree_.TreeView1.setSelectedItem(n);
             tree_.showNode(n);
             msgBox(problem, MsgButtons::OK, MsgIcon::Exclamation);
             return;
@@ -416,7 +416,7 @@ void FindBar::replaceAll() {
     }
     std::vector<std::unique_ptr<HistoryStep>> steps;
     steps.reserve(changes.size());
-    tree_.TreeView1.beginBatch();
+    tree_.doc.beginBatch();
     try {
         for (const auto& [n, after] : changes) {
             const NodeFields before{std::string(n->text()), std::string(n->tag()), {}, std::nullopt};
@@ -425,11 +425,11 @@ void FindBar::replaceAll() {
             steps.push_back(HistoryStep::fieldsChanged(n, before, after));
         }
     } catch (...) {
-        tree_.TreeView1.endBatch();
+        tree_.doc.endBatch();
         tree_.recordChange("Replace all", std::move(steps));
         throw;
     }
-    tree_.TreeView1.endBatch();
+    tree_.doc.endBatch();
     tree_.recordChange("Replace all", std::move(steps));
     // Only the replaced nodes changed, and they were all matches: the matches now are
     // those of them that still match.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/finder.h"
-#include "support/winsys/control.h"
-#include "support/winsys/treeview.h"
+#include "winsys/control.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

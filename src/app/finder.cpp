@@ -8,7 +8,7 @@
 
 #include "app/search.h"
 #include "support/utf8.h"
-#include "support/winsys/treeview.h"
+#include "document/node.h"
 
 namespace frondel {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

@@ -168,17 +168,18 @@ void frmHistory::enableButtons() {
 }
 
 void frmHistory::showTree(const TreeDocument& doc) {
-    tvTree.beginBatch();
-    tvTree.clear();
+    TreeDocument& shown = tvTree.document();
+    shown.beginBatch();
+    shown.clear();
     std::unordered_map<const TreeNode*, TreeNode*> copies;
-    doc.treeView().forEach([&](const TreeNode* n) {
+    doc.forEach([&](const TreeNode* n) {
         TreeNode* parent = n->parent() ? copies[n->parent()] : nullptr;
         TreeNode* c = tvTree.add(parent, "", n->text(), n->image());
         c->setTag(n->tag());
         copies[n] = c;
     });
     tvTree.forEach([](TreeNode* n) { n->setExpanded(true); });
-    tvTree.endBatch();
+    shown.endBatch();
 }
 
 void frmHistory::versionSelected(TreeNode* node) {
@@ -212,8 +213,9 @@ void frmHistory::cmdCompare_Click() {
         if (c.kind == DiffKind::Changed) mark[static_cast<std::size_t>(c.b)] += "~";
         if (c.kind == DiffKind::Moved) mark[static_cast<std::size_t>(c.b)] += ">";
     }
-    tvTree.beginBatch();
-    tvTree.clear();
+    TreeDocument& shown = tvTree.document();
+    shown.beginBatch();
+    shown.clear();
     std::vector<TreeNode*> shownB(current_.size(), nullptr), shownA(old.size(), nullptr);
     std::unordered_set<TreeNode*> marked;
     for (std::size_t i = 0; i < current_.size(); ++i) {
@@ -239,7 +241,7 @@ void frmHistory::cmdCompare_Click() {
         marked.insert(shownA[i]);
     }
     tvTree.forEach([](TreeNode* n) { n->setExpanded(true); });
-    tvTree.endBatch();
+    shown.endBatch();
     changes_.clear();
     tvTree.forEach([&](TreeNode* n) {
         if (marked.count(n)) changes_.push_back(n);

@@ -17,9 +17,9 @@
 
 #include "app/versions.h"
 #include "document/treediff.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -22,10 +22,7 @@ namespace {
 // Whether text holds more than blanks and line ends.
 bool hasContent(const std::string& text) { return text.find_first_not_of(" \t\r\n") != std::string::npos; }
 
-bool clipboardHasContent() {
-    const ClipboardData c = platform().clipboard();
-    return !c.textTree.empty() || hasContent(c.plainText);
-}
+bool clipboardHasContent(const ClipboardData& c) { return !c.textTree.empty() || hasContent(c.plainText); }
 
 // The nodes the clipboard holds: its text tree form when it has a usable one, else its
 // plain text. More nodes than a tree may hold throw TooManyNodes.
@@ -78,6 +75,16 @@ void Tree::addRearrangeCommands() {
     mnuPrintPreview->onClick = [this] { mnuPrintPreview_Click(); };
 }
 
+bool Tree::clipboardOffersNodes() {
+    // Read again only when the clipboard changed since (or the platform cannot tell).
+    const uint64_t generation = platform().clipboardGeneration();
+    if (generation == 0 || generation != clipboardSeen_) {
+        clipboardPasteable_ = clipboardHasContent(platform().clipboard());
+        clipboardSeen_ = generation;
+    }
+    return clipboardPasteable_;
+}
+
 void Tree::enableRearrangeMenu() {
     const TreeNode* sel = TreeView1.selectedItem();
     mnuMoveUp->setEnabled(canMoveUp(sel));
@@ -86,7 +93,7 @@ void Tree::enableRearrangeMenu() {
     mnuOutdent->setEnabled(canOutdent(sel));
     mnuCut->setEnabled(sel && sel->parent());
     mnuCopy->setEnabled(sel != nullptr);
-    mnuPaste->setEnabled(sel && clipboardHasContent());
+    mnuPaste->setEnabled(sel && clipboardOffersNodes());
     mnuSortChildren->setEnabled(canSortChildren(sel));
 }
 

@@ -275,7 +275,7 @@ bool Recovery::checkFolder() {
 
 void Recovery::update() {
     cancelTimer();
-    if (!doc_.treeModified) {
+    if (!doc_.treeModified()) {
         discard();
         return;
     }

@@ -15,7 +15,6 @@
 #include "support/errors.h"
 #include "support/privatefile.h"
 #include "support/utf8.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -164,25 +163,22 @@ bool unescapeRecoveryField(std::string_view field, std::string& out) {
 void writeRecoveryFile(const TreeDocument& doc, const std::string& path) {
     const TreeNode* root = doc.root();
     if (!root) throw AppError(err::ObjectNotSet);
-    const TreeView& tv = doc.treeView();
     // The whole text is made in memory and given to the writer at once.
     std::string text;
-    text.reserve(static_cast<size_t>(tv.count()) * 48 + 128);
+    text.reserve(static_cast<size_t>(doc.size()) * 48 + 128);
     text += kHeader;
     // The count written is that of the nodes the copy holds, so that it always agrees
     // with the node lines.
-    text += "\r\nkeycounter|" + std::to_string(doc.keyCounter) + "\r\nnodecount|" + std::to_string(tv.count() - 1) +
+    text += "\r\nkeycounter|" + std::to_string(doc.keyCounter) + "\r\nnodecount|" + std::to_string(doc.size() - 1) +
             "\r\n";
     int64_t lines = 0;
     char num[16];
-    std::vector<std::pair<const TreeNode*, int32_t>> stack;
-    for (auto it = tv.topLevel().rbegin(); it != tv.topLevel().rend(); ++it) stack.emplace_back(*it, 0);
-    while (!stack.empty()) {
-        const auto [n, depth] = stack.back();
-        stack.pop_back();
-        text.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, depth).ptr - num));
+    const Preorder walk = doc.nodes();
+    for (auto it = walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* n = *it;
+        text.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, it.depth()).ptr - num));
         text += n->expanded() ? "|1|" : "|0|";
-        if (const cData* rec = doc.nodeData.find(n->key()))
+        if (const cData* rec = n->record())
             text.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, rec->objtype()).ptr - num));
         for (std::string_view f : {n->key(), n->text(), n->image(), n->tag()}) {
             text += '|';
@@ -190,8 +186,6 @@ void writeRecoveryFile(const TreeDocument& doc, const std::string& path) {
         }
         text += "\r\n";
         ++lines;
-        const auto& ch = n->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, depth + 1);
     }
     text += "end|" + std::to_string(lines) + "|";
     text += crcText(text);

@@ -39,7 +39,7 @@ bool unescapeRecoveryField(std::string_view field, std::string& out);
 void writeRecoveryFile(const TreeDocument& doc, const std::string& path);
 
 // Replaces doc's tree, records, count and key counter with the copy at path; currentFile
-// and treeModified are left to the caller. A missing, unreadable or damaged copy throws
+// and whether the tree counts as saved are left to the caller. A missing, unreadable or damaged copy throws
 // AppError (err::TypeMismatch for damage, with a description of what is wrong); doc is
 // then as it was, or holds only a new root when the nodes themselves could not be put in.
 // The copy is a private file (support/privatefile.h): a link in its place is refused.

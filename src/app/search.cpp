@@ -49,21 +49,21 @@ TreeNode* nextInSearchOrder(const TreeNode* node, const TreeNode* root) {
     return nullptr;
 }
 
-void selectFoundNode(TreeNode* node) {
+void selectFoundNode(TreeView& tv, TreeNode* node) {
     if (!node) return;
     node->setExpanded(true);
     std::vector<TreeNode*> ancestors;
     for (TreeNode* p = node->parent(); p; p = p->parent())
         if (!p->expanded()) ancestors.push_back(p);
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) (*it)->setExpanded(true);
-    node->setSelected(true);
+    tv.setSelectedItem(node);
 }
 
 namespace {
 
 // The counting rule; returns the node it selected. Adds the number of nodes it tested to
 // *tested when given.
-TreeNode* countingSearch(TreeNode* n, int16_t& found, int16_t lastMatch, const SearchQuery& q,
+TreeNode* countingSearch(TreeView& tv, TreeNode* n, int16_t& found, int16_t lastMatch, const SearchQuery& q,
                          uint64_t* tested = nullptr) {
     if (!n) return nullptr;
     for (TreeNode* p = n->firstChild(); p; p = nextInSearchOrder(p, n)) {
@@ -73,7 +73,7 @@ TreeNode* countingSearch(TreeNode* n, int16_t& found, int16_t lastMatch, const S
         // the 16-bit limit; should it ever, the search ends there instead of wrapping.
         if (found == std::numeric_limits<int16_t>::max()) return nullptr;
         if (found >= lastMatch) {
-            selectFoundNode(p);
+            selectFoundNode(tv, p);
             ++found;
             return p;
         }
@@ -84,13 +84,13 @@ TreeNode* countingSearch(TreeNode* n, int16_t& found, int16_t lastMatch, const S
 
 }  // namespace
 
-bool TVExpandSearchNode(TreeNode* n, int16_t& found, int16_t lastMatch, const SearchQuery& q) {
-    return countingSearch(n, found, lastMatch, q) != nullptr;
+bool TVExpandSearchNode(TreeView& tv, TreeNode* n, int16_t& found, int16_t lastMatch, const SearchQuery& q) {
+    return countingSearch(tv, n, found, lastMatch, q) != nullptr;
 }
 
-bool TVExpandSearchNode(TreeNode* n, int16_t& found, int16_t lastMatch, const std::string& str,
+bool TVExpandSearchNode(TreeView& tv, TreeNode* n, int16_t& found, int16_t lastMatch, const std::string& str,
                         bool ignoreCase, bool allFields) {
-    return TVExpandSearchNode(n, found, lastMatch, SearchQuery(str, ignoreCase, allFields));
+    return TVExpandSearchNode(tv, n, found, lastMatch, SearchQuery(str, ignoreCase, allFields));
 }
 
 // ---------------------------------------------------------------- TreeSearcher
@@ -123,7 +123,7 @@ TreeNode* TreeSearcher::search(TreeNode* root, const SearchQuery& q, int16_t& la
     cursorValid_ = false;
     lastMatch = 0;
     int16_t found = 0;
-    TreeNode* node = countingSearch(root, found, 0, q, &tested_);
+    TreeNode* node = countingSearch(tree_, root, found, 0, q, &tested_);
     lastMatch = found;
     if (node) remember(root, node, q, lastMatch);
     return node;
@@ -136,7 +136,7 @@ TreeNode* TreeSearcher::searchNext(TreeNode* root, const SearchQuery& q, int16_t
         for (TreeNode* p = nextInSearchOrder(cursorNode_, root); p; p = nextInSearchOrder(p, root)) {
             ++tested_;
             if (!q.matches(*p)) continue;
-            selectFoundNode(p);
+            selectFoundNode(tree_, p);
             lastMatch = static_cast<int16_t>(lastMatch + 1);
             remember(root, p, q, lastMatch);
             return p;
@@ -145,7 +145,7 @@ TreeNode* TreeSearcher::searchNext(TreeNode* root, const SearchQuery& q, int16_t
     }
     lastUsedCursor_ = false;
     int16_t found = 0;
-    TreeNode* node = countingSearch(root, found, lastMatch, q, &tested_);
+    TreeNode* node = countingSearch(tree_, root, found, lastMatch, q, &tested_);
     if (!node) return nullptr;
     lastMatch = found;
     remember(root, node, q, lastMatch);
@@ -156,6 +156,7 @@ void TreeSearcher::endInsert(TreeNode*) { changed(); }
 void TreeSearcher::beginRemove(TreeNode*) { changed(); }
 void TreeSearcher::endRemove(TreeNode*, int32_t) { changed(); }
 void TreeSearcher::endMove(TreeNode*) { changed(); }
+void TreeSearcher::endReorder(TreeNode*) { changed(); }
 void TreeSearcher::beginReset() { changed(); }
 void TreeSearcher::endReset() { changed(); }
 void TreeSearcher::beginBatch() { changed(); }

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -42,16 +42,16 @@ private:
 
 bool nodeMatches(const TreeNode* node, const std::string& str, bool ignoreCase, bool allFields);
 
-// Makes a found node visible: expands it and every collapsed ancestor (each raises the
-// tree view's expand event), then selects it.
-void selectFoundNode(TreeNode* node);
+// Makes a found node of tv's document visible: expands it and every collapsed ancestor
+// (each raises the tree view's expand event), then selects it in tv.
+void selectFoundNode(TreeView& tv, TreeNode* node);
 
 // The counting rule over the descendants of n, in search order: every match adds one to
 // `found`; the first match met while found >= lastMatch is selected (selectFoundNode),
 // counted, and ends the search with true. Returns false when no such match exists.
 // Walks the tree without recursion.
-bool TVExpandSearchNode(TreeNode* n, int16_t& found, int16_t lastMatch, const SearchQuery& q);
-bool TVExpandSearchNode(TreeNode* n, int16_t& found, int16_t lastMatch, const std::string& str,
+bool TVExpandSearchNode(TreeView& tv, TreeNode* n, int16_t& found, int16_t lastMatch, const SearchQuery& q);
+bool TVExpandSearchNode(TreeView& tv, TreeNode* n, int16_t& found, int16_t lastMatch, const std::string& str,
                         bool ignoreCase, bool allFields);
 
 // The node after `node` in search order within root's subtree, or nullptr at its end.
@@ -89,6 +89,7 @@ public:
     void beginRemove(TreeNode* node) override;
     void endRemove(TreeNode* parent, int32_t row) override;
     void endMove(TreeNode* node) override;
+    void endReorder(TreeNode* parent) override;
     void beginReset() override;
     void endReset() override;
     void beginBatch() override;

@@ -17,10 +17,12 @@
 #include "formats/cxml.h"
 #include "formats/fileformats.h"
 #include "formats/formatloss.h"
+#include "formats/fileformats.h"
 #include "formats/treecontent.h"
 #include "formats/texttree.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
+#include "support/anycase.h"
 #include "support/dirlist.h"
 #include "support/displaytext.h"
 #include "support/errors.h"
@@ -99,17 +101,6 @@ bool levelOf(const TreeNode* node, int32_t& level) {
 
 constexpr int32_t kNoLevel = -1000;
 
-// Whether a file name ends in ext (given in lower case), in any case.
-bool hasExtension(const std::string& path, std::string_view ext) {
-    if (path.size() < ext.size()) return false;
-    for (size_t i = 0; i < ext.size(); ++i) {
-        const char c = path[path.size() - ext.size() + i];
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != ext[i]) return false;
-    }
-    return true;
-}
-
-bool hasTextTreeExtension(const std::string& path) { return hasExtension(path, ".tre"); }
 
 // Whether a file is a desktop entry by its content, whatever its name: the first line that
 // is neither blank nor a comment ("#") is the group header "[Desktop Entry]". The desktop
@@ -144,7 +135,7 @@ bool isProgram(const std::string& path) {
     if (!ec && (perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
                          std::filesystem::perms::others_exec)) != std::filesystem::perms::none)
         return true;
-    return hasExtension(path, ".desktop") || isDesktopEntryByContent(path);
+    return endsWithNoCase(path, ".desktop") || isDesktopEntryByContent(path);
 }
 
 void scale(Control& c, float rw, float rh) {
@@ -156,15 +147,9 @@ void scale(Control& c, float rw, float rh) {
 template <class F>
 void forEachBranchBelow(TreeNode* n, F&& f) {
     if (!n) return;
-    std::vector<TreeNode*> stack(n->children().rbegin(), n->children().rend());
-    while (!stack.empty()) {
-        TreeNode* p = stack.back();
-        stack.pop_back();
-        if (p->childCount() == 0) continue;
-        f(p);
-        const auto& ch = p->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
-    }
+    const Preorder walk = preorder(n);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it)
+        if ((*it)->childCount() > 0) f(*it);
 }
 
 }  // namespace
@@ -248,8 +233,8 @@ Tree::Tree()
       mnuSearchNext(mnuSearchMenu.add("mnuSearchNext", "Search &next")),
       mnuHelpMenu(addMenu("mnuHelpMenu", "?")),
       mnuHelp(mnuHelpMenu.add("mnuHelp", "&Help")),
-      mnuAbout(mnuHelpMenu.add("mnuAbout", "&About Frondel...")),
-      doc(TreeView1) {
+      mnuAbout(mnuHelpMenu.add("mnuAbout", "&About Frondel...")) {
+    TreeView1.setDocument(&doc);
     for (int i = 0; i < 8; ++i) txtData_[static_cast<size_t>(i)] = &control("txtData", static_cast<int16_t>(i));
 
     // The window: fixed single border, close box only, placed by hand.
@@ -384,7 +369,7 @@ Tree::Tree()
     onResize = [this] { onResizeLayout(); };
     onQueryUnload = [this](int16_t& cancel, int16_t mode) { Form_QueryUnload(cancel, mode); };
     doc.onNodeCountChanged = [this](int16_t n) { txtNnodes.setText(std::to_string(n)); };
-    doc.treeModified.onChange = [this](bool) { setCaption(); };
+    doc.onModifiedChanged = [this](bool) { setCaption(); };
 
     mnuNew.onClick = [this] { mnuNew_Click(); };
     mnuOpen.onClick = [this] { mnuOpen_Click(); };
@@ -551,7 +536,7 @@ void Tree::onResizeLayout() {
 }
 
 void Tree::setCaption() {
-    Form::setCaption("FRONDEL (" + baseName(doc.currentFile) + ")" + (doc.treeModified ? " *" : ""));
+    Form::setCaption("FRONDEL (" + baseName(doc.currentFile) + ")" + (doc.treeModified() ? " *" : ""));
 }
 
 // ---------------------------------------------------------------- document operations
@@ -567,22 +552,18 @@ TreeNode* Tree::addNodeAt(TreeNode* nd, int32_t row, const std::string& key, con
     const std::string picture = image.empty() ? "Close" : image;
     try {
         if (!nd) throw AppError(err::ObjectNotSet);
-        if (&nd->treeView() != &TreeView1) throw AppError(err::InvalidCall);
+        if (&nd->document() != &doc) throw AppError(err::InvalidCall);
         // A generated key is drawn until it is free, so it never meets a key that a
         // reader gave.
         const std::string k = key.empty() ? doc.newFreeKey(TreeDocument::childLevel(nd)) : key;
-        // Every check comes before the first change, so a failure leaves no stray record
-        // and no count behind.
-        if (doc.nodeData.contains(k)) throw AppError(err::KeyInUse);
-        if (TreeView1.find(k)) throw AppError(err::KeyNotUnique);
-        if (doc.nodeCount() >= kMaxNodeCount) throw AppError(err::Overflow);
         if (row > nd->childCount()) throw AppError(err::InvalidCall);
-        doc.nodeData.add(k);
-        doc.incNodeCount();
-        TreeNode* n = row < 0 ? TreeView1.add(nd, k, text, picture) : TreeView1.insert(nd, row, k, text, picture);
-        n->setTag(tag);
-        doc.treeModified = true;
-        return n;
+        NewNode spec;
+        spec.key = k;
+        spec.text = text;
+        spec.image = picture;
+        spec.tag = tag;
+        spec.type = 0;
+        return doc.insert(nd, row, spec);
     } catch (...) {
         msgBox("AddNode:" + text + " error:" + std::to_string(currentErrorNumber()) + "-" +
                currentErrorDescription());
@@ -595,11 +576,11 @@ void Tree::newTree() {
     overNode = nullptr;
     dragLevel = -1;
     doc.resetToRoot();
+    TreeView1.setSelectedItem(doc.root());
     history.clear();
     recovery.discard();
     showNode(doc.root());
     setCaption();
-    doc.treeModified = false;
 }
 
 namespace {
@@ -632,7 +613,6 @@ void Tree::recordChange(std::string name, std::vector<std::unique_ptr<HistorySte
     if (steps.empty()) return;
     history.setByteLimit(undoByteLimit(options()));
     history.record(std::move(name), std::move(steps));
-    doc.treeModified = true;
     recovery.changed();
 }
 
@@ -703,6 +683,10 @@ bool holdsData(const std::string& path) {
     const auto size = std::filesystem::file_size(nativePath(path), ec);
     return !ec && size > 0;
 }
+
+// Whether the editor writes and reads path as a text tree (else as XML or a format of
+// the table read whole).
+bool hasTextTreeExtension(const std::string& path) { return &formatForPath(path) == findFormat("tre"); }
 
 // The Open and Save dialog. The proposed name and the selected filter follow the format
 // of the current file: a text tree (a tree never saved is one, "newtree.tre") or XML.
@@ -810,15 +794,11 @@ bool Tree::saveXml() {
     // Both writers report their own failures and leave the old file as it was; what the
     // file held before is kept in the version history.
     const bool saved = [&] {
-        if (content) {
-            const KeepVersions keep(std::string(content->name), doc.nodeCount());
-            return content->write(doc, doc.currentFile);
-        }
-        const KeepVersions keep(textTree ? "tre" : "xml", doc.nodeCount());
-        return textTree ? writeTextTree(doc, doc.currentFile, kTextTreeVersion) : saveXmlTree(doc, doc.currentFile);
+        const FileFormat& format = content ? *content : *findFormat(textTree ? "tre" : "xml");
+        const KeepVersions keep(std::string(format.name), doc.nodeCount());
+        return format.write(doc, doc.currentFile);
     }();
     if (!saved) return false;
-    doc.treeModified = false;
     // The file read only partly now holds the tree: nothing more of it can be lost.
     if (sameFile(doc.currentFile, doc.partialSource)) doc.partialSource.clear();
     history.markSaved();
@@ -842,7 +822,7 @@ bool Tree::confirmReplacingPartialSource(const std::string& target) {
 }
 
 bool Tree::openXml() {
-    if (doc.treeModified) {
+    if (doc.treeModified()) {
         int16_t cancel = 0;
         askSave(cancel);
         if (cancel != 0) return false;
@@ -927,11 +907,10 @@ bool Tree::takeRecoveryCopy(const FoundCopy& copy) {
         return false;
     }
     // The tree differs from its file: no state reached by undo is the saved one.
-    doc.treeModified = true;
     history.forgetSavedPoint();
     setCaption();
     if (TreeNode* root = doc.root()) {
-        root->setSelected(true);
+        TreeView1.setSelectedItem(root);
         showNode(root);
     }
     // This editor's own copy is in place before the old one goes; when it cannot be
@@ -960,18 +939,25 @@ bool Tree::loadContentFile(const std::string& path, const FileFormat& format) {
     if (!content) return false;
     rememberView();
     doc.currentFile = path;
-    newTree();
+    // The new tree and its content are one change for the views.
+    doc.beginBatch();
     try {
-        replaceContent(doc, *content);
+        newTree();
+        try {
+            replaceContent(doc, *content);
+        } catch (...) {
+            msgBox(format.readPrefix + path + ": " + currentErrorDescription());
+        }
+        doc.markSaved();
     } catch (...) {
-        msgBox(format.readPrefix + path + ": " + currentErrorDescription());
+        doc.endBatch();
+        throw;
     }
+    doc.endBatch();
     showNode(doc.root());
-    setCaption();
     const bool whole = showContentNotes(*content, path, format.readPrefix);
     // A read that left something out holds only part of the file: saving over it asks.
     if (!whole) doc.partialSource = path;
-    doc.treeModified = false;
     if (whole) {
         restoreView();
         rememberRecent(doc.currentFile);
@@ -983,43 +969,51 @@ bool Tree::loadFile(const std::string& path, bool textTree) {
     if (const FileFormat* f = contentFormatOf(path)) return loadContentFile(path, *f);
     rememberView();
     doc.currentFile = path;
-    newTree();
-    setCaption();
-    bool ok = true;
-    if (textTree) {
-        // The text tree reader reports its own failures, missing file included.
-        ok = openTextTree(doc, doc.currentFile);
-        // The root took its name, image and tag from the file: the panel shows them.
-        if (TreeNode* root = doc.root(); root && TreeView1.selectedItem() == root) showNode(root);
-    } else {
-        cXml x(&doc);
-        try {
-            x.ReadFile(doc.currentFile);
-            x.read(TreeView1, doc.root());
-            x.closefile();
-        } catch (...) {
-            // A file that is there but cannot be read at all would be lost by a save over it.
-            std::string text = kSaveFailed + currentErrorDescription();
-            if (holdsData(doc.currentFile)) {
-                doc.partialSource = doc.currentFile;
-                text += "\r\n\r\n" + partialReadNote(doc.currentFile, 0, "");
+    // The new tree and the read are one change for the views: the window shows the file
+    // once it is read, under its caption, and the reader's messages after that.
+    std::vector<std::string> messages;
+    bool whole = true, unreadable = false;
+    doc.beginBatch();
+    try {
+        newTree();
+        if (textTree) {
+            // The text tree reader tells its own failures, missing file included.
+            whole = openTextTree(doc, doc.currentFile, &messages);
+        } else {
+            cXml x;
+            x.messages = &messages;
+            try {
+                x.ReadFile(doc.currentFile);
+                x.read(doc.root());
+                x.closefile();
+                whole = !x.failed();
+            } catch (...) {
+                messages.push_back(kSaveFailed + currentErrorDescription());
+                whole = false;
+                unreadable = true;
             }
-            msgBox(text);
-            doc.treeModified = false;
-            return false;
         }
-        ok = !x.failed();
+        // A freshly read tree is the one in its file.
+        doc.markSaved();
+    } catch (...) {
+        doc.endBatch();
+        throw;
     }
-    // A read that stopped early leaves a tree that holds only part of the file.
-    if (!ok && holdsData(doc.currentFile)) doc.partialSource = doc.currentFile;
-    // A freshly read tree counts as unchanged, although every node went in through the
-    // ordinary insertion.
-    doc.treeModified = false;
-    if (ok) {
+    doc.endBatch();
+    // The root may have taken its name, image and tag from the file: the panel shows them.
+    if (TreeNode* root = doc.root(); root && TreeView1.selectedItem() == root) showNode(root);
+    // A file that is there and was not read whole would lose the rest to a save over it.
+    if (!whole && holdsData(doc.currentFile)) {
+        doc.partialSource = doc.currentFile;
+        if (unreadable && !messages.empty()) messages.front() += "\r\n\r\n" + partialReadNote(doc.currentFile, 0, "");
+    }
+    for (const std::string& m : messages) msgBox(m);
+    if (unreadable) return false;
+    if (whole) {
         restoreView();
         rememberRecent(doc.currentFile);
     }
-    return ok;
+    return whole;
 }
 
 // ---------------------------------------------------------------- the view of a file
@@ -1039,7 +1033,7 @@ std::string viewName(const std::string& currentFile) {
 void Tree::rememberView() {
     // Only a tree that is its file as saved: the numbers of its nodes are those the file
     // gives when it is read again.
-    if (doc.treeModified || !doc.partialSource.empty()) return;
+    if (doc.treeModified() || !doc.partialSource.empty()) return;
     const std::string name = viewName(doc.currentFile);
     if (name.empty() || !isRegularFile(name)) return;
     std::string error;
@@ -1090,7 +1084,7 @@ void Tree::refreshRecentMenu() {
 }
 
 bool Tree::openRecent(const std::string& path) {
-    if (doc.treeModified) {
+    if (doc.treeModified()) {
         int16_t cancel = 0;
         askSave(cancel);
         if (cancel != 0) return false;
@@ -1105,7 +1099,7 @@ bool Tree::openRecent(const std::string& path) {
 }
 
 void Tree::mnuNew_Click() {
-    if (doc.treeModified) {
+    if (doc.treeModified()) {
         int16_t cancel = 0;
         askSave(cancel);
         if (cancel != 0) return;
@@ -1130,7 +1124,7 @@ void Tree::mnuQuit_Click() { close(0); }
 
 void Tree::Form_QueryUnload(int16_t& cancel, int16_t unloadMode) {
     (void)unloadMode;
-    if (doc.treeModified) {
+    if (doc.treeModified()) {
         int16_t c = 0;
         askSave(c);
         if (c != 0) {
@@ -1211,7 +1205,7 @@ void Tree::walkHistory(bool forward) {
 void Tree::showAffected(TreeNode* node) {
     if (!node) return;
     revealNode(node);
-    node->setSelected(true);
+    TreeView1.setSelectedItem(node);
     showNode(node);
 }
 
@@ -1344,25 +1338,25 @@ void Tree::cmdOpen_Click() {
 // ---------------------------------------------------------------- expand and collapse
 
 void Tree::TVExpandNode(TreeNode* n) {
-    TreeView1.beginBatch();
+    doc.beginBatch();
     forEachBranchBelow(n, [](TreeNode* p) { p->setExpanded(true); });
-    TreeView1.endBatch();
+    doc.endBatch();
 }
 
 void Tree::TVCollapseNode(TreeNode* n) {
-    TreeView1.beginBatch();
+    doc.beginBatch();
     // The selection is looked at once, after the walk, not at every collapse in it.
     inCollapseWalk_ = true;
     try {
         forEachBranchBelow(n, [](TreeNode* p) { p->setExpanded(false); });
     } catch (...) {
         inCollapseWalk_ = false;
-        TreeView1.endBatch();
+        doc.endBatch();
         throw;
     }
     inCollapseWalk_ = false;
     keepSelectionVisible();
-    TreeView1.endBatch();
+    doc.endBatch();
 }
 
 void Tree::keepSelectionVisible() {
@@ -1370,7 +1364,7 @@ void Tree::keepSelectionVisible() {
     TreeNode* top = nullptr;
     for (TreeNode* p = sel ? sel->parent() : nullptr; p; p = p->parent())
         if (!p->expanded()) top = p;
-    if (top) top->setSelected(true);
+    if (top) TreeView1.setSelectedItem(top);
 }
 
 void Tree::SetLeafIconNode(TreeNode* n) {
@@ -1379,19 +1373,10 @@ void Tree::SetLeafIconNode(TreeNode* n) {
         n->setImage("Leaf");
         return;
     }
-    TreeView1.beginBatch();
-    std::vector<TreeNode*> stack{n};
-    while (!stack.empty()) {
-        TreeNode* p = stack.back();
-        stack.pop_back();
-        for (TreeNode* c : p->children()) {
-            if (c->childCount() > 0)
-                stack.push_back(c);
-            else
-                c->setImage("Leaf");
-        }
-    }
-    TreeView1.endBatch();
+    doc.beginBatch();
+    for (TreeNode* c : preorder(n))
+        if (c->childCount() == 0) c->setImage("Leaf");
+    doc.endBatch();
 }
 
 void Tree::cmdExpand_Click() { TVExpandNode(TreeView1.find("Root")); }
@@ -1414,7 +1399,7 @@ void Tree::TreeView1_MouseDown(int16_t button, int16_t shift, float x, float y) 
     if (!dragNode) return;
     // The right button selects the node it points at, so that the pop-up menu released
     // over it acts on that node (a drag starting here moves the same node).
-    if (button & 2) dragNode->setSelected(true);
+    if (button & 2) TreeView1.setSelectedItem(dragNode);
     showNode(dragNode);
 }
 
@@ -1422,7 +1407,7 @@ void Tree::TreeView1_DblClick() {
     // The press before it found the node under the pointer.
     TreeNode* n = dragNode;
     if (!n || TreeView1.dragging()) return;
-    n->setSelected(true);
+    TreeView1.setSelectedItem(n);
     cmdEdit_Click();
 }
 
@@ -1444,7 +1429,7 @@ void Tree::TreeView1_MouseMove(int16_t button, int16_t shift, float x, float y) 
     (void)y;
     if (button != 2 || !dragNode || TreeView1.dragging()) return;
     if (!levelOf(dragNode, dragLevel)) dragLevel = kNoLevel;
-    dragNode->setSelected(true);
+    TreeView1.setSelectedItem(dragNode);
     TreeView1.setDragIcon(IconImage.picture());
     TreeView1.beginDrag();
 }
@@ -1482,12 +1467,11 @@ void Tree::TreeView1_DragDrop(float x, float y) {
     if (target && dragNode && !dragNode->isSelfOrAncestorOf(target)) {
         const NodePlace before = placeOf(dragNode);
         dragNode->setParent(target);
-        doc.treeModified = true;
         recordChange("Move", HistoryStep::moved(dragNode, before));
         // The moved node stays selected; a selected node is shown, so a collapsed target
         // opens (raising its expand event) instead of hiding the selection inside it.
         revealNode(dragNode);
-        dragNode->setSelected(true);
+        TreeView1.setSelectedItem(dragNode);
     }
     TreeView1.setDropHighlight(nullptr);
     dragNode = nullptr;

@@ -16,10 +16,10 @@
 #include "app/viewstate.h"
 #include "document/document.h"
 #include "document/history.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
-#include "support/winsys/menu.h"
-#include "support/winsys/treeview.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
+#include "winsys/menu.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -107,7 +107,7 @@ public:
     // ---- the document ----
     TreeDocument doc;
     // The changes that Undo and Redo walk; emptied by New, Open and a start-up file.
-    History history;
+    History history{doc};
     // The copy of unsaved work kept for a crash.
     Recovery recovery{doc};
 
@@ -262,6 +262,9 @@ public:
     MenuItem* mnuPrintPreview = nullptr;
     // Enables each of those Edit items only where it can act on the selected node.
     void enableRearrangeMenu();
+    // Whether the clipboard holds something Paste can add (a text tree form, or text that
+    // is not only blanks); the clipboard is read again only once it has changed.
+    bool clipboardOffersNodes();
     void mnuMoveUp_Click();
     void mnuMoveDown_Click();
     void mnuIndent_Click();
@@ -315,8 +318,9 @@ public:
 
 private:
     // What Open does once a path is chosen: currentFile, a new tree under the new
-    // caption, the read (as a text tree or as XML), the tree counted as unchanged and,
-    // after a full read, the expanded nodes and the selection it was left with.
+    // caption and the read (as a text tree or as XML), as one change of the views, the tree
+    // counted as the file's; then the reader's messages and, after a full read, the
+    // expanded nodes and the selection it was left with.
     bool loadFile(const std::string& path, bool textTree);
     // loadFile for a format read whole before the tree changes (OPML, Markdown, JSON): a
     // file that cannot be read leaves the open tree, its file name and caption as they were.
@@ -359,6 +363,9 @@ private:
     // commands and their shortcuts never act on a node the user cannot see.
     void keepSelectionVisible();
     bool inCollapseWalk_ = false;
+    // What the clipboard offered when it was last read, and its generation then.
+    uint64_t clipboardSeen_ = 0;
+    bool clipboardPasteable_ = false;
 
     // Puts path first in the recent list; a list that cannot be saved is reported once.
     void rememberRecent(const std::string& path);

@@ -61,8 +61,7 @@ void Tree::cmdEdit_Click() {
     node->setText(dlg.stesto);
     // Without a chosen icon the node keeps the image it has.
     if (!dlg.simage.empty() && dlg.simage != "_") node->setImage(dlg.simage);
-    if (cData* rec = doc.nodeData.find(key)) rec->setObjtype(dlg.iType);
-    doc.treeModified = true;
+    node->setType(dlg.iType);
     recordChange("Edit", HistoryStep::fieldsChanged(node, before, fieldsOf(doc, node)));
     // The status bar and the detail panel show the node as it now is.
     showNode(node);

@@ -101,7 +101,7 @@ void Tree::restoreVersion(const TreeDocument& version, const std::string& name) 
 }
 
 bool Tree::openVersionAsNew(const TreeDocument& version) {
-    if (doc.treeModified) {
+    if (doc.treeModified()) {
         int16_t cancel = 0;
         askSave(cancel);
         if (cancel != 0) return false;
@@ -127,7 +127,6 @@ bool Tree::openVersionAsNew(const TreeDocument& version) {
         showNode(root);
     }
     // A new document that was never saved.
-    doc.treeModified = true;
     history.forgetSavedPoint();
     setCaption();
     return true;

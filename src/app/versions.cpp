@@ -93,9 +93,7 @@ void keepVersions(std::function<void(const std::string& message)> report, std::f
 
 // ---------------------------------------------------------------- reading versions
 
-VersionTree::VersionTree() : tv(form.addAs<TreeView>(ControlKind::TreeView, "TreeView1")), doc(tv) {
-    doc.resetToRoot();
-}
+VersionTree::VersionTree() { doc.resetToRoot(); }
 
 namespace {
 
@@ -151,19 +149,19 @@ std::unique_ptr<VersionTree> readVersion(const std::string& bytes, const std::st
     } else if (f == "tre") {
         v->complete = readTextTree(v->doc, file.path());
     } else if (f == "ini") {
-        cIni(v->doc).read(v->tv, file.path());
+        cIni(v->doc).read(file.path());
     } else {
-        cXml x(&v->doc);
+        cXml x;
         try {
             x.ReadFile(file.path());
-            x.read(v->tv, v->doc.root());
+            x.read(v->doc.root());
             x.closefile();
             v->complete = !x.failed();
         } catch (...) {
             v->complete = false;
         }
     }
-    v->doc.treeModified = false;
+    v->doc.markSaved();
     return v;
 }
 
@@ -175,7 +173,7 @@ std::string versionAs(const std::string& bytes, const std::string& fromFormat, c
         written = to->write(v->doc, out.path());
     } else if (toFormat == "tre") {
     } else if (toFormat == "ini") {
-        written = cIni(v->doc).Save(v->tv, v->doc.root(), out.path());
+        written = cIni(v->doc).Save(v->doc.root(), out.path());
     } else {
         written = saveXmlTree(v->doc, out.path(), toFormat == "nodexml");
     }

@@ -16,8 +16,6 @@
 #include "document/document.h"
 #include "document/treediff.h"
 #include "support/versionstore.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -53,8 +51,6 @@ void keepVersions(std::function<void(const std::string& message)> report,
 // A stored version read into a tree of its own (a form holding one tree view).
 struct VersionTree {
     VersionTree();
-    Form form{"frmVersionTree"};
-    TreeView& tv;
     TreeDocument doc;
     // False when the reader reported a failure (the tree may hold only part).
     bool complete = true;

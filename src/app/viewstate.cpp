@@ -11,7 +11,7 @@
 #include "support/platform.h"
 #include "support/privatefile.h"
 #include "support/textfile.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -36,7 +36,8 @@ bool applyView(TreeView& view, const ViewState& state) {
     TreeNode* selected = nullptr;
     int64_t number = 0;
     auto next = state.expanded.begin();
-    view.beginBatch();
+    TreeDocument& doc = view.document();
+    doc.beginBatch();
     try {
         view.forEach([&](TreeNode* n) {
             const bool listed = next != state.expanded.end() && *next == number;
@@ -46,11 +47,11 @@ bool applyView(TreeView& view, const ViewState& state) {
             ++number;
         });
     } catch (...) {
-        view.endBatch();
+        doc.endBatch();
         throw;
     }
-    view.endBatch();
-    if (selected) selected->setSelected(true);
+    doc.endBatch();
+    if (selected) view.setSelectedItem(selected);
     return true;
 }
 

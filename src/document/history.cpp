@@ -4,18 +4,17 @@
 
 #include "document/document.h"
 #include "support/errors.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
 namespace {
 
-TreeNode* nodeNamed(const TreeDocument& doc, const std::string& key) { return &doc.treeView().node(key); }
+TreeNode* nodeNamed(const TreeDocument& doc, const std::string& key) { return &doc.node(key); }
 
 // The node a place is in: its parent, or the first top-level node for the top level.
 TreeNode* shownFor(const TreeDocument& doc, const NodePlace& place) {
-    if (!place.parentKey.empty()) return doc.treeView().find(place.parentKey);
-    return doc.treeView().firstNode();
+    if (!place.parentKey.empty()) return doc.find(place.parentKey);
+    return doc.firstNode();
 }
 
 // A subtree that is in the document or out of it: Add starts it in, Remove starts it
@@ -134,6 +133,19 @@ std::unique_ptr<HistoryStep> HistoryStep::fieldsChanged(const TreeNode* node, co
     return std::make_unique<FieldsStep>(std::string(node->key()), before, after);
 }
 
+History::History(TreeDocument& doc) : doc_(doc), baseState_(doc.state()) { doc_.history_ = this; }
+
+History::~History() {
+    if (doc_.history_ == this) doc_.history_ = nullptr;
+}
+
+void History::savedHere() {
+    if (current_ == 0)
+        baseState_ = doc_.state();
+    else
+        changes_[current_ - 1].state = doc_.state();
+}
+
 void History::recount(Change& c) {
     size_t bytes = sizeof c + frondel::heldBytes(c.name) + c.steps.capacity() * sizeof c.steps.front();
     for (const auto& s : c.steps) bytes += s->heldBytes();
@@ -145,16 +157,13 @@ void History::keepWithinLimit() {
     // The change before the current point stays: it is what the next undo takes back.
     while (held_ > limit_ && current_ > 1) {
         held_ -= changes_.front().bytes;
+        const uint64_t after = changes_.front().state;
         changes_.pop_front();
         --current_;
         ++dropped_;
-        // The state before the dropped change cannot be reached any more.
-        if (saved_) {
-            if (*saved_ == 0)
-                saved_.reset();
-            else
-                --*saved_;
-        }
+        // The point before the dropped change cannot be reached any more: the oldest
+        // point is now the one after it.
+        baseState_ = after;
     }
 }
 
@@ -163,9 +172,9 @@ void History::record(std::string name, std::vector<std::unique_ptr<HistoryStep>>
     if (steps.empty()) return;
     for (size_t i = current_; i < changes_.size(); ++i) held_ -= changes_[i].bytes;
     changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(current_), changes_.end());
-    // A saved point among the dropped changes can never be reached again.
-    if (saved_ && *saved_ > current_) saved_.reset();
-    changes_.push_back({std::move(name), std::move(steps)});
+    // The state after the change is one of its own, never the saved one of a dropped
+    // branch.
+    changes_.push_back({std::move(name), std::move(steps), doc_.newState()});
     ++current_;
     recount(changes_.back());
     keepWithinLimit();
@@ -191,9 +200,9 @@ TreeNode* History::undo(TreeDocument& doc) {
         throw;
     }
     --current_;
+    doc.returnToState(stateAt(current_));
     recount(c);
     keepWithinLimit();
-    doc.treeModified = !atSavedPoint();
     return shown;
 }
 
@@ -208,18 +217,24 @@ TreeNode* History::redo(TreeDocument& doc) {
         throw;
     }
     ++current_;
+    doc.returnToState(stateAt(current_));
     recount(c);
     keepWithinLimit();
-    doc.treeModified = !atSavedPoint();
     return shown;
 }
 
 void History::clear() {
     changes_.clear();
     current_ = 0;
-    saved_ = 0;
+    baseState_ = doc_.state();
     held_ = 0;
     dropped_ = 0;
 }
+
+void History::markSaved() { doc_.markSaved(); }
+
+bool History::atSavedPoint() const { return !doc_.treeModified(); }
+
+void History::forgetSavedPoint() { doc_.forgetSavedPoint(); }
 
 }  // namespace frondel

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -58,6 +59,12 @@ public:
     // The limit until setByteLimit says otherwise: 256 MB.
     static constexpr size_t kDefaultByteLimit = size_t{256} << 20;
 
+    // The history of doc (not owned), which must outlive it; one history per document.
+    explicit History(TreeDocument& doc);
+    ~History();
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
     // Adds a change after the current point, dropping whatever could be redone. A change
     // without steps is not recorded.
     void record(std::string name, std::vector<std::unique_ptr<HistoryStep>> steps);
@@ -69,20 +76,22 @@ public:
     std::string undoName() const;
     std::string redoName() const;
 
-    // Take back / do again one change, and set treeModified by the saved point. Returns
-    // the node to show, or nullptr. Nothing happens without a change to act on. A step
-    // that fails throws; the history then stays where it was.
+    // Take back / do again one change; the document is then in the state it had at
+    // that point of the history, so it counts as saved exactly where it was saved.
+    // Returns the node to show, or nullptr. Nothing happens without a change to act on.
+    // A step that fails throws; the history then stays where it was.
     TreeNode* undo(TreeDocument& doc);
     TreeNode* redo(TreeDocument& doc);
 
-    // No changes; the saved point is here (New, Open, a start-up file).
+    // No changes; the history starts at the document's present state (New, Open, a
+    // start-up file).
     void clear();
     // The document was saved at the current point.
-    void markSaved() { saved_ = current_; }
-    bool atSavedPoint() const { return saved_ && *saved_ == current_; }
+    void markSaved();
+    bool atSavedPoint() const;
     // Forgets the saved point: no state reached by undo or redo is the saved one (the
     // document was loaded from a recovery copy and differs from its file).
-    void forgetSavedPoint() { saved_.reset(); }
+    void forgetSavedPoint();
 
     size_t size() const { return changes_.size(); }
     // How many changes are done (the current point).
@@ -99,19 +108,28 @@ public:
     size_t dropped() const { return dropped_; }
 
 private:
+    friend class TreeDocument;
+    // The document was marked saved: whatever it holds now is what the present point
+    // stands for, changes made outside the history included.
+    void savedHere();
+
     struct Change {
         std::string name;
         std::vector<std::unique_ptr<HistoryStep>> steps;
-        size_t bytes = 0;  // what it held when last counted
+        uint64_t state;     // the document's state once the change is done
+        size_t bytes = 0;   // what it held when last counted
     };
+    // The document's state at point p (0: before the oldest change kept).
+    uint64_t stateAt(size_t p) const { return p == 0 ? baseState_ : changes_[p - 1].state; }
     // Counts again what change c holds, keeping held_ right.
     void recount(Change& c);
     // Drops the oldest changes while the history holds more than its limit.
     void keepWithinLimit();
 
+    TreeDocument& doc_;  // not owned
     std::deque<Change> changes_;
     size_t current_ = 0;  // changes before it are done, from it on undone
-    std::optional<size_t> saved_ = 0;
+    uint64_t baseState_;
     size_t limit_ = kDefaultByteLimit;
     size_t held_ = 0;
     size_t dropped_ = 0;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "document/document.h"
+#include "document/treeline.h"
 #include "support/errors.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -52,31 +52,6 @@ Int numberField(std::string_view field, const char* name) {
     return v;
 }
 
-// The fields of a node line: the five texts between the first five "|" and the tag, all
-// that follows the fifth.
-struct Fields {
-    std::string_view f[5];
-    std::string_view tag;
-    int count = 0;  // how many "|" were found, up to 5
-};
-
-Fields splitLine(std::string_view line) {
-    Fields r;
-    size_t start = 0;
-    for (int i = 0; i < 5; ++i) {
-        const size_t bar = line.find('|', start);
-        if (bar == std::string_view::npos) {
-            r.f[i] = line.substr(start);
-            return r;
-        }
-        r.f[i] = line.substr(start, bar - start);
-        start = bar + 1;
-        ++r.count;
-    }
-    r.tag = line.substr(start);
-    return r;
-}
-
 // Whether another node still fits in an outline that has `have`; past the limit the
 // parsers count the rest and throw TooManyNodes at the end.
 bool roomFor(size_t have) { return have < static_cast<size_t>(kMaxNodeCount); }
@@ -99,17 +74,14 @@ void appendNodeLine(std::string& out, int32_t depth, int32_t children, const Out
 }  // namespace
 
 Outline copyOutline(const TreeDocument& doc, const TreeNode* node) {
+    (void)doc;
     Outline out;
-    if (!node) return out;
-    std::vector<std::pair<const TreeNode*, int32_t>> stack{{node, 0}};
-    while (!stack.empty()) {
-        const auto [n, depth] = stack.back();
-        stack.pop_back();
-        const cData* record = doc.nodeData.find(n->key());
-        out.push_back({depth, std::string(n->text()), std::string(n->tag()), std::string(n->image()),
+    const Preorder walk = preorder(node);
+    for (auto it = walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* n = *it;
+        const cData* record = n->record();
+        out.push_back({it.depth(), std::string(n->text()), std::string(n->tag()), std::string(n->image()),
                        record ? record->objtype() : int16_t{0}});
-        const auto& ch = n->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, depth + 1);
     }
     return out;
 }
@@ -146,9 +118,9 @@ Outline parseTextTreeForm(std::string_view text) {
     LineCursor lines(text);
     if (lines.atEnd() || !lines.next().starts_with("VERSION ")) badForm("the version line is missing");
     if (lines.atEnd()) badForm("the root line is missing");
-    const Fields rootLine = splitLine(lines.next());
-    if (rootLine.count < 2) badForm("the root line is incomplete");
-    const auto tops = numberField<int32_t>(rootLine.f[1], "the number of top nodes");
+    const TreeLine rootLine = splitTreeLine(lines.next());
+    if (rootLine.bars < 2) badForm("the root line is incomplete");
+    const auto tops = numberField<int32_t>(rootLine.field[1], "the number of top nodes");
     if (tops < 0) badForm("the number of top nodes is negative");
 
     Outline out;
@@ -166,11 +138,11 @@ Outline parseTextTreeForm(std::string_view text) {
             if (lines.atEnd()) badForm("it ends before the last node");
             line = lines.next();
         } while (line.empty() || line[0] == '#');
-        const Fields f = splitLine(line);
-        if (f.count < 5) badForm("a node line has fewer than six fields");
-        const auto children = numberField<int32_t>(f.f[1], "a number of children");
+        const TreeLine f = splitTreeLine(line);
+        if (f.bars < 5) badForm("a node line has fewer than six fields");
+        const auto children = numberField<int32_t>(f.field[1], "a number of children");
         if (children < 0) badForm("a number of children is negative");
-        const auto type = numberField<int16_t>(f.f[2], "a node type");
+        const auto type = numberField<int16_t>(f.field[2], "a node type");
         const auto depth = static_cast<int32_t>(remaining.size()) - 1;
         remaining.push_back(children);
         if (!roomFor(out.size())) {
@@ -179,8 +151,8 @@ Outline parseTextTreeForm(std::string_view text) {
         }
         OutlineNode n;
         n.depth = depth;
-        n.text = std::string(f.f[3]);
-        n.image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
+        n.text = std::string(f.field[3]);
+        n.image = (f.field[4].empty() || f.field[4] == "_") ? std::string("Close") : std::string(f.field[4]);
         n.tag = std::string(f.tag);
         n.type = type;
         out.push_back(std::move(n));
@@ -228,8 +200,6 @@ std::vector<TreeNode*> pasteOutline(TreeDocument& doc, TreeNode* parent, const O
         const int32_t limit = i == 0 ? 0 : nodes[i - 1].depth + 1;
         if (nodes[i].depth < 0 || nodes[i].depth > limit) throw AppError(err::InvalidCall, "A pasted node has no parent");
     }
-    TreeView& tv = doc.treeView();
-    const bool wasModified = doc.treeModified;
     // The node last added at each depth: at[d] is the parent of a node at depth d.
     std::vector<TreeNode*> at{parent};
     std::vector<TreeNode*> tops;
@@ -238,20 +208,21 @@ std::vector<TreeNode*> pasteOutline(TreeDocument& doc, TreeNode* parent, const O
             at.resize(static_cast<size_t>(n.depth) + 1);
             TreeNode* under = at.back();
             const std::string key = doc.newFreeKey(TreeDocument::childLevel(under));
-            doc.nodeData.add(key).setObjtype(n.type);
-            doc.incNodeCount();
-            TreeNode* added = tv.add(under, key, n.text, n.image);
-            if (!n.tag.empty()) added->setTag(n.tag);
+            NewNode spec;
+            spec.key = key;
+            spec.text = n.text;
+            spec.image = n.image;
+            spec.tag = n.tag;
+            spec.type = n.type;
+            TreeNode* added = doc.add(under, spec);
             if (n.depth == 0) tops.push_back(added);
             at.push_back(added);
         }
     } catch (...) {
         // Nothing is half-pasted: what went in comes out again, records and count too.
         for (TreeNode* t : tops) doc.removeNode(t);
-        doc.treeModified = wasModified;
         throw;
     }
-    doc.treeModified = true;
     return tops;
 }
 

@@ -73,8 +73,7 @@ Outline parseTextTreeForm(std::string_view text);
 Outline parsePlainText(std::string_view text);
 
 // Adds nodes under parent, the top nodes as its last children in order, each with a
-// fresh generated key and a record holding its type; nodeCount goes up by their number
-// and treeModified is set. Returns the top nodes added. When the count would pass
+// fresh generated key and a record holding its type; nodeCount goes up by their number. Returns the top nodes added. When the count would pass
 // kMaxNodeCount, throws AppError(err::Overflow) before adding anything; any other failure
 // takes out again what was added. Linear in the number of nodes.
 std::vector<TreeNode*> pasteOutline(TreeDocument& doc, TreeNode* parent, const Outline& nodes);

@@ -7,7 +7,6 @@
 #include "document/document.h"
 #include "document/history.h"
 #include "support/vbstring.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -63,12 +62,11 @@ public:
 
 private:
     TreeNode* put(TreeDocument& doc, const std::vector<std::string>& keys) {
-        TreeView& tv = doc.treeView();
-        TreeNode* parent = &tv.node(parentKey_);
+        TreeNode* parent = &doc.node(parentKey_);
         std::vector<TreeNode*> order;
         order.reserve(keys.size());
-        for (const std::string& k : keys) order.push_back(&tv.node(k));
-        tv.reorderChildren(parent, order);
+        for (const std::string& k : keys) order.push_back(&doc.node(k));
+        doc.reorderChildren(parent, order);
         return parent;
     }
     std::string parentKey_;

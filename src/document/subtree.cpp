@@ -2,11 +2,12 @@
 
 #include <functional>
 #include <string>
-#include <unordered_set>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "document/document.h"
 #include "support/errors.h"
-#include "support/winsys/treeview.h"
+#include "support/anycase.h"
 
 namespace frondel {
 
@@ -15,26 +16,26 @@ namespace {
 // The node with that key ("" the top level, as nullptr). A missing key throws.
 TreeNode* parentNamed(const TreeDocument& doc, const std::string& key) {
     if (key.empty()) return nullptr;
-    return &doc.treeView().node(key);
+    return &doc.node(key);
 }
 
-// Groups many tree view changes into one batch, so that a renderer catches up once.
+// Groups many changes of a document into one batch, so that a view catches up once.
 class LargeChange {
 public:
-    LargeChange(TreeView& tv, size_t size) : tv_(size > kBatchFrom ? &tv : nullptr) {
-        if (tv_) tv_->beginBatch();
+    LargeChange(TreeDocument& doc, size_t size) : doc_(size > kBatchFrom ? &doc : nullptr) {
+        if (doc_) doc_->beginBatch();
     }
     ~LargeChange() {
-        if (tv_) tv_->endBatch();
+        if (doc_) doc_->endBatch();
     }
     LargeChange(const LargeChange&) = delete;
     LargeChange& operator=(const LargeChange&) = delete;
 
 private:
-    // Up to this many nodes are announced one by one: a renderer updates those rows in
+    // Up to this many nodes are announced one by one: a view updates those rows in
     // place instead of reading the whole tree again.
     static constexpr size_t kBatchFrom = 256;
-    TreeView* tv_;
+    TreeDocument* doc_;
 };
 
 }  // namespace
@@ -126,18 +127,13 @@ HeldSubtree takeSubtree(TreeDocument& doc, TreeNode* node) {
     if (!node) throw AppError(err::ObjectNotSet);
     HeldSubtree held;
     held.place = placeOf(node);
-    std::vector<const TreeNode*> stack{node};
-    while (!stack.empty()) {
-        const TreeNode* n = stack.back();
-        stack.pop_back();
+    for (const TreeNode* n : preorder(node)) {
         PackedNodes::Node h{n->key(), n->text(), n->tag(), n->image(), n->childCount(), n->expanded(), std::nullopt};
-        if (const cData* rec = doc.nodeData.find(n->key())) h.objtype = rec->objtype();
+        if (const cData* rec = n->record()) h.objtype = rec->objtype();
         held.nodes.add(h);
-        const auto& ch = n->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
     }
     held.nodes.shrinkToFit();
-    LargeChange batch(doc.treeView(), held.nodes.size());
+    LargeChange batch(doc, held.nodes.size());
     doc.removeNode(node);
     return held;
 }
@@ -157,12 +153,12 @@ void forEachNode(const std::vector<HeldNode>& nodes, F&& f) {
 }
 
 // Puts held nodes (display order; several top nodes follow each other as siblings) in
-// as children of parent from row on, with records, tags and expanded states. Returns the
-// first top node. The caller has checked the place, the keys and the count.
+// as children of parent from row on, with records, tags and expanded states, counted or
+// not. Returns the first top node. The caller has checked the place, the keys and the
+// count.
 template <class Nodes>
-TreeNode* placeHeld(TreeDocument& doc, TreeNode* parent, int32_t row, const Nodes& nodes) {
-    TreeView& tv = doc.treeView();
-    LargeChange batch(tv, nodes.size());
+TreeNode* placeHeld(TreeDocument& doc, TreeNode* parent, int32_t row, const Nodes& nodes, bool counted) {
+    LargeChange batch(doc, nodes.size());
     // The nodes whose children are still to come, with how many are left.
     struct Open {
         TreeNode* node;
@@ -180,16 +176,21 @@ TreeNode* placeHeld(TreeDocument& doc, TreeNode* parent, int32_t row, const Node
     made.reserve(nodes.size());
     forEachNode(nodes, [&](const PackedNodes::Node& h) {
         while (!open.empty() && open.back().left == 0) open.pop_back();
+        NewNode spec;
+        spec.key = h.key;
+        spec.text = h.text;
+        spec.image = h.image;
+        spec.tag = h.tag;
+        spec.type = h.objtype;
+        spec.counted = counted;
         TreeNode* n;
         if (open.empty()) {
-            n = tv.insert(parent, row++, h.key, h.text, h.image);
+            n = doc.insert(parent, row++, spec);
             if (!first) first = n;
         } else {
             --open.back().left;
-            n = tv.add(open.back().node, h.key, h.text, h.image);
+            n = doc.add(open.back().node, spec);
         }
-        n->setTag(h.tag);
-        if (h.objtype) doc.nodeData.add(h.key).setObjtype(*h.objtype);
         made.push_back({n, h.image, h.expanded});
         if (h.childCount > 0) open.push_back({n, h.childCount});
     });
@@ -204,9 +205,9 @@ TreeNode* placeHeld(TreeDocument& doc, TreeNode* parent, int32_t row, const Node
     return first;
 }
 
-// Refuses a list whose child counts do not add up, and keys given twice or in use.
+// Refuses a list whose child counts do not add up, and (with doc) keys in use there.
 template <class Nodes>
-void checkHeld(const TreeDocument& doc, const Nodes& nodes, bool oneTop) {
+void checkHeld(const TreeDocument* doc, const Nodes& nodes, bool oneTop) {
     if (nodes.size() == 0) throw AppError(err::InvalidCall);
     int64_t open = 0;  // children announced and not yet seen
     size_t tops = 0;
@@ -217,7 +218,7 @@ void checkHeld(const TreeDocument& doc, const Nodes& nodes, bool oneTop) {
         else
             --open;
         open += h.childCount;
-        if (doc.keyInUse(h.key)) throw AppError(err::KeyNotUnique);
+        if (doc && doc->keyInUse(h.key)) throw AppError(err::KeyNotUnique);
     });
     if (open != 0 || (oneTop && tops != 1)) throw AppError(err::InvalidCall);
 }
@@ -225,65 +226,49 @@ void checkHeld(const TreeDocument& doc, const Nodes& nodes, bool oneTop) {
 }  // namespace
 
 TreeNode* restoreSubtree(TreeDocument& doc, const HeldSubtree& held) {
-    TreeView& tv = doc.treeView();
     TreeNode* parent = parentNamed(doc, held.place.parentKey);
-    const int32_t room = parent ? parent->childCount() : static_cast<int32_t>(tv.topLevel().size());
+    const int32_t room = parent ? parent->childCount() : static_cast<int32_t>(doc.topLevel().size());
     if (held.place.row < 0 || held.place.row > room) throw AppError(err::InvalidCall);
     // Every check before the first change, so that a refused restore leaves no trace.
-    checkHeld(doc, held.nodes, true);
+    checkHeld(&doc, held.nodes, true);
     const int32_t count = doc.nodeCount() + static_cast<int32_t>(held.nodes.size());
     if (count > kMaxNodeCount) throw AppError(err::Overflow);
-    TreeNode* top = placeHeld(doc, parent, held.place.row, held.nodes);
-    doc.setNodeCount(static_cast<int16_t>(count));
-    doc.treeModified = true;
-    return top;
+    return placeHeld(doc, parent, held.place.row, held.nodes, true);
 }
 
 void replaceTree(TreeDocument& doc, const std::vector<HeldNode>& nodes, int16_t count) {
     // The keys are checked against an empty document: only their repeats count.
-    std::unordered_set<std::string> seen;
+    absl::flat_hash_set<std::string> seen;
     for (const HeldNode& h : nodes) {
-        std::string upper = h.key;
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!seen.insert(std::move(upper)).second) throw AppError(err::KeyNotUnique);
+        if (!seen.insert(foldCase(h.key)).second) throw AppError(err::KeyNotUnique);
     }
-    TreeView& tv = doc.treeView();
-    tv.beginBatch();
-    try {
-        tv.clear();
-        doc.nodeData.clear();
-        checkHeld(doc, nodes, false);
-        placeHeld(doc, nullptr, 0, nodes);
-    } catch (...) {
-        tv.endBatch();
-        throw;
-    }
-    tv.endBatch();
+    checkHeld(nullptr, nodes, false);
+    TreeDocument::Batch batch(doc);
+    doc.clear();
+    placeHeld(doc, nullptr, 0, nodes, false);
     doc.setNodeCount(count);
 }
 
 void moveSubtree(TreeDocument& doc, TreeNode* node, const NodePlace& place) {
     if (!node) throw AppError(err::ObjectNotSet);
     node->moveTo(parentNamed(doc, place.parentKey), place.row);
-    doc.treeModified = true;
 }
 
 NodeFields fieldsOf(const TreeDocument& doc, const TreeNode* node) {
+    (void)doc;
     if (!node) throw AppError(err::ObjectNotSet);
     NodeFields f{std::string(node->text()), std::string(node->tag()), std::string(node->image()), std::nullopt};
-    if (const cData* rec = doc.nodeData.find(node->key())) f.objtype = rec->objtype();
+    if (const cData* rec = node->record()) f.objtype = rec->objtype();
     return f;
 }
 
 void setFields(TreeDocument& doc, TreeNode* node, const NodeFields& fields) {
+    (void)doc;
     if (!node) throw AppError(err::ObjectNotSet);
     node->setText(fields.text);
     node->setTag(fields.tag);
     node->setImage(fields.image);
-    if (fields.objtype)
-        if (cData* rec = doc.nodeData.find(node->key())) rec->setObjtype(*fields.objtype);
-    doc.treeModified = true;
+    if (fields.objtype) node->setType(*fields.objtype);
 }
 
 }  // namespace frondel

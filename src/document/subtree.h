@@ -92,28 +92,27 @@ struct NodeFields {
     bool operator==(const NodeFields&) const = default;
 };
 
-// Takes node and its subtree out of doc (nodes, records, count) and returns them. Sets
-// treeModified. nullptr throws AppError(err::ObjectNotSet).
+// Takes node and its subtree out of doc (nodes, records, count) and returns them.
+// nullptr throws AppError(err::ObjectNotSet).
 HeldSubtree takeSubtree(TreeDocument& doc, TreeNode* node);
 
 // Puts a taken subtree back at its place, with its keys. Returns its top node. Throws
 // AppError, changing nothing, when the place is gone, a key is in use or the count
-// would pass its limit. Sets treeModified.
+// would pass its limit.
 TreeNode* restoreSubtree(TreeDocument& doc, const HeldSubtree& held);
 
 // Replaces everything in doc's tree and records by held nodes (display order; the
 // top-level nodes one after the other) and sets the count. Keys given twice or child
 // counts that do not add up throw AppError before anything changes; a failure half-way
-// (no memory) leaves the document empty. Does not touch keyCounter or treeModified.
+// (no memory) leaves the document empty. Does not touch keyCounter.
 void replaceTree(TreeDocument& doc, const std::vector<HeldNode>& nodes, int16_t count);
 
 // Moves node with its subtree to place (TreeNode::moveTo's row). Throws AppError when the
-// parent is missing or the move is not possible. Sets treeModified.
+// parent is missing or the move is not possible.
 void moveSubtree(TreeDocument& doc, TreeNode* node, const NodePlace& place);
 
 NodeFields fieldsOf(const TreeDocument& doc, const TreeNode* node);
 // Writes text, tag, image and the record's type (a record is not made or removed here).
-// Sets treeModified.
 void setFields(TreeDocument& doc, TreeNode* node, const NodeFields& fields);
 
 }  // namespace frondel

@@ -16,8 +16,8 @@
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

@@ -7,7 +7,7 @@
 #include "support/int16.h"
 #include "support/platform.h"
 #include "support/vbstring.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

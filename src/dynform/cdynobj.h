@@ -26,7 +26,7 @@
 #include <string>
 
 #include "dynform/cobject.h"
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 namespace frondel {
 

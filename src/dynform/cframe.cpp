@@ -5,7 +5,7 @@
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/textfile.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

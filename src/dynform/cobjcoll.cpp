@@ -6,7 +6,7 @@
 #include "support/generale.h"
 #include "support/platform.h"
 #include "support/vbstring.h"
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 namespace frondel {
 

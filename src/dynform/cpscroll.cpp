@@ -7,7 +7,7 @@
 #include "support/generale.h"
 #include "support/int16.h"
 #include "support/vbstring.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

@@ -16,8 +16,8 @@
 
 #include "dynform/cdynamic.h"
 #include "dynform/cobjcoll.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

@@ -10,7 +10,6 @@
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -18,13 +17,13 @@ namespace {
 constexpr char kSep = static_cast<char>(std::filesystem::path::preferred_separator);
 }
 
-TreeNode* cDir::insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+TreeNode* cDir::insertNode(TreeNode* parent, const std::string& key,
                            const std::string& text, const std::string& tag,
                            const std::string& image) {
-    return importer::addNode(doc_, tv, parent, key, text, tag, image);
+    return importer::addNode(doc_, parent, key, text, tag, image, messages);
 }
 
-void cDir::readDir(TreeView& tv, TreeNode* parentNode, const std::string& DrivePath,
+void cDir::readDir(TreeNode* parentNode, const std::string& DrivePath,
                    const std::string& Ext, const std::string& level) {
     struct Pending {
         TreeNode* node;      // the node that receives the folder's content
@@ -35,7 +34,7 @@ void cDir::readDir(TreeView& tv, TreeNode* parentNode, const std::string& DriveP
     std::string start = nativePath(DrivePath);
     if (start.empty() || start.back() != kSep) start += kSep;
 
-    importer::BatchGuard batch(tv);
+    TreeDocument::Batch batch(doc_);
     // Depth first, each folder's subfolders in the order found: the order in which a
     // recursive walk would read them.
     std::vector<Pending> stack{{parentNode, start, level}};
@@ -52,10 +51,10 @@ void cDir::readDir(TreeView& tv, TreeNode* parentNode, const std::string& DriveP
         found.reserve(folders.size());
         for (const std::string& name : folders) {
             found.push_back(cur.folder + name + kSep);
-            insertNode(tv, node, found.back(), name, "", "Close");
+            insertNode(node, found.back(), name, "", "Close");
         }
         for (const std::string& name : listFiles(cur.folder, Ext))
-            insertNode(tv, node, cur.folder + name, name, "", "Leaf");
+            insertNode(node, cur.folder + name, name, "", "Leaf");
 
         // Each folder is read under the node that has its key: the one just added, or the
         // one of an earlier import of the same folder (its nodes are then reported one by
@@ -64,9 +63,10 @@ void cDir::readDir(TreeView& tv, TreeNode* parentNode, const std::string& DriveP
         // content is left out; the scan goes on with the next folder.
         const std::string next = std::to_string(static_cast<long long>(str::val(cur.level)) + 1);
         for (auto it = found.rbegin(); it != found.rend(); ++it) {
-            if (TreeNode* sub = tv.find(*it)) stack.push_back({sub, *it, next});
+            if (TreeNode* sub = doc_.find(*it)) stack.push_back({sub, *it, next});
         }
     }
 }
+
 
 }  // namespace frondel

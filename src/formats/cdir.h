@@ -17,29 +17,33 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
 
 namespace frondel {
 
 class TreeDocument;
 class TreeNode;
-class TreeView;
 
 class cDir {
 public:
     // Nodes go with their records and counts into doc (not owned).
     explicit cDir(TreeDocument& doc) : doc_(doc) {}
 
+    // Where the messages go (not owned); nullptr: each is shown as a box.
+    std::vector<std::string>* messages = nullptr;
+
     // Adds the folders and the files matching Ext ("*.*" for all) of the folder DrivePath
-    // under parentNode of tv, then the content of each folder under its node, to any depth
+    // under parentNode, then the content of each folder under its node, to any depth
     // (the walk is iterative). DrivePath may use either separator; a missing final
     // separator is supplied. level is a decimal text that goes up by one per folder level.
     // Pending window events run (platform().doEvents()) once for every folder read.
-    void readDir(TreeView& tv, TreeNode* parentNode, const std::string& DrivePath,
+    void readDir(TreeNode* parentNode, const std::string& DrivePath,
                  const std::string& Ext, const std::string& level);
 
     // Adds a node with the given key: "" text becomes "newNode", "" image "Close"; record,
-    // count, treeModified. Reports "AddNode:..." and returns nullptr on failure.
-    TreeNode* insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+    // count. Reports "AddNode:..." and returns nullptr on failure.
+    TreeNode* insertNode(TreeNode* parent, const std::string& key,
                          const std::string& text, const std::string& tag,
                          const std::string& image);
 

@@ -4,12 +4,12 @@
 
 #include "document/document.h"
 #include "formats/importnode.h"
+#include "formats/messages.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -31,16 +31,16 @@ size_t afterFieldEnd(std::string_view text, std::string_view sep, int n) {
 
 }  // namespace
 
-TreeNode* cHier::insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+TreeNode* cHier::insertNode(TreeNode* parent, const std::string& key,
                             const std::string& text, const std::string& tag,
                             const std::string& image) {
-    return importer::addNode(doc_, tv, parent, key, text, tag, image);
+    return importer::addNode(doc_, parent, key, text, tag, image, messages);
 }
 
-bool cHier::InSeparatedFile(TreeView& tv, const std::string& filename, const std::string& sep) {
+bool cHier::InSeparatedFile(const std::string& filename, const std::string& sep) {
     doc_.setNodeCount(0);
     TextReader in(filename);  // a file that cannot be opened reaches the caller
-    importer::BatchGuard batch(tv);
+    TreeDocument::Batch batch(doc_);
     try {
         while (!in.eof()) {
             const std::string line = in.readLine();
@@ -50,15 +50,16 @@ bool cHier::InSeparatedFile(TreeView& tv, const std::string& filename, const std
             const size_t after = afterFieldEnd(line, sep, 2);
             const std::string tag =
                 after == std::string_view::npos ? std::string() : str::ltrim(std::string_view(line).substr(after));
-            TreeNode* parent = (p == "Root" || p == "0") ? tv.find("Root") : tv.find(p + "_");
+            TreeNode* parent = (p == "Root" || p == "0") ? doc_.root() : doc_.find(p + "_");
             if (!parent) throw AppError(err::ElementNotFound);
-            insertNode(tv, parent, k + "_", k, tag, "Close");
+            insertNode(parent, k + "_", k, tag, "Close");
         }
         return true;
     } catch (...) {
-        msgBox("errread");
+        tell(messages, "errread");
         return false;
     }
 }
+
 
 }  // namespace frondel

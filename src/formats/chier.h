@@ -15,25 +15,29 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
 
 namespace frondel {
 
 class TreeDocument;
 class TreeNode;
-class TreeView;
 
 class cHier {
 public:
     // Nodes go with their records and counts into doc (not owned).
     explicit cHier(TreeDocument& doc) : doc_(doc) {}
 
+    // Where the messages go (not owned); nullptr: each is shown as a box.
+    std::vector<std::string>* messages = nullptr;
+
     // Sets the document's node count to 0 and adds the nodes of filename, whose fields are
-    // separated by sep, to tv. Returns true when the whole file was read.
-    bool InSeparatedFile(TreeView& tv, const std::string& filename, const std::string& sep);
+    // separated by sep, to the document. Returns true when the whole file was read.
+    bool InSeparatedFile(const std::string& filename, const std::string& sep);
 
     // Adds a node with the given key: "" text becomes "newNode", "" image "Close"; record,
-    // count, treeModified. Reports "AddNode:..." and returns nullptr on failure.
-    TreeNode* insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+    // count. Reports "AddNode:..." and returns nullptr on failure.
+    TreeNode* insertNode(TreeNode* parent, const std::string& key,
                          const std::string& text, const std::string& tag,
                          const std::string& image);
 

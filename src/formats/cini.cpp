@@ -6,6 +6,7 @@
 #include "document/document.h"
 #include "formats/cprint.h"
 #include "formats/importnode.h"
+#include "formats/messages.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/int16.h"
@@ -13,20 +14,8 @@
 #include "support/profile.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
-
-namespace {
-
-// Children of n pushed in reverse, so that they come off the stack in tree order.
-template <class Stack, class Level>
-void pushChildren(Stack& stack, const TreeNode* n, Level level) {
-    const auto& ch = n->children();
-    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, level);
-}
-
-}  // namespace
 
 cIni::cIni(TreeDocument& doc, Printer* printer) : doc_(doc), printer_(printer) {}
 
@@ -37,7 +26,7 @@ std::string cIni::nextKey(int32_t level) {
     return std::to_string(level) + "_" + str::formatZeros(keyCounter, 6);
 }
 
-TreeNode* cIni::insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+TreeNode* cIni::insertNode(TreeNode* parent, const std::string& key,
                            const std::string& text, const std::string& tag,
                            const std::string& image) {
     std::string k = key;
@@ -49,33 +38,32 @@ TreeNode* cIni::insertNode(TreeView& tv, TreeNode* parent, const std::string& ke
             // already in the tree; such a value is passed over.
             do {
                 k = nextKey(level);
-            } while (doc_.keyInUse(k) || tv.find(k) != nullptr);
+            } while (doc_.keyInUse(k));
         } catch (...) {
-            importer::reportAddNode(text.empty() ? std::string("newNode") : text);
+            importer::reportAddNode(text.empty() ? std::string("newNode") : text, messages);
             return nullptr;
         }
     }
-    return importer::addNode(doc_, tv, parent, k, text, tag, image);
+    return importer::addNode(doc_, parent, k, text, tag, image, messages);
 }
 
-void cIni::read(TreeView& tv, const std::string& inifilename) {
+void cIni::read(const std::string& inifilename) {
     doc_.setNodeCount(0);
     const ProfileFile file(inifilename);  // a missing file reads as an empty one
-    TreeNode* root = tv.find("Root");
+    TreeNode* root = doc_.root();
     if (!root) throw AppError(err::ObjectNotSet);
-    importer::BatchGuard batch(tv);
+    TreeDocument::Batch batch(doc_);
     for (const std::string& section : file.sectionNames()) {
         if (section.empty()) break;
-        TreeNode* sectionNode = insertNode(tv, root, "", section, "", "Close");
+        TreeNode* sectionNode = insertNode(root, "", section, "", "Close");
         for (const std::string& entry : file.sectionLines(section)) {
             if (entry.empty()) break;
-            insertNode(tv, sectionNode, "", getField(entry, "=", 1), getField(entry, "=", 2), "Leaf");
+            insertNode(sectionNode, "", getField(entry, "=", 1), getField(entry, "=", 2), "Leaf");
         }
     }
 }
 
-bool cIni::Save(TreeView& tv, const TreeNode* root, const std::string& filename) {
-    (void)tv;
+bool cIni::Save(const TreeNode* root, const std::string& filename) {
     try {
         if (!root) throw AppError(err::ObjectNotSet);
         TextWriter out(filename);
@@ -87,7 +75,7 @@ bool cIni::Save(TreeView& tv, const TreeNode* root, const std::string& filename)
         out.commit();
         return true;
     } catch (...) {
-        msgBox("Errore.treeexpandall: " + currentErrorDescription());
+        tell(messages, "Errore.treeexpandall: " + currentErrorDescription());
         return false;
     }
 }
@@ -95,18 +83,14 @@ bool cIni::Save(TreeView& tv, const TreeNode* root, const std::string& filename)
 void cIni::SaveNode(const TreeNode* n, int16_t level, TextWriter& out) {
     try {
         if (!n) throw AppError(err::ObjectNotSet);
-        std::vector<std::pair<const TreeNode*, int32_t>> stack;
-        pushChildren(stack, n, static_cast<int32_t>(level));
-        while (!stack.empty()) {
-            const auto [p, lv] = stack.back();
-            stack.pop_back();
-            out.writeLine(std::string(p->text()) + "=" + std::string(p->tag()));
-            if (p->childCount() > 0) pushChildren(stack, p, lv + 1);
-        }
+        (void)level;
+        const Preorder walk = preorder(n);
+        for (auto it = ++walk.begin(); it != walk.end(); ++it)
+            out.writeLine(std::string((*it)->text()) + "=" + std::string((*it)->tag()));
     } catch (...) {
         // A failed write spends the writer: nothing more can be written, so the failure is
         // shown once here and the caller's next write or commit fails in turn.
-        msgBox("error write");
+        tell(messages, "error write");
     }
 }
 
@@ -117,11 +101,10 @@ bool cIni::printIni(const TreeNode* root) {
 void cIni::PrintIniNode(const TreeNode* n, int16_t level) {
     if (!n) throw AppError(err::ObjectNotSet);
     Printer& p = printer();
-    std::vector<std::pair<const TreeNode*, int16_t>> stack;
-    pushChildren(stack, n, level);
-    while (!stack.empty()) {
-        const auto [node, lv] = stack.back();
-        stack.pop_back();
+    const Preorder walk = preorder(n);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* node = *it;
+        const int16_t lv = add16(level, it.depth() - 1);
         const int16_t blocks = add16(lv, 1);
         const std::string indent(blocks > 0 ? static_cast<size_t>(blocks) * 2 : 0, ' ');
         // The indent is always in the regular font; only a section header is bold.
@@ -133,8 +116,9 @@ void cIni::PrintIniNode(const TreeNode* n, int16_t level) {
         } else {
             p.print(std::string(node->text()) + "=" + std::string(node->tag()), true);
         }
-        if (node->childCount() > 0) pushChildren(stack, node, add16(lv, 1));
     }
 }
+
+
 
 }  // namespace frondel

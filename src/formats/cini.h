@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
 
 namespace frondel {
 
@@ -26,7 +28,6 @@ class Printer;
 class TextWriter;
 class TreeDocument;
 class TreeNode;
-class TreeView;
 
 class cIni {
 public:
@@ -36,16 +37,18 @@ public:
 
     // The key counter of this object's nodes, from 0 for each new object.
     int32_t keyCounter = 0;
+    // Where the messages of read and Save go (not owned); nullptr: each is shown as a box.
+    std::vector<std::string>* messages = nullptr;
 
     // Sets the document's node count to 0, then adds a node for every section of the
-    // file under the root node of tv (normally the document's tree view) and a leaf
-    // under it for every entry. A missing or empty file adds nothing. Throws AppError
-    // when the file exists but cannot be read, or tv has no root node.
-    void read(TreeView& tv, const std::string& inifilename);
+    // file under the document's root node and a leaf under it for every entry. A missing
+    // or empty file adds nothing. Throws AppError when the file exists but cannot be
+    // read, or the document has no root node.
+    void read(const std::string& inifilename);
 
     // Writes "[" section "]" for every child of root and its entry lines below it to
-    // filename, replacing the file. tv is not used. Returns true when the file was written.
-    bool Save(TreeView& tv, const TreeNode* root, const std::string& filename);
+    // filename, replacing the file. Returns true when the file was written.
+    bool Save(const TreeNode* root, const std::string& filename);
     // Writes text "=" tag for every descendant of n, in tree order (level does not change
     // the lines). Reports a write failure ("error write") and stops.
     void SaveNode(const TreeNode* n, int16_t level, TextWriter& out);
@@ -59,9 +62,9 @@ public:
     // The node-adding routine of read: "" text becomes "newNode", "" image "Close"; ""
     // key gives nextKey at the child level of parent (0 under "Root", else the parent
     // key's first digit + 1), passing over keys that the tree already uses; record of
-    // type 0, tree-view node with its tag, treeModified, count. Reports "AddNode:" text
-    // " error:" number "-" description and returns nullptr on failure.
-    TreeNode* insertNode(TreeView& tv, TreeNode* parent, const std::string& key,
+    // type 0, the node with its tag, count. Reports "AddNode:" text " error:" number "-"
+    // description and returns nullptr on failure.
+    TreeNode* insertNode(TreeNode* parent, const std::string& key,
                          const std::string& text, const std::string& tag,
                          const std::string& image);
     // ++keyCounter; level "_" counter with at least six digits. Overflow throws.

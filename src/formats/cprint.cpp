@@ -7,7 +7,7 @@
 #include "support/errors.h"
 #include "support/int16.h"
 #include "support/platform.h"
-#include "support/winsys/treeview.h"
+#include "document/document.h"
 
 namespace frondel {
 
@@ -48,21 +48,16 @@ void cPrint::TreePrint(const TreeNode* root) {
 void cPrint::TVPrintNode(const TreeNode* node, int16_t level) {
     if (!node) throw AppError(err::ObjectNotSet);
     Printer& p = printer();
-    // Each entry is a node still to print and its level; children are pushed in reverse
-    // so that they come off the stack in tree order, each followed by its subtree.
-    std::vector<std::pair<const TreeNode*, int16_t>> stack;
-    const auto pushChildren = [&stack](const TreeNode* n, int16_t lv) {
-        const auto& ch = n->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, lv);
-    };
-    pushChildren(node, level);
     // An indent wider than the page is cut at the page's edge: each line then costs the
     // same whatever its depth, and nothing is lost, as the blanks beyond the edge show
     // nothing.
     const int32_t columns = p.pageColumns();
-    while (!stack.empty()) {
-        const auto [n, lv] = stack.back();
-        stack.pop_back();
+    // node's descendants in tree order, each followed by its subtree; its children at
+    // level (a level past the 16-bit limit throws Overflow).
+    const Preorder walk = preorder(node);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* n = *it;
+        const int16_t lv = add16(level, it.depth() - 1);
         // Four spaces per block, level + 1 blocks, sent as one piece (no blocks for a
         // level below 0). Counted in 32 bits: the deepest node a tree holds is at level
         // 32,767 and has 32,768 blocks.
@@ -71,7 +66,6 @@ void cPrint::TVPrintNode(const TreeNode* node, int16_t level) {
         if (columns > 0 && indent > columns) indent = columns;
         p.print(std::string(static_cast<size_t>(indent), ' '), false);
         p.print(std::string(n->text()) + " " + std::string(n->tag()), true);
-        if (n->childCount() > 0) pushChildren(n, add16(lv, 1));
     }
 }
 

@@ -9,10 +9,10 @@
 
 #include "document/document.h"
 #include "support/errors.h"
+#include "formats/messages.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/utf8.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -95,33 +95,6 @@ void freeFileNo(int16_t n) {
     if (n > 0 && static_cast<size_t>(n) < used.size()) used[static_cast<size_t>(n)] = false;
 }
 
-// Holds back the document's count notifications while a file is read, and tells the
-// count once when the read ends, however it ends.
-struct CountBatch {
-    TreeDocument* doc;
-    std::function<void(int16_t)> held;
-    explicit CountBatch(TreeDocument* d) : doc(d) {
-        if (doc) held = std::exchange(doc->onNodeCountChanged, nullptr);
-    }
-    ~CountBatch() {
-        if (!doc || !held) return;
-        doc->onNodeCountChanged = std::move(held);
-        try {
-            doc->onNodeCountChanged(doc->nodeCount());
-        } catch (...) {
-        }
-    }
-    CountBatch(const CountBatch&) = delete;
-    CountBatch& operator=(const CountBatch&) = delete;
-};
-
-// Ends a batch of tree changes however the read ends.
-struct BatchGuard {
-    TreeView& tv;
-    explicit BatchGuard(TreeView& t) : tv(t) { tv.beginBatch(); }
-    ~BatchGuard() { tv.endBatch(); }
-};
-
 }  // namespace
 
 // One open element of the scanner: the node that receives content and the name whose
@@ -145,7 +118,7 @@ struct cXml::Frame {
     }
 };
 
-cXml::cXml(TreeDocument* doc) : doc_(doc) {}
+cXml::cXml() = default;
 
 cXml::~cXml() {
     writer_.reset();  // an uncommitted writer removes its temporary file
@@ -179,10 +152,10 @@ void cXml::readBox(std::string text, const char* at) {
             const auto done = static_cast<uint64_t>(at - begin);
             where = "about " + std::to_string(done * 100 / readText_.size()) + "% of the way through the file";
         }
-        const int64_t nodes = readView_ ? readView_->count() - nodesBefore_ : 0;
+        const int64_t nodes = readDoc_ ? readDoc_->size() - nodesBefore_ : 0;
         text += "\r\n\r\n" + partialReadNote(filePath, nodes, where);
     }
-    msgBox(text);
+    tell(messages, std::move(text));
 }
 
 void cXml::releaseFileNo() {
@@ -524,12 +497,23 @@ std::string_view cXml::readProlog(std::string_view text) {
     return {};
 }
 
-void cXml::read(TreeView& treeView, TreeNode* root) {
+void cXml::read(TreeNode* root) {
     stopped_ = false;
-    BatchGuard batch(treeView);
-    readView_ = &treeView;
-    nodesBefore_ = treeView.count();
     noteDue_ = true;
+    if (!root) {
+        try {
+            throw AppError(err::ObjectNotSet);
+        } catch (...) {
+            report("XML.read.error:");
+        }
+        stopped_ = true;
+        noteDue_ = false;
+        return;
+    }
+    TreeDocument& doc = root->document();
+    TreeDocument::Batch batch(doc);
+    readDoc_ = &doc;
+    nodesBefore_ = doc.size();
     // Outside the try: a message of the catch below may still look at where the read was.
     std::string text;
     try {
@@ -545,12 +529,9 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
         // records do not grow step by step while the file is read. Room that is not used
         // is never touched.
         const size_t room = std::min<size_t>(body.size() / 4 + 16, static_cast<size_t>(kMaxNodeCount) + 1);
-        treeView.reserve(treeView.count() + static_cast<int64_t>(room));
-        if (doc_) doc_->nodeData.reserve(doc_->nodeData.count() + room);
+        doc.reserve(doc.size() + static_cast<int64_t>(room));
         std::vector<Frame> stack{{root, {}, 0}};
-        // The count is told once, at the end, not after every node of the file.
-        CountBatch counting(doc_);
-        std::string_view rest = decode(treeView, stack, body);
+        std::string_view rest = decode(stack, body);
         // Text left over means an end tag at the outermost level ended the read; the rest
         // of that tag itself, up to its ">", is no loss.
         const size_t tagEnd = rest.find('>');
@@ -568,46 +549,45 @@ void cXml::read(TreeView& treeView, TreeNode* root) {
     }
     noteDue_ = false;
     readText_ = {};
-    readView_ = nullptr;
+    readDoc_ = nullptr;
 }
 
-std::string_view cXml::XmlDecode(TreeView& treeView, TreeNode* parent, std::string_view text,
-                                 std::string_view awaited) {
+std::string_view cXml::XmlDecode(TreeNode* parent, std::string_view text, std::string_view awaited) {
     stopped_ = false;
     std::vector<Frame> stack{{parent, awaited, static_cast<int32_t>(utf8CharCount(awaited))}};
-    return decode(treeView, stack, text);
+    return decode(stack, text);
 }
 
-std::string_view cXml::tag_element(TreeView& treeView, TreeNode* parent, std::string_view text) {
+std::string_view cXml::tag_element(TreeNode* parent, std::string_view text) {
     stopped_ = false;
     std::vector<Frame> stack;
-    std::string_view rest = construct(&treeView, parent, stack, Construct::Element, text);
-    if (!stack.empty()) rest = decode(treeView, stack, rest);
+    std::string_view rest = construct(parent, stack, Construct::Element, text);
+    if (!stack.empty()) rest = decode(stack, rest);
     return rest;
 }
 
-std::string_view cXml::tag_comment(TreeView& treeView, TreeNode* parent, std::string_view text) {
+std::string_view cXml::tag_comment(TreeNode* parent, std::string_view text) {
     stopped_ = false;
     std::vector<Frame> stack;
-    return construct(&treeView, parent, stack, Construct::Comment, text);
+    return construct(parent, stack, Construct::Comment, text);
 }
 
-std::string_view cXml::tag_cdata(TreeView& treeView, TreeNode* parent, std::string_view text) {
+std::string_view cXml::tag_cdata(TreeNode* parent, std::string_view text) {
     stopped_ = false;
     std::vector<Frame> stack;
-    return construct(&treeView, parent, stack, Construct::Cdata, text);
+    return construct(parent, stack, Construct::Cdata, text);
 }
 
 std::string_view cXml::tag_pi(std::string_view text) {
     stopped_ = false;
     std::vector<Frame> stack;
-    return construct(nullptr, nullptr, stack, Construct::Pi, text);
+    return construct(nullptr, stack, Construct::Pi, text);
 }
 
 // The scanner. The stack holds the open elements, innermost last; the loop ends when the
 // text is used up (every level ends with ""), when the end tag of the outermost awaited
 // name is met (the text after it is returned) or when a failure stopped the read.
-std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::string_view t) {
+std::string_view cXml::decode(std::vector<Frame>& stack, std::string_view t) {
     while (!stack.empty()) {
         if (stopped_ || t.empty()) return {};
         Frame& f = stack.back();
@@ -623,21 +603,21 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
                     throwIfPastPositionLimit(t, lt);
                 }
                 const std::string_view run = t.substr(0, end);
-                if (hasContent(run) && !addNode(tv, f.parent, run, kImageLeaf)) return {};
+                if (hasContent(run) && !addNode(f.parent, run, kImageLeaf)) return {};
                 t.remove_prefix(end);
                 continue;
             }
             const std::string_view after = t.substr(1);
             if (after.starts_with("?")) {
-                t = construct(&tv, f.parent, stack, Construct::Pi, t);
+                t = construct(f.parent, stack, Construct::Pi, t);
                 continue;
             }
             if (after.starts_with("!--")) {
-                t = construct(&tv, f.parent, stack, Construct::Comment, t);
+                t = construct(f.parent, stack, Construct::Comment, t);
                 continue;
             }
             if (after.starts_with("![CDATA[")) {
-                t = construct(&tv, f.parent, stack, Construct::Cdata, t);
+                t = construct(f.parent, stack, Construct::Cdata, t);
                 continue;
             }
             // The end tag of the awaited name: "/" and the name in the characters after
@@ -646,7 +626,7 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
             // Only a "/" right after the "<" can make the end tag: spaces before it would
             // take characters that "/" and the name need.
             if (after.empty() || after[0] != '/') {
-                t = construct(&tv, f.parent, stack, Construct::Element, t);
+                t = construct(f.parent, stack, Construct::Element, t);
                 continue;
             }
             const int32_t take = add16(f.chars(), 1);
@@ -661,7 +641,7 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
                 stack.pop_back();
                 continue;
             }
-            t = construct(&tv, f.parent, stack, Construct::Element, t);
+            t = construct(f.parent, stack, Construct::Element, t);
         } catch (...) {
             report("XML.readAllFile.error:", t.data());
             stopped_ = true;
@@ -672,8 +652,8 @@ std::string_view cXml::decode(TreeView& tv, std::vector<Frame>& stack, std::stri
 }
 
 // One construct at the start of t; an element that has content is pushed on the stack.
-std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Frame>& stack,
-                                 Construct kind, std::string_view t) {
+std::string_view cXml::construct(TreeNode* parent, std::vector<Frame>& stack, Construct kind,
+                                 std::string_view t) {
     try {
         switch (kind) {
         case Construct::Pi: {
@@ -691,8 +671,7 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             if (end == std::string_view::npos) throw AppError(err::InvalidCall);
             throwIfPastPositionLimit(t, end);
             if (end < open) throw AppError(err::InvalidCall);  // "<!-->": the close overlaps the open
-            if (!addNode(*tv, parent, t.substr(open, end - open),
-                         comment ? kImageComment : kImageCdata))
+            if (!addNode(parent, t.substr(open, end - open), comment ? kImageComment : kImageCdata))
                 return {};
             return t.substr(end + 3);
         }
@@ -707,9 +686,9 @@ std::string_view cXml::construct(TreeView* tv, TreeNode* parent, std::vector<Fra
             const std::string_view name = inside.substr(0, space);
             const std::string_view attributes =
                 space == std::string_view::npos ? std::string_view{} : inside.substr(space + 1);
-            TreeNode* element = addNode(*tv, parent, name, kImageClose);
+            TreeNode* element = addNode(parent, name, kImageClose);
             if (!element) return {};
-            if (!attributes.empty() && !addNode(*tv, element, attributes, kImageAttrib))
+            if (!attributes.empty() && !addNode(element, attributes, kImageAttrib))
                 return {};
             if (!emptyElement)
                 stack.push_back({element, name, -1});
@@ -741,49 +720,32 @@ std::string cXml::nextKey(int32_t level) {
     return std::string(key, formatNextKey(level, key));
 }
 
-TreeNode* cXml::insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
-                           const std::string& text, const std::string& tag,
-                           const std::string& image) {
-    return addNode(treeView, parent, text, image.empty() ? kImageClose : std::string_view(image), key, tag);
+TreeNode* cXml::insertNode(TreeNode* parent, const std::string& key, const std::string& text,
+                           const std::string& tag, const std::string& image) {
+    return addNode(parent, text, image.empty() ? kImageClose : std::string_view(image), key, tag);
 }
 
-TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeText,
-                        std::string_view image, std::string_view key, std::string_view tag) {
+TreeNode* cXml::addNode(TreeNode* parent, std::string_view nodeText, std::string_view image, std::string_view key,
+                        std::string_view tag) {
     const std::string_view text = nodeText.empty() ? kNewNodeText : nodeText;
-    // A generated key is written here, without a string of its own: the record and the
-    // node each copy it.
-    char made[kKeyChars];
-    std::string_view k;
-    bool recordAdded = false;
-    TreeNode* n = nullptr;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
+        // A generated key is written here, without a string of its own: the node copies it.
+        char made[kKeyChars];
+        NewNode spec;
         if (key.empty()) {
             const char* end = formatNextKey(parent->key() == "Root" ? 0 : 1, made);
-            k = std::string_view(made, static_cast<size_t>(end - made));
+            spec.key = std::string_view(made, static_cast<size_t>(end - made));
         } else {
-            k = key;
+            spec.key = key;
         }
-        if (doc_) {
-            doc_->nodeData.add(k);
-            recordAdded = true;
-        }
-        n = tv.add(parent, k, text, image);
-        if (!tag.empty()) n->setTag(tag);
-        if (doc_) {
-            doc_->treeModified = true;
-            doc_->incNodeCount();
-        }
-        return n;
+        spec.text = text;
+        spec.image = image;
+        spec.tag = tag;
+        spec.type = 0;
+        return parent->document().add(parent, spec);
     } catch (...) {
         const AppError e = currentError();
-        // A node that cannot be counted (the count is at its limit) is taken back with its
-        // record, so that the count always matches the nodes in the tree.
-        try {
-            if (n) tv.remove(n);
-            if (recordAdded) doc_->nodeData.remove(k);
-        } catch (...) {
-        }
         noteFailure(e.number(), e.description());
         readBox("AddNode:" + std::string(text) + " error:" + std::to_string(e.number()) + "-" + e.description(),
                 nodeText.data());
@@ -792,8 +754,9 @@ TreeNode* cXml::addNode(TreeView& tv, TreeNode* parent, std::string_view nodeTex
     }
 }
 
-bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm) {
-    cXml x(&doc);
+bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm, Messages* messages) {
+    cXml x;
+    x.messages = messages;
     bool reported = false;
     try {
         x.Newfile(path);
@@ -805,10 +768,13 @@ bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm) {
         reported = x.failed();
         x.closefile();
     } catch (...) {
-        if (!reported) msgBox("Errore.xmlsave: " + currentErrorDescription());
+        if (!reported) tell(messages, "Errore.xmlsave: " + currentErrorDescription());
         return false;
     }
     return !x.failed();
 }
+
+
+
 
 }  // namespace frondel

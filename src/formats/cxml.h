@@ -7,10 +7,10 @@
 // written and no writer reported a failure, so a failed save leaves the old file as it
 // was.
 //
-// Reading: ReadFile, then read(treeView, rootNode), then closefile. The scanner takes
-// text unchanged (nothing is unescaped), records the kind of every construct in the
-// node's image ("Close", "Attrib", "Leaf", "Comment", "Cdata") and inserts every node
-// through the document (one record in nodeData and one count per node). It is
+// Reading: ReadFile, then read(rootNode), then closefile. The scanner takes text
+// unchanged (nothing is unescaped), records the kind of every construct in the node's
+// image ("Close", "Attrib", "Leaf", "Comment", "Cdata") and adds every node to the
+// root's document (a counted node with a record of type 0), all in one batch. It is
 // iterative: no input can exhaust the call stack, and every malformed input ends in a
 // reported message or a clean stop.
 //
@@ -31,25 +31,27 @@
 #include <string_view>
 #include <vector>
 
+
 namespace frondel {
 
 class TreeDocument;
 class TreeNode;
-class TreeView;
 class TextReader;
 class TextWriter;
 
 class cXml {
 public:
-    // The reader inserts nodes, records and counts through doc (not owned). Without a
-    // document the reader only adds tree-view nodes; the writers never need one.
-    explicit cXml(TreeDocument* doc = nullptr);
+    // The reader adds its nodes to the document of the node it reads under.
+    cXml();
     // An output file that was not closed is thrown away (the target stays as it was).
     ~cXml();
     cXml(const cXml&) = delete;
     cXml& operator=(const cXml&) = delete;
 
     // ---- state ----
+    // Where the messages of every reporting operation go (not owned); nullptr: each is
+    // shown as an OK box.
+    std::vector<std::string>* messages = nullptr;
     int16_t fileNo = 0;         // number of the open file (the lowest free one), 0 when none
     std::string filePath;       // path given to the last Newfile, OpenFile or ReadFile
     int32_t xmlKeyCounter = 0;  // the reader's key counter, from 0 for every object
@@ -89,9 +91,9 @@ public:
     static std::string getSpaces(int16_t level);
 
     // ---- reader ----
-    // Loads the file opened by ReadFile under root, a node of treeView, in one batch of
-    // tree changes.
-    void read(TreeView& treeView, TreeNode* root);
+    // Loads the file opened by ReadFile under root, in one batch of changes of root's
+    // document.
+    void read(TreeNode* root);
     // The whole open file with every line end (CR LF, CR, LF) removed.
     std::string readAllFile();
     // The text after the XML declaration, or "" when the text does not open with one.
@@ -101,21 +103,19 @@ public:
     // Reads content into parent until the text is used up or the end tag of awaited is
     // met; returns the text after that end tag ("" when the text ran out or the read
     // stopped on a failure). The result views text.
-    std::string_view XmlDecode(TreeView& treeView, TreeNode* parent, std::string_view text,
-                               std::string_view awaited);
+    std::string_view XmlDecode(TreeNode* parent, std::string_view text, std::string_view awaited);
     // Each reads one construct at the start of text and returns the text after it (an
     // element together with its content); "" after a failure.
-    std::string_view tag_element(TreeView& treeView, TreeNode* parent, std::string_view text);
-    std::string_view tag_comment(TreeView& treeView, TreeNode* parent, std::string_view text);
-    std::string_view tag_cdata(TreeView& treeView, TreeNode* parent, std::string_view text);
+    std::string_view tag_element(TreeNode* parent, std::string_view text);
+    std::string_view tag_comment(TreeNode* parent, std::string_view text);
+    std::string_view tag_cdata(TreeNode* parent, std::string_view text);
     std::string_view tag_pi(std::string_view text);
     // The reader's node-adding routine: "" text becomes "newNode", "" image "Close", ""
-    // key a nextKey key; record, tree-view node with tag, treeModified, count. Reports
-    // "AddNode:..." and returns nullptr on failure (and the read in progress stops);
-    // nothing of a node that failed stays behind (no record, no tree-view node).
-    TreeNode* insertNode(TreeView& treeView, TreeNode* parent, const std::string& key,
-                         const std::string& text, const std::string& tag,
-                         const std::string& image);
+    // key a nextKey key; a counted node with its record and tag. Reports "AddNode:..."
+    // and returns nullptr on failure (and the read in progress stops); nothing of a node
+    // that failed stays behind.
+    TreeNode* insertNode(TreeNode* parent, const std::string& key, const std::string& text,
+                         const std::string& tag, const std::string& image);
     // ++xmlKeyCounter; level + "_" + counter with at least six digits.
     std::string nextKey(int32_t level);
 
@@ -154,24 +154,22 @@ private:
     static constexpr size_t kKeyChars = 24;
     char* formatNextKey(int32_t level, char* out);
 
-    std::string_view decode(TreeView& tv, std::vector<Frame>& stack, std::string_view text);
-    std::string_view construct(TreeView* tv, TreeNode* parent, std::vector<Frame>& stack,
-                               Construct kind, std::string_view text);
+    std::string_view decode(std::vector<Frame>& stack, std::string_view text);
+    std::string_view construct(TreeNode* parent, std::vector<Frame>& stack, Construct kind, std::string_view text);
     // The node-adding routine of insertNode and the scanner.
-    TreeNode* addNode(TreeView& tv, TreeNode* parent, std::string_view text, std::string_view image,
-                      std::string_view key = {}, std::string_view tag = {});
+    TreeNode* addNode(TreeNode* parent, std::string_view text, std::string_view image, std::string_view key = {},
+                      std::string_view tag = {});
 
-    TreeDocument* doc_;                   // not owned
     std::unique_ptr<TextWriter> writer_;  // the open output file, if any (owned)
     std::unique_ptr<TextReader> reader_;  // the open input file, if any (owned)
     bool inputConsumed_ = false;          // readAllFile has taken the input
     std::string pending_;                 // lines written but not yet handed to writer_
     bool failed_ = false;
     bool stopped_ = false;
-    // While read() runs: the file text, the tree view and its node count before the read,
-    // and whether the first message still has to say how far the read got.
+    // While read() runs: the file text, the document and its number of nodes before the
+    // read, and whether the first message still has to say how far the read got.
     std::string_view readText_;
-    const TreeView* readView_ = nullptr;
+    const TreeDocument* readDoc_ = nullptr;
     int64_t nodesBefore_ = 0;
     bool noteDue_ = false;
     bool writeFailed_ = false;  // a failure happened while the output file was open
@@ -182,9 +180,10 @@ private:
 };
 
 // Writes the tree under doc's root to path as an XML tree file (nodeForm: the numbered
-// NODE form), replacing the file only when the whole tree was written. The writer shows
-// its own failures; any other is shown as "Errore.xmlsave: " and its description. True
-// when the file was written.
-bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm = false);
+// NODE form), replacing the file only when the whole tree was written. The writer tells
+// its own failures; any other is told as "Errore.xmlsave: " and its description (into
+// messages, or as boxes without them). True when the file was written.
+bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm = false,
+                 std::vector<std::string>* messages = nullptr);
 
 }  // namespace frondel

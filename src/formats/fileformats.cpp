@@ -1,5 +1,7 @@
 #include "formats/fileformats.h"
 
+#include <algorithm>
+
 #include "document/document.h"
 #include "formats/cini.h"
 #include "formats/cxml.h"
@@ -9,7 +11,7 @@
 #include "formats/texttree.h"
 #include "support/errors.h"
 #include "support/platform.h"
-#include "support/winsys/treeview.h"
+#include "support/anycase.h"
 
 namespace frondel {
 
@@ -18,56 +20,48 @@ namespace {
 // As Open reads an XML file: a new tree, the file under its root.
 bool openXml(TreeDocument& doc, const std::string& path) {
     doc.resetToRoot();
-    cXml x(&doc);
+    cXml x;
     try {
         x.ReadFile(path);
-        x.read(doc.treeView(), doc.root());
+        x.read(doc.root());
         x.closefile();
     } catch (...) {
         msgBox("Errore.xmlsave: " + currentErrorDescription());
-        doc.treeModified = false;
+        doc.markSaved();
         return false;
     }
-    doc.treeModified = false;
+    doc.markSaved();
     return !x.failed();
 }
 
 bool writeXml(TreeDocument& doc, const std::string& path) { return saveXmlTree(doc, path); }
 bool writeNodeXml(TreeDocument& doc, const std::string& path) { return saveXmlTree(doc, path, true); }
 bool writeTre(TreeDocument& doc, const std::string& path) { return writeTextTree(doc, path, kTextTreeVersion); }
+bool openTree(TreeDocument& doc, const std::string& path) { return openTextTree(doc, path); }
 // The INI reader reports its own failures and says nothing of them to its caller.
 bool openIni(TreeDocument& doc, const std::string& path) {
-    cIni(doc).read(doc.treeView(), path);
+    cIni(doc).read(path);
     return true;
 }
-bool writeIni(TreeDocument& doc, const std::string& path) { return cIni(doc).Save(doc.treeView(), doc.root(), path); }
+bool writeIni(TreeDocument& doc, const std::string& path) { return cIni(doc).Save(doc.root(), path); }
 bool writeMarkdown(TreeDocument& doc, const std::string& path) { return writeMarkdownTree(doc, path); }
 FormatLoss markdownLossOf(const TreeDocument& doc) { return markdownLoss(doc); }
-
-bool endsWith(std::string_view path, std::string_view ext) {
-    if (path.size() < ext.size()) return false;
-    for (size_t i = 0; i < ext.size(); ++i) {
-        char c = path[path.size() - ext.size() + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != ext[i]) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
 const std::vector<FileFormat>& fileFormats() {
     static const std::vector<FileFormat> formats{
-        {"xml", "XML Files", {".xml"}, openXml, writeXml, xmlLoss},
+        {"xml", "XML Files", {".xml"}, openXml, writeXml, xmlLoss, nullptr, nullptr, {"application/x-frondel-xml"}},
         {"nodexml", "XML of NODE elements", {}, nullptr, writeNodeXml, nodeXmlLoss},
-        {"tre", "Text tree", {".tre"}, openTextTree, writeTre, textTreeLoss},
+        {"tre", "Text tree", {".tre"}, openTree, writeTre, textTreeLoss, nullptr, nullptr,
+         {"application/x-frondel-tree"}},
         {"ini", "INI files", {".ini"}, openIni, writeIni, iniLoss},
-        {"opml", "OPML", {".opml"}, openOpmlTree, writeOpmlTree, opmlLoss, parseOpmlTree,
-         "Errore.opmlRead: "},
+        {"opml", "OPML", {".opml"}, openOpmlTree, writeOpmlTree, opmlLoss, parseOpmlTree, "Errore.opmlRead: ",
+         {"text/x-opml+xml"}},
         {"md", "Markdown", {".md", ".markdown"}, openMarkdownTree, writeMarkdown, markdownLossOf,
-         parseMarkdownTree, "Errore.markdownRead: "},
-        {"json", "JSON", {".json"}, openJsonTree, writeJsonTree, jsonLoss, parseJsonTree,
-         "Errore.jsonRead: "},
+         parseMarkdownTree, "Errore.markdownRead: ", {"text/markdown"}},
+        {"json", "JSON", {".json"}, openJsonTree, writeJsonTree, jsonLoss, parseJsonTree, "Errore.jsonRead: ",
+         {"application/x-frondel-json"}},
     };
     return formats;
 }
@@ -81,13 +75,21 @@ const FileFormat* findFormat(std::string_view name) {
 const FileFormat* formatOfExtension(std::string_view path) {
     for (const FileFormat& f : fileFormats())
         for (const std::string_view ext : f.extensions)
-            if (endsWith(path, ext)) return &f;
+            if (endsWithNoCase(path, ext)) return &f;
     return nullptr;
 }
 
 const FileFormat& formatForPath(std::string_view path) {
     const FileFormat* f = formatOfExtension(path);
     return f ? *f : *findFormat("xml");
+}
+
+std::vector<std::string_view> formatMimeTypes() {
+    std::vector<std::string_view> types;
+    for (const FileFormat& f : fileFormats())
+        for (const std::string_view t : f.mimeTypes)
+            if (std::find(types.begin(), types.end(), t) == types.end()) types.push_back(t);
+    return types;
 }
 
 }  // namespace frondel

@@ -1,7 +1,9 @@
 // The file formats a tree is read from and written in, one row each: the name that
-// frondel-cli's --as and --to take, the extensions that choose it, its reader, writer
-// and loss check. The extension rule, the editor's Open and Save, frondel-cli's convert,
-// tree and formats, and the version history all take a format from here.
+// frondel-cli's --as and --to take, the extensions that choose it, its reader, writer,
+// loss check and MIME types. The extension rule, the editor's Open and Save with their
+// dialogs' filters, frondel-cli's convert, tree and formats, the version history and the
+// desktop file's MIME list all take a format from here, so a new format is its reader
+// and writer and one row of the table.
 #pragma once
 
 #include <string>
@@ -30,6 +32,9 @@ struct FileFormat {
     // messages (see loadContent). nullptr for the others.
     ContentParser parse = nullptr;
     const char* readPrefix = nullptr;
+    // The MIME types of its files, which the desktop file claims (none for a format other
+    // programs' files are not opened as).
+    std::vector<std::string_view> mimeTypes = {};
 };
 
 // Every format, in the order frondel-cli formats lists them.
@@ -40,5 +45,8 @@ const FileFormat* findFormat(std::string_view name);
 const FileFormat* formatOfExtension(std::string_view path);
 // The extension rule: formatOfExtension, and XML for any other name.
 const FileFormat& formatForPath(std::string_view path);
+// The MIME types of every format, each once, in the order of the table (the desktop
+// file's MimeType line is made from them).
+std::vector<std::string_view> formatMimeTypes();
 
 }  // namespace frondel

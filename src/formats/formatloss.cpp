@@ -7,7 +7,6 @@
 
 #include "document/document.h"
 #include "support/dirlist.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -28,7 +27,8 @@ bool has(std::string_view s, std::string_view part) { return s.find(part) != std
 bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 int16_t typeOf(const TreeDocument& doc, const TreeNode* n) {
-    const cData* d = doc.nodeData.find(n->key());
+    (void)doc;
+    const cData* d = n->record();
     return d ? d->objtype() : 0;
 }
 
@@ -123,14 +123,8 @@ bool xmlKeepsName(const TreeNode* n, int32_t depth) {
 // for root's children.
 template <class F>
 void forEachBelow(const TreeNode* root, F&& f) {
-    std::vector<std::pair<const TreeNode*, int32_t>> stack;
-    for (auto it = root->children().rbegin(); it != root->children().rend(); ++it) stack.emplace_back(*it, 1);
-    while (!stack.empty()) {
-        const auto [n, depth] = stack.back();
-        stack.pop_back();
-        f(n, depth);
-        for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.emplace_back(*it, depth + 1);
-    }
+    const Preorder walk = preorder(root);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it) f(static_cast<const TreeNode*>(*it), it.depth());
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/treeline.h"
 #include "support/dirlist.h"
 #include "support/errors.h"
 #include "support/generale.h"
+#include "formats/messages.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 #include "support/vbstring.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -35,11 +36,12 @@ struct ReadReport {
     int64_t nodesBefore = 0;
     bool boxShown = false;
     LogSummary log{"readTextTree"};
+    Messages* messages = nullptr;  // where the first message goes; nullptr: a box
 };
 
 // Reports prefix + the description of the error being handled: in a box with the report's
 // sentence (when due) the first time, in the log after that. No report: always a box.
-void reportCurrent(const char* prefix, TreeDocument& doc, ReadReport* report) {
+void reportCurrent(const char* prefix, TreeDocument& doc, ReadReport* report, Messages* messages = nullptr) {
     std::string text = prefix + currentErrorDescription();
     if (report && report->boxShown) {
         std::string kind(prefix);
@@ -55,7 +57,7 @@ void reportCurrent(const char* prefix, TreeDocument& doc, ReadReport* report) {
         text += "\r\n\r\n" + partialReadNote(*report->path, doc.nodeCount() - report->nodesBefore, where);
     }
     if (report) report->boxShown = true;
-    msgBox(text);
+    tell(report ? report->messages : messages, std::move(text));
 }
 
 std::string nodeLine(int64_t depth, int64_t children, int64_t type, std::string_view text,
@@ -74,44 +76,6 @@ std::string nodeLine(int64_t depth, int64_t children, int64_t type, std::string_
     return line;
 }
 
-// The fields of one node line. The first five are the texts between the first five "|";
-// the tag is everything after the fifth. A missing field is "". Fields are taken by
-// position, so an empty field (a node without a name) does not shift the ones after it.
-struct NodeFields {
-    std::string_view f[5];
-    std::string_view tag;
-};
-
-NodeFields splitNodeLine(std::string_view line) {
-    NodeFields r;
-    size_t start = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (start > line.size()) break;
-        const size_t bar = line.find('|', start);
-        if (bar == std::string_view::npos) {
-            r.f[i] = line.substr(start);
-            start = line.size() + 1;
-            break;
-        }
-        r.f[i] = line.substr(start, bar - start);
-        start = bar + 1;
-    }
-    if (start <= line.size()) r.tag = line.substr(start);
-    return r;
-}
-
-// Groups the tree view's changes of one read into a batch.
-class BatchGuard {
-public:
-    explicit BatchGuard(TreeView& tv) : tv_(tv) { tv_.beginBatch(); }
-    ~BatchGuard() { tv_.endBatch(); }
-    BatchGuard(const BatchGuard&) = delete;
-    BatchGuard& operator=(const BatchGuard&) = delete;
-
-private:
-    TreeView& tv_;
-};
-
 struct ReadNode {
     TreeNode* node;
     int16_t children;
@@ -128,13 +92,13 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadRe
         do {
             line = in.readLine();
         } while (line.empty() || line[0] == '#');
-        const NodeFields f = splitNodeLine(line);
+        const TreeLine f = splitTreeLine(line);
         const LocaleSeparators sep = platform().separators();
-        level = str::clngText(f.f[0], sep);
-        children = str::cintText(f.f[1], sep);
-        type = str::cintText(f.f[2], sep);
-        text = str::trim(f.f[3]);
-        image = (f.f[4].empty() || f.f[4] == "_") ? std::string("Close") : std::string(f.f[4]);
+        level = str::clngText(f.field[0], sep);
+        children = str::cintText(f.field[1], sep);
+        type = str::cintText(f.field[2], sep);
+        text = str::trim(f.field[3]);
+        image = (f.field[4].empty() || f.field[4] == "_") ? std::string("Close") : std::string(f.field[4]);
         tag = std::string(f.tag);
     } catch (...) {
         reportCurrent(kErrReadNodes, doc, &report);
@@ -142,29 +106,19 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadRe
     }
 
     TreeNode* node = nullptr;
-    std::string key;
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
         // A free key: never one that a node read from XML already has.
-        key = doc.newFreeKey(level);
-        doc.incNodeCount();
-        try {
-            node = doc.treeView().add(parent, key, text, image);
-            if (!tag.empty()) node->setTag(tag);
-        } catch (...) {
-            if (node) doc.treeView().remove(node);
-            doc.decNodeCount();
-            throw;
-        }
+        const std::string key = doc.newFreeKey(level);
+        NewNode spec;
+        spec.key = key;
+        spec.text = text;
+        spec.image = image;
+        spec.tag = tag;
+        spec.type = type;
+        node = doc.add(parent, spec);
     } catch (...) {
         reportCurrent(kErrAddNodes, doc, &report);
-        throw;
-    }
-
-    try {
-        doc.nodeData.add(key).setObjtype(type);
-    } catch (...) {
-        reportCurrent(kErrAddClass, doc, &report);
         throw;
     }
     return {node, children};
@@ -174,31 +128,26 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadRe
 
 void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextWriter& out) {
     if (!n) throw AppError(err::ObjectNotSet);
-    // Nodes still to write with their depth; children go on in reverse so that they come
-    // off in tree order, each followed by its subtree.
-    std::vector<std::pair<const TreeNode*, int32_t>> stack;
-    const auto pushChildren = [&stack](const TreeNode* p, int32_t depth) {
-        const auto& ch = p->children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.emplace_back(*it, depth);
-    };
-    pushChildren(n, level);
-    while (!stack.empty()) {
-        const auto [p, depth] = stack.back();
-        stack.pop_back();
-        const int16_t type = doc.nodeData.item(p->key()).objtype();
+    (void)doc;
+    // n's descendants in display order; n's children at depth level.
+    const Preorder walk = preorder(n);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* p = *it;
+        const cData* record = p->record();
+        if (!record) throw AppError(err::InvalidCall);
         const std::string_view image = p->image() == "Open" ? std::string_view("Close") : p->image();
-        out.writeLine(nodeLine(depth, p->childCount(), type, p->text(), image, p->tag()));
-        if (p->childCount() > 0) pushChildren(p, depth + 1);
+        out.writeLine(nodeLine(level + it.depth() - 1, p->childCount(), record->objtype(), p->text(), image,
+                               p->tag()));
     }
 }
 
-bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version) {
+bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version, Messages* messages) {
     try {
         TextWriter out(path);
         out.writeLine("VERSION " + version);
         const TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
-        const cData* rootRecord = doc.nodeData.find(root->key());
+        const cData* rootRecord = root->record();
         out.writeLine(nodeLine(0, root->childCount(), rootRecord ? rootRecord->objtype() : 0, root->text(),
                                root->image(), root->tag()));
         TVExpandSaveNode(doc, root, 1, out);
@@ -206,14 +155,14 @@ bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string
         return true;
     } catch (...) {
         // The writer is gone here: its temporary file was removed, the target is untouched.
-        reportCurrent(kErrWrite, doc, nullptr);
+        reportCurrent(kErrWrite, doc, nullptr, messages);
         return false;
     }
 }
 
 bool saveTextTree(TreeDocument& doc) {
     if (!writeTextTree(doc, doc.currentFile, kTextTreeVersion)) return false;
-    doc.treeModified = false;
+    doc.markSaved();
     return true;
 }
 
@@ -262,18 +211,19 @@ namespace {
 // node's, an image "" or "_" meaning the new tree's "Root", the tag everything after the
 // fifth "|", and the type. A field the line does not have keeps the root's value.
 void takeRootLine(TreeDocument& doc, TreeNode& root, std::string_view line) {
-    const NodeFields f = splitNodeLine(line);
-    const auto bars = std::count(line.begin(), line.end(), '|');
-    if (bars >= 2 && !str::trim(f.f[2]).empty())
-        doc.nodeData.item(root.key()).setObjtype(str::cintText(f.f[2], platform().separators()));
-    if (bars >= 3) root.setText(str::trim(f.f[3]));
-    if (bars >= 4) root.setImage(f.f[4].empty() || f.f[4] == "_" ? std::string("Root") : std::string(f.f[4]));
+    const TreeLine f = splitTreeLine(line);
+    const int bars = f.bars;
+    if (bars >= 2 && !str::trim(f.field[2]).empty())
+        root.setType(str::cintText(f.field[2], platform().separators()));
+    if (bars >= 3) root.setText(str::trim(f.field[3]));
+    if (bars >= 4) root.setImage(f.field[4].empty() || f.field[4] == "_" ? std::string("Root") : std::string(f.field[4]));
     if (bars >= 5) root.setTag(std::string(f.tag));
 }
 
-bool readFile(TreeDocument& doc, const std::string& path, bool takeRoot) {
+bool readFile(TreeDocument& doc, const std::string& path, bool takeRoot, Messages* messages) {
     std::unique_ptr<TextReader> in;
     ReadReport report;
+    report.messages = messages;
     report.path = &path;
     report.nodesBefore = doc.nodeCount();
     try {
@@ -288,27 +238,37 @@ bool readFile(TreeDocument& doc, const std::string& path, bool takeRoot) {
     report.in = in.get();
     // An empty file loses nothing when it is replaced: its message needs no sentence.
     if (in->eof()) report.path = nullptr;
-    // The reader holds the whole text: the file itself is already closed here.
+    // The reader holds the whole text: the file itself is already closed here. What it
+    // adds does not change whether the tree counts as saved.
+    const bool wasSaved = !doc.treeModified();
+    bool whole = true;
     try {
-        BatchGuard batch(doc.treeView());
+        TreeDocument::Batch batch(doc);
         in->readLine();  // the version line: its content is not used
         const std::string rootLine = in->readLine();
-        const int16_t topLevel = str::cintText(splitNodeLine(rootLine).f[1], platform().separators());
+        const int16_t topLevel = str::cintText(splitTreeLine(rootLine).field[1], platform().separators());
         TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
         if (takeRoot) takeRootLine(doc, *root, rootLine);
         for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, report);
-        return true;
     } catch (...) {
         reportCurrent(kErrRead, doc, &report);
-        return false;
+        whole = false;
     }
+    if (wasSaved) doc.markSaved();
+    return whole;
 }
 
 }  // namespace
 
-bool readTextTree(TreeDocument& doc, const std::string& path) { return readFile(doc, path, false); }
+bool readTextTree(TreeDocument& doc, const std::string& path, Messages* messages) {
+    return readFile(doc, path, false, messages);
+}
 
-bool openTextTree(TreeDocument& doc, const std::string& path) { return readFile(doc, path, true); }
+bool openTextTree(TreeDocument& doc, const std::string& path, Messages* messages) {
+    return readFile(doc, path, true, messages);
+}
+
+
 
 }  // namespace frondel

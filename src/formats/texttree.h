@@ -35,6 +35,8 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
 
 namespace frondel {
 
@@ -49,25 +51,28 @@ inline constexpr const char* kTextTreeVersion = "1.00";
 // bottom of a very deep chain does not fill the log with thousands of lines.
 inline constexpr int32_t kMaxEnclosingReports = 100;
 
-// Writes the whole tree of doc to path (replacing the file). Reports a failure; returns
-// true when the file was written.
-bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version);
+// Writes the whole tree of doc to path (replacing the file). Tells a failure (into
+// messages, or as a box without them); returns true when the file was written.
+bool writeTextTree(TreeDocument& doc, const std::string& path, const std::string& version,
+                   std::vector<std::string>* messages = nullptr);
 
-// writeTextTree(doc.currentFile, "1.00"); clears doc.treeModified when the file was written
+// writeTextTree(doc.currentFile, "1.00"); marks the tree saved when the file was written
 // (a failed save leaves the tree marked as changed). Returns true on success.
 bool saveTextTree(TreeDocument& doc);
 
 // Reads the file at path under the existing root node, adding to what the tree holds
-// (the root keeps its own text, image, tag and record; treeModified is not changed).
-// Reports every failure; returns true when the whole file was read.
-bool readTextTree(TreeDocument& doc, const std::string& path);
+// (the root keeps its own text, image, tag and record; whether the tree counts as saved
+// does not change).
+// Tells every failure (into messages, or as boxes without them); returns true when the
+// whole file was read.
+bool readTextTree(TreeDocument& doc, const std::string& path, std::vector<std::string>* messages = nullptr);
 
 // Reads the file at path as the tree of a new document, whose root holds no children yet
 // (Open): as readTextTree, and the root also takes its text, image, tag and type from the
 // file's root line, so that a tree written by writeTextTree comes back whole. A root line
 // field that is missing keeps the root's value; an image "" or "_" is "Root"; a type that
 // is not a number stops the read like a bad children count.
-bool openTextTree(TreeDocument& doc, const std::string& path);
+bool openTextTree(TreeDocument& doc, const std::string& path, std::vector<std::string>* messages = nullptr);
 
 // Writes the node lines of n's descendants, n's children at depth level. Throws AppError.
 void TVExpandSaveNode(TreeDocument& doc, const TreeNode* n, int32_t level, TextWriter& out);

@@ -7,7 +7,6 @@
 #include "support/errors.h"
 #include "support/platform.h"
 #include "support/textfile.h"
-#include "support/winsys/treeview.h"
 
 namespace frondel {
 
@@ -19,8 +18,8 @@ void TreeContent::add(int32_t depth, std::string text, std::string tag, std::str
 
 namespace {
 
-int16_t typeOf(const TreeDocument& doc, const TreeNode* n) {
-    const cData* d = doc.nodeData.find(n->key());
+int16_t typeOf(const TreeNode* n) {
+    const cData* d = n->record();
     return d ? d->objtype() : 0;
 }
 
@@ -30,45 +29,32 @@ TreeContent contentOf(const TreeDocument& doc) {
     TreeContent c;
     const TreeNode* root = doc.root();
     if (!root) return c;
-    c.root = {0, std::string(root->text()), std::string(root->tag()), std::string(root->image()), typeOf(doc, root)};
-    std::vector<std::pair<const TreeNode*, int32_t>> stack;
-    const auto pushChildren = [&](const TreeNode* n, int32_t depth) {
-        for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.emplace_back(*it, depth);
-    };
-    pushChildren(root, 0);
-    while (!stack.empty()) {
-        const auto [n, depth] = stack.back();
-        stack.pop_back();
-        c.add(depth, std::string(n->text()), std::string(n->tag()), std::string(n->image()), typeOf(doc, n),
+    c.root = {0, std::string(root->text()), std::string(root->tag()), std::string(root->image()), typeOf(root)};
+    const Preorder walk = preorder(root);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it) {
+        const TreeNode* n = *it;
+        c.add(it.depth() - 1, std::string(n->text()), std::string(n->tag()), std::string(n->image()), typeOf(n),
               n->expanded());
-        pushChildren(n, depth + 1);
     }
     return c;
 }
 
 void replaceContent(TreeDocument& doc, const TreeContent& content) {
     if (content.nodes.size() > static_cast<size_t>(kMaxNodeCount)) throw AppError(err::Overflow);
-    TreeView& tv = doc.treeView();
-    importer::BatchGuard batch(tv);
+    TreeDocument::Batch batch(doc);
     doc.resetToRoot();
     TreeNode* root = doc.root();
     root->setText(content.root.text);
     root->setImage(content.root.image);
     root->setTag(content.root.tag);
-    doc.nodeData.item(root->key()).setObjtype(content.root.type);
+    root->setType(content.root.type);
     pasteOutline(doc, root, content.nodes);
     // The nodes went in in tree order: the same walk meets them in the order of expanded.
     size_t i = 0;
-    std::vector<TreeNode*> stack;
-    for (auto it = root->children().rbegin(); it != root->children().rend(); ++it) stack.push_back(*it);
-    while (!stack.empty()) {
-        TreeNode* n = stack.back();
-        stack.pop_back();
-        if (i < content.expanded.size() && content.expanded[i] && n->childCount() > 0) n->setExpanded(true);
-        ++i;
-        for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(*it);
-    }
-    doc.treeModified = false;
+    const Preorder walk = preorder(root);
+    for (auto it = ++walk.begin(); it != walk.end(); ++it, ++i)
+        if (i < content.expanded.size() && content.expanded[i] && (*it)->childCount() > 0) (*it)->setExpanded(true);
+    doc.markSaved();
 }
 
 std::string lineAndColumn(std::string_view text, size_t offset) {

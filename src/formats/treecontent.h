@@ -34,8 +34,8 @@ struct TreeContent {
 TreeContent contentOf(const TreeDocument& doc);
 
 // Replaces the tree of doc with content: the root takes its fields, the nodes go under it
-// with fresh keys and records, the expanded ones are expanded, the root is selected;
-// treeModified is cleared. Throws AppError(err::Overflow) before changing anything when
+// with fresh keys and records, the expanded ones are expanded, in one batch; the tree
+// counts as saved. Throws AppError(err::Overflow) before changing anything when
 // content holds more nodes than a tree may.
 void replaceContent(TreeDocument& doc, const TreeContent& content);
 

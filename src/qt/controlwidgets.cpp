@@ -17,7 +17,7 @@
 
 #include "qt/convert.h"
 #include "qt/pictures.h"
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 namespace frondel {
 

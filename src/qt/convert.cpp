@@ -5,7 +5,7 @@
 #include <QMessageBox>
 
 #include "support/errors.h"
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 namespace frondel {
 

@@ -10,7 +10,7 @@
 #include "qt/convert.h"
 #include "support/icons.h"
 #include "support/platform.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

@@ -20,9 +20,9 @@
 #include "qt/convert.h"
 #include "qt/renderer.h"
 #include "qt/treewidget.h"
-#include "support/winsys/form.h"
-#include "support/winsys/menu.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/menu.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -54,7 +54,10 @@ QStringList qtNameFilters(const std::string& filter) {
 
 QtPlatform::QtPlatform() = default;
 
-QtPlatform::~QtPlatform() { releaseWindows(); }
+QtPlatform::~QtPlatform() {
+    QObject::disconnect(clipboardWatch_);
+    releaseWindows();
+}
 
 int64_t QtPlatform::startTimer(int32_t ms, std::function<void()> f) {
     const int64_t id = ++lastTimerId_;
@@ -329,6 +332,15 @@ ClipboardData QtPlatform::clipboard() {
         data.textTree = mime->data(QLatin1String(kTextTreeMimeType)).toStdString();
     if (mime->hasText()) data.plainText = fromQ(mime->text());
     return data;
+}
+
+uint64_t QtPlatform::clipboardGeneration() {
+    if (clipboardGeneration_ == 0) {
+        clipboardGeneration_ = 1;
+        clipboardWatch_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                                           QGuiApplication::instance(), [this] { ++clipboardGeneration_; });
+    }
+    return clipboardGeneration_;
 }
 
 void QtPlatform::printPreview(const std::function<void(Printer&)>& produce) {

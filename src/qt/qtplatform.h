@@ -55,6 +55,8 @@ public:
     // The subtree goes on the clipboard as kTextTreeMimeType and as text/plain.
     void setClipboard(const ClipboardData& data) override;
     ClipboardData clipboard() override;
+    // Counts the clipboard's changes (its dataChanged signal) from the first call on.
+    uint64_t clipboardGeneration() override;
     void printPreview(const std::function<void(Printer&)>& produce) override;
 
     // The window showing a form, or nullptr.
@@ -69,6 +71,8 @@ public:
 
 private:
     QWidget* dialogParent(Form* form) const;
+    uint64_t clipboardGeneration_ = 0;  // 0 until the first call starts counting
+    QMetaObject::Connection clipboardWatch_;
     QtPrinter printer_;
     std::optional<AppFolders> folders_;
     std::optional<QPoint> popupAt_;

@@ -20,7 +20,7 @@
 #include "qt/controlwidgets.h"
 #include "qt/convert.h"
 #include "qt/treewidget.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 

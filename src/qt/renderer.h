@@ -12,7 +12,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 class QMenu;
 class QAction;

@@ -236,7 +236,8 @@ void TreeItemModel::nodeChanged(TreeNode* node, NodeProp what) {
         emit nodeExpandedChanged(idx, node->expanded());
         emit dataChanged(idx, idx, {Qt::AccessibleDescriptionRole});
         break;
-    case NodeProp::Tag: break;
+    case NodeProp::Tag:
+    case NodeProp::Type: break;
     }
 }
 

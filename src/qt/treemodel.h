@@ -1,12 +1,13 @@
-// The item-model adapter over a core TreeView. The core tree is the only copy of the
-// nodes: an index carries a TreeNode* in its internal pointer and nothing is copied.
-// Core notifications become row insertions, removals, moves, resets and data changes;
-// inside a batch of changes single notifications are skipped and one reset ends it.
+// The item-model adapter over a core TreeView and the document it shows. The document is
+// the only copy of the nodes: an index carries a TreeNode* in its internal pointer and
+// nothing is copied. The document's notifications, passed on by the view, become one to
+// one row insertions, removals, moves, layout changes and data changes; a batch (an Open,
+// a reader filling the tree) is one reset.
 #pragma once
 
 #include <QAbstractItemModel>
 
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -29,7 +30,6 @@ public:
     // The destination row beginMoveRows wants for a core move of node to child number
     // row of newParent (the row it has after the move).
     static int moveDestination(const TreeNode* node, const TreeNode* newParent, int32_t row);
-    bool inBatch() const { return batchReset_; }
 
     // ---- QAbstractItemModel ----
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;

@@ -27,7 +27,7 @@
 #include "qt/treemodel.h"
 #include "support/platform.h"
 #include "support/vbstring.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

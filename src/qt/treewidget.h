@@ -21,7 +21,7 @@
 #include <functional>
 #include <QTreeView>
 
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 
@@ -105,8 +105,6 @@ private:
     void dragScrollStep();
     // The pop-up menu asked for by the keyboard, opened at the selected node.
     void menuFromKeyboard();
-
-    TreeView* coreOrNull() const { return attached_ ? &core_ : nullptr; }
 
     TreeView& core_;
     TreeItemModel* model_;  // owned (QObject child)

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

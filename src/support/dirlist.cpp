@@ -1,5 +1,10 @@
 #include "support/dirlist.h"
 
+#include <fnmatch.h>
+#include <locale.h>
+
+#include "support/anycase.h"
+
 #include "support/errors.h"
 #include "support/textfile.h"
 
@@ -14,28 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One character of UTF-8 text: the bytes of a sequence, or a single stray byte.
-std::size_t charLength(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    if (i + len > s.size()) return 1;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-    }
-    return len;
-}
-
-std::vector<std::string_view> splitChars(std::string_view s) {
-    std::vector<std::string_view> out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t len = charLength(s, i);
-        out.push_back(s.substr(i, len));
-        i += len;
-    }
-    return out;
-}
-
 [[noreturn]] void listingError(int32_t number, const std::string& folder, const std::error_code& ec) {
     throw AppError(number, errorDescription(number) + ": " + folder + " (" + ec.message() + ")");
 }
@@ -44,58 +27,22 @@ bool isHiddenName(std::string_view name) { return !name.empty() && name.front() 
 
 }  // namespace
 
-std::string foldCase(std::string_view text) {
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<unsigned char>(out[i]);
-        if (b >= 'A' && b <= 'Z') {
-            out[i] = static_cast<char>(b + 32);
-        } else if (b == 0xC3 && i + 1 < out.size()) {
-            // U+00C0..U+00DE are C3 80..C3 9E; U+00D7 (multiplication sign) is no letter.
-            const auto c = static_cast<unsigned char>(out[i + 1]);
-            if (c >= 0x80 && c <= 0x9E && c != 0x97) out[i + 1] = static_cast<char>(c + 0x20);
-            ++i;
-        }
-    }
-    return out;
-}
-
-int compareNoCase(std::string_view a, std::string_view b) {
-    const int c = foldCase(a).compare(foldCase(b));
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;  // folding keeps byte lengths
-    return foldCase(a) == foldCase(b);
-}
-
 bool matchesPattern(std::string_view name, std::string_view pattern) {
     if (pattern.empty() || pattern == "*.*") return true;
-    const std::string fn = foldCase(name);
-    const std::string fp = foldCase(pattern);
-    const auto n = splitChars(fn);
-    const auto p = splitChars(fp);
-    // Greedy match with one back-track point at the last "*": linear in practice and
-    // never worse than |name| x |pattern|.
-    std::size_t ni = 0, pi = 0;
-    std::size_t starP = std::string::npos, starN = 0;
-    while (ni < n.size()) {
-        if (pi < p.size() && p[pi] == "*") {
-            starP = pi++;
-            starN = ni;
-        } else if (pi < p.size() && (p[pi] == "?" || p[pi] == n[ni])) {
-            ++pi;
-            ++ni;
-        } else if (starP != std::string::npos) {
-            pi = starP + 1;
-            ni = ++starN;
-        } else {
-            return false;
-        }
+    // The classic wildcards know only "*" and "?": fnmatch's other specials are taken as
+    // they are.
+    std::string p;
+    for (const char c : foldCase(pattern)) {
+        if (c == '[' || c == ']' || c == '\\') p += '\\';
+        p += c;
     }
-    while (pi < p.size() && p[pi] == "*") ++pi;
-    return pi == p.size();
+    const std::string n = foldCase(name);
+    // "?" is one character of UTF-8 text, whatever locale the process runs in.
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    const locale_t before = utf8 ? ::uselocale(utf8) : static_cast<locale_t>(nullptr);
+    const int r = ::fnmatch(p.c_str(), n.c_str(), 0);
+    if (utf8) ::uselocale(before);
+    return r == 0;
 }
 
 std::vector<DirEntry> listEntries(const std::string& folder, std::string_view pattern,

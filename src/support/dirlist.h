@@ -19,6 +19,8 @@
 // std::filesystem::filesystem_error.
 #pragma once
 
+#include "support/anycase.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +32,7 @@ namespace frondel {
 // pattern and "*.*" match every name (as "*" does).
 bool matchesPattern(std::string_view name, std::string_view pattern);
 
-// Comparison of names without regard to letter case (ASCII and the Latin-1 letters of
-// UTF-8 text): <0, 0, >0.
-int compareNoCase(std::string_view a, std::string_view b);
-bool equalsNoCase(std::string_view a, std::string_view b);
-// The lower-case form used by these comparisons.
-std::string foldCase(std::string_view text);
+// Names are compared without regard to letter case by the rule of support/anycase.h.
 
 enum class EntryKind { Directory, RegularFile };
 

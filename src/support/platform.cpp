@@ -8,11 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "support/errors.h"
-#include "support/headless.h"
 #include "support/textfile.h"
 
 extern char** environ;
@@ -105,8 +105,56 @@ std::string passwordHome() {
 
 Platform* installed = nullptr;
 
-HeadlessPlatform& builtIn() {
-    static HeadlessPlatform p;
+// A printer whose jobs go nowhere.
+class DiscardingPrinter : public Printer {
+public:
+    void setFontBold(bool bold) override { bold_ = bold; }
+    bool fontBold() const override { return bold_; }
+    void print(const std::string&, bool) override {}
+    void endDoc() override {}
+    void killDoc() override {}
+
+private:
+    bool bold_ = false;
+};
+
+// The platform of a process that installed none: every box gets its default answer,
+// dialogs are cancelled, nothing is shown or printed and timers never run.
+class NoWindowsPlatform : public Platform {
+public:
+    NoWindowsPlatform() : programFolder_(executableFolder()), folders_(portableFolders(programFolder_)) {}
+    MsgResult messageBox(const MessageBoxRequest& request) override { return defaultAnswer(request); }
+    std::optional<std::string> fileDialog(const FileDialogRequest&) override { return std::nullopt; }
+    void beep() override {}
+    Printer& printer() override { return printer_; }
+    void doEvents() override {}
+    std::string programFolder() override { return programFolder_; }
+    const AppFolders& folders() override { return folders_; }
+    std::tm localTime() override {
+        const std::time_t now = std::time(nullptr);
+        std::tm t{};
+        localtime_r(&now, &t);
+        return t;
+    }
+    LocaleSeparators separators() override { return {}; }
+    void showModal(Form&, Form*) override {}
+    void show(Form&) override {}
+    void popupMenu(Form&, MenuItem&) override {}
+    bool openWithDefaultApp(const std::string&, std::string& reason) override {
+        reason = "no desktop is available";
+        return false;
+    }
+    int64_t startTimer(int32_t, std::function<void()>) override { return 0; }
+    void cancelTimer(int64_t) override {}
+
+private:
+    DiscardingPrinter printer_;
+    std::string programFolder_;
+    AppFolders folders_;
+};
+
+Platform& builtIn() {
+    static NoWindowsPlatform p;
     return p;
 }
 
@@ -158,6 +206,15 @@ AppFolders portableFolders(const std::string& folder) {
     f.stateFolder = folder;
     f.dialogFolder = folder;
     return f;
+}
+
+std::string executableFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path()) return exe.parent_path().string();
+    fs::path cwd = fs::current_path(ec);
+    if (!ec) return cwd.string();
+    return ".";
 }
 
 AppFolders locateFolders(const std::string& exeFolder, const FolderEnvironment& env) {

@@ -1,5 +1,5 @@
 // What the program asks of the outside world, behind one interface reached through
-// platform(). The headless implementation (headless.h) records and scripts everything;
+// platform(). The headless implementation (winsys/headless.h) records and scripts everything;
 // the Qt implementation (src/qt) is the real desktop.
 #pragma once
 
@@ -118,6 +118,8 @@ AppFolders locateFolders(const std::string& exeFolder, const FolderEnvironment& 
 
 // The portable set for a folder: everything in it.
 AppFolders portableFolders(const std::string& folder);
+// The folder of the running executable.
+std::string executableFolder();
 
 // A copied subtree as the clipboard holds it, in two forms.
 struct ClipboardData {
@@ -174,15 +176,20 @@ public:
     virtual void setClipboard(const ClipboardData& data) { (void)data; }
     // What the system clipboard holds now (both forms "" when nothing usable).
     virtual ClipboardData clipboard() { return {}; }
+    // A number that changes whenever the system clipboard's content changes, so that what
+    // was read from it can be kept until then; 0 when the platform cannot tell (the
+    // clipboard must then be read each time).
+    virtual uint64_t clipboardGeneration() { return 0; }
     // Shows what produce prints, page by page, in a preview from which the user may
     // print; produce runs a whole print job on the printer it is given, as often as the
     // preview needs the pages. Returns when the preview is closed.
     virtual void printPreview(const std::function<void(Printer&)>& produce) { (void)produce; }
 };
 
-// The one platform of the process; a headless one until another is installed.
+// The one platform of the process. Until one is installed, a platform without windows
+// answers: every box gets its default answer, nothing is shown or printed.
 Platform& platform();
-// Installs a platform (not owned); nullptr restores the built-in headless one.
+// Installs a platform (not owned); nullptr restores the one without windows.
 void setPlatform(Platform* p);
 
 // The folders of the installed platform.

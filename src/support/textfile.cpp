@@ -1,5 +1,7 @@
 #include "support/textfile.h"
 
+#include <iconv.h>
+
 #include "support/errors.h"
 #include "support/utf8.h"
 
@@ -148,34 +150,40 @@ void removeLineEnds(std::string& text) {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
 
-// The code units of UTF-16 or UTF-32 bytes without their mark, as UTF-8.
+// The code units of UTF-16 or UTF-32 bytes without their mark, as UTF-8, through iconv.
+// A unit that is no character (a lone surrogate, a value above U+10FFFF) and a last unit
+// cut short by the end of the file each become U+FFFD, and the text goes on after it.
 std::string unicodeToUtf8(std::string_view bytes, std::size_t unit, bool bigEndian) {
-    const auto unitAt = [&](std::size_t i) {
-        char32_t v = 0;
-        for (std::size_t k = 0; k < unit; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + (bigEndian ? k : unit - 1 - k)]);
-            v = (v << 8) | b;
+    const char* from = unit == 2 ? (bigEndian ? "UTF-16BE" : "UTF-16LE") : (bigEndian ? "UTF-32BE" : "UTF-32LE");
+    const iconv_t cd = ::iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw AppError(err::InvalidCall, std::string("No converter from ") + from);
+    // At most three UTF-8 bytes for every two bytes of input, four for every four.
+    std::string out(bytes.size() / 2 * 3 + 8, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    size_t used = 0;
+    while (inLeft > 0) {
+        char* to = out.data() + used;
+        size_t toLeft = out.size() - used;
+        const size_t r = ::iconv(cd, &in, &inLeft, &to, &toLeft);
+        used = out.size() - toLeft;
+        if (r != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
         }
-        return v;
-    };
-    std::string out;
-    out.reserve(bytes.size() / unit * 3 / 2 + 4);
-    std::size_t i = 0;
-    for (; i + unit <= bytes.size(); i += unit) {
-        char32_t cp = unitAt(i);
-        if (unit == 2 && cp >= 0xD800 && cp <= 0xDBFF && i + 4 <= bytes.size()) {
-            const char32_t low = unitAt(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        appendUtf8(out, cp);  // a lone surrogate or a value above U+10FFFF becomes U+FFFD
+        // EILSEQ (no character) or EINVAL (cut short): one replacement for one unit.
+        if (out.size() - used < kReplacementUtf8.size()) out.resize(out.size() + 8);
+        out.replace(used, kReplacementUtf8.size(), kReplacementUtf8);
+        used += kReplacementUtf8.size();
+        const size_t skip = std::min(unit, inLeft);
+        in += skip;
+        inLeft -= skip;
     }
-    // A last unit cut short by the end of the file.
-    if (i < bytes.size()) appendUtf8(out, kReplacement);
+    ::iconv_close(cd);
+    out.resize(used);
     return out;
 }
 

@@ -13,7 +13,7 @@
 #include "app/tree.h"
 #include "common/tempfolder.h"
 #include "settings/coption.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel::testing {
@@ -44,6 +44,9 @@ protected:
     }
 
     TreeNode* root() const { return tree->doc.root(); }
+    // Selects n in the main window's tree view, as a click on it does.
+    void select(TreeNode* n) const { tree->TreeView1.setSelectedItem(n); }
+    bool selected(const TreeNode* n) const { return tree->TreeView1.selectedItem() == n; }
 
     // Adds a node that must succeed.
     TreeNode* add(TreeNode* parent, const std::string& name = "", const std::string& key = "",

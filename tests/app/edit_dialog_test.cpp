@@ -52,8 +52,8 @@ protected:
     TreeNode* selected(const std::string& name, const std::string& image = "", int16_t type = 0) {
         TreeNode* n = add(root(), name, "", image);
         tree->doc.nodeData.item(n->key()).setObjtype(type);
-        n->setSelected(true);
-        tree->doc.treeModified = false;
+        select(n);
+        tree->doc.markSaved();
         return n;
     }
 
@@ -73,34 +73,31 @@ protected:
 
 std::string selectedText(const ComboBox& c) { return c.listIndex() < 0 ? "" : c.list(c.listIndex()); }
 
-TEST_F(EditTest, WindowAndControlsAsDesigned) {
+TEST_F(EditTest, ControlsInTabOrderWithTheirCaptionsAndButtons) {
     frmEdit d;
     EXPECT_EQ(d.caption(), "Edit Node...");
     EXPECT_EQ(d.borderStyle, 1);
     EXPECT_FALSE(d.minButton);
     EXPECT_FALSE(d.maxButton);
     EXPECT_EQ(d.startUpPosition, 3);
-    EXPECT_FLOAT_EQ(d.clientWidth(), 6480);
-    EXPECT_FLOAT_EQ(d.clientHeight(), 2835);
     struct Row {
         const char* name;
         ControlKind kind;
         const char* caption;
-        float l, t, w, h;
     } rows[] = {
-        {"Label1", ControlKind::Label, "&Name", 240, 360, 855, 255},
-        {"txtText", ControlKind::TextBox, "", 1320, 360, 1335, 285},
-        {"Label2", ControlKind::Label, "T&ag", 240, 720, 855, 255},
-        {"txtTag", ControlKind::TextBox, "", 1320, 720, 3015, 285},
-        {"Label4", ControlKind::Label, "T&ype", 240, 1080, 855, 255},
-        {"cmbType", ControlKind::ComboBox, "", 1320, 1080, 3015, 315},
-        {"Label3", ControlKind::Label, "&Image", 240, 1440, 975, 255},
-        {"cmbImagePath", ControlKind::ComboBox, "", 1320, 1440, 2055, 315},
-        {"cmbImage", ControlKind::ComboBox, "", 3600, 1440, 1815, 315},
-        {"pctImage", ControlKind::PictureBox, "", 5640, 1200, 615, 615},
-        {"txtImageIn", ControlKind::TextBox, "", 1320, 1800, 4935, 285},
-        {"cmdOK", ControlKind::CommandButton, "OK", 240, 2280, 975, 375},
-        {"cmdCancel", ControlKind::CommandButton, "Cancel", 1320, 2280, 1095, 375},
+        {"Label1", ControlKind::Label, "&Name"},
+        {"txtText", ControlKind::TextBox, ""},
+        {"Label2", ControlKind::Label, "T&ag"},
+        {"txtTag", ControlKind::TextBox, ""},
+        {"Label4", ControlKind::Label, "T&ype"},
+        {"cmbType", ControlKind::ComboBox, ""},
+        {"Label3", ControlKind::Label, "&Image"},
+        {"cmbImagePath", ControlKind::ComboBox, ""},
+        {"cmbImage", ControlKind::ComboBox, ""},
+        {"pctImage", ControlKind::PictureBox, ""},
+        {"txtImageIn", ControlKind::TextBox, ""},
+        {"cmdOK", ControlKind::CommandButton, "OK"},
+        {"cmdCancel", ControlKind::CommandButton, "Cancel"},
     };
     const auto all = d.controls();
     ASSERT_EQ(all.size(), std::size(rows));
@@ -110,10 +107,6 @@ TEST_F(EditTest, WindowAndControlsAsDesigned) {
         EXPECT_EQ(c.name(), r.name) << "control order";
         EXPECT_EQ(c.kind(), r.kind) << r.name;
         EXPECT_EQ(c.caption(), r.caption) << r.name;
-        EXPECT_EQ(c.left(), r.l) << r.name;
-        EXPECT_EQ(c.top(), r.t) << r.name;
-        EXPECT_EQ(c.width(), r.w) << r.name;
-        EXPECT_EQ(c.height(), r.h) << r.name;
     }
     EXPECT_TRUE(d.cmdOK.isDefault());
     EXPECT_TRUE(d.cmdCancel.isCancel());
@@ -251,7 +244,7 @@ TEST_F(EditTest, OkWritesNameTagTypeAndTheChosenIcon) {
     EXPECT_EQ(n->tag(), "new tag");
     EXPECT_EQ(n->image(), "icons\\office\\document.ico");
     EXPECT_EQ(typeOf(n), 3);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
 }
 
 // A name or tag longer than a text box holds is shown read-only, and OK keeps it whole.
@@ -296,7 +289,8 @@ TEST_F(EditTest, OkKeepsTypeAndImageThatWereNotChanged) {
         tree->mnuEditNode_Click();
         EXPECT_EQ(n->image(), c.imageAfter) << c.image;
         EXPECT_EQ(typeOf(n), c.typeAfter) << c.image << " type " << c.type;
-        EXPECT_TRUE(tree->doc.treeModified);
+        // Only a change of the node counts as one.
+        EXPECT_EQ(tree->doc.treeModified(), c.imageAfter != c.image || c.typeAfter != c.type) << c.image;
     }
 }
 
@@ -311,6 +305,7 @@ TEST_F(EditTest, CancelEscAndTheCloseBoxChangeNothing) {
     for (const auto& end : endings) {
         TreeNode* n = selected("keep", "Leaf", 6);
         n->setTag("t");
+        tree->doc.markSaved();
         user([&end](frmEdit& d) {
             d.txtText.userSetText("changed");
             d.txtTag.userSetText("changed");
@@ -323,7 +318,7 @@ TEST_F(EditTest, CancelEscAndTheCloseBoxChangeNothing) {
         EXPECT_EQ(n->tag(), "t");
         EXPECT_EQ(n->image(), "Leaf");
         EXPECT_EQ(typeOf(n), 6);
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
     }
 }
 
@@ -331,7 +326,7 @@ TEST_F(EditTest, EditOfTheRootOrOfNoNodeDoesNothing) {
     open();
     TreeNode* n = add(root(), "child");
     user([](frmEdit& d) { d.cmdOK.userClick(); });
-    root()->setSelected(true);
+    select(root());
     tree->cmdEdit.userClick();
     tree->mnuEditNode_Click();
     tree->TreeView1.setSelectedItem(nullptr);

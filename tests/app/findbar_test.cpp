@@ -33,7 +33,7 @@ protected:
         fruits->setExpanded(false);
         tools->setExpanded(false);
         tree->history.clear();
-        tree->doc.treeModified = false;
+        tree->doc.markSaved();
     }
     FindBar& bar() { return tree->findBar(); }
     void type(const std::string& text) { bar().txtFind.userSetText(text); }
@@ -84,7 +84,7 @@ TEST_F(FindBarTest, CtrlFOpensTheBarAndTypingSearchesAsYouType) {
     type("kiwi");
     EXPECT_EQ(highlighted(), Names{});
     EXPECT_EQ(bar().status(), "No match");
-    EXPECT_FALSE(tree->doc.treeModified) << "searching changes nothing";
+    EXPECT_FALSE(tree->doc.treeModified()) << "searching changes nothing";
 }
 
 TEST_F(FindBarTest, TheWindowResizedWithTheBarOpenLaysOutAsWithoutIt) {
@@ -135,7 +135,7 @@ TEST_F(FindBarTest, EnterAndF3StepThroughTheMatchesAndWrapWithANote) {
         EXPECT_EQ(bar().status(), s.status);
     }
     // A match the user selects by hand is where the next step starts.
-    apple5->setSelected(true);
+    select(apple5);
     enter();
     EXPECT_EQ(selected(), "apple1");
 }
@@ -154,7 +154,7 @@ TEST_F(FindBarTest, EscClosesTheBarAndF3IsSearchNextAgain) {
     EXPECT_EQ(highlighted(), Names{});
     EXPECT_GT(tree->TreeView1.height(), treeHeight) << "the tree view gets its room back";
     // Closed, F3 is the search dialog's Search next again: with no search made, nothing.
-    apple1->setSelected(true);
+    select(apple1);
     tree->mnuSearchNext.userClick();
     EXPECT_EQ(selected(), "apple1");
     // Ctrl+Shift+F: the search dialog, whose Search next F3 runs while the bar is closed.
@@ -200,7 +200,7 @@ TEST_F(FindBarTest, ABadRegularExpressionIsMarkedInTheFieldWithTheReason) {
 }
 
 TEST_F(FindBarTest, TheSubtreeScopeIsTheNodeSelectedWhenTheBarOpened) {
-    fruits->setSelected(true);
+    select(fruits);
     tree->mnuFind->userClick();
     bar().chkSubtree.userSetValue(1);
     EXPECT_EQ(bar().chkSubtree.toolTip(), "The subtree of fruits");
@@ -220,7 +220,7 @@ TEST_F(FindBarTest, TheSubtreeScopeIsTheNodeSelectedWhenTheBarOpened) {
     EXPECT_EQ(highlighted().size(), 5u);
     // Closed and opened again, the scope is the node selected then.
     bar().close();
-    tools->setSelected(true);
+    select(tools);
     tree->mnuFind->userClick();
     bar().chkSubtree.userSetValue(1);
     EXPECT_EQ(highlighted(), Names{"apple4"});
@@ -255,14 +255,14 @@ TEST_F(FindBarTest, ReplaceAllIsOneUndoStepWithGroupsAndSaysHowManyNodesChanged)
     EXPECT_EQ(apple4->tag(), "red");
     EXPECT_EQ(pear2->text(), "pear2");
     EXPECT_EQ(highlighted(), Names{}) << "nothing matches any more";
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     ASSERT_EQ(tree->history.size(), 1u);
     EXPECT_EQ(tree->history.undoName(), "Replace all");
 
     tree->mnuUndo.userClick();
     for (TreeNode* n : {apple1, apple3, apple4, apple5}) EXPECT_EQ(n->text().substr(0, 5), "apple");
     EXPECT_EQ(highlighted().size(), 4u) << "the matches are back, and highlighted";
-    EXPECT_FALSE(tree->doc.treeModified) << "back at the saved point";
+    EXPECT_FALSE(tree->doc.treeModified()) << "back at the saved point";
     tree->mnuRedo.userClick();
     EXPECT_EQ(apple5->text(), "fruit-5");
 }
@@ -294,7 +294,7 @@ TEST_F(FindBarTest, ReplacingFollowsTheRulesOfARename) {
     const std::string emptyMessage = boxTexts()[0];
     EXPECT_EQ(emptyMessage, "A node's name cannot be empty.");
     EXPECT_EQ(saw->text(), "saw");
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 
     tree->mnuReplace->userClick();
     bar().chkWholeWords.userSetValue(1);
@@ -348,7 +348,8 @@ TEST_F(FindBarTest, TheTreeChangingUnderTheBarIsFollowed) {
     EXPECT_EQ(selected(), "apple5");
     EXPECT_EQ(bar().status(), "2 of 2");
     EXPECT_EQ(highlighted(), (Names{"apple1", "apple5"}));
-    // New and Open empty the tree under the open bar.
+    // New and Open empty the tree under the open bar (the removals are unsaved changes).
+    answer({MsgResult::No});
     tree->mnuNew.userClick();
     enter();
     EXPECT_EQ(bar().status(), "No match");

@@ -48,7 +48,6 @@ protected:
         save();
         top->setText("uno");
         add(two, "three");
-        tree->doc.treeModified = true;
         save();
         third = diffTreeOf(tree->doc);
     }
@@ -103,11 +102,11 @@ TEST_F(HistoryTest, SaveThreeTimesCompareTheFirstRestoreItAndUndo) {
         d.cmdRestore.userClick();
     });
     EXPECT_TRUE(sameTree(diffTreeOf(tree->doc), first));
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->history.undoName(), "Restore version 1");
     tree->mnuUndo.userClick();
     EXPECT_TRUE(sameTree(diffTreeOf(tree->doc), third));
-    EXPECT_FALSE(tree->doc.treeModified) << "undo goes back to the saved point";
+    EXPECT_FALSE(tree->doc.treeModified()) << "undo goes back to the saved point";
     tree->mnuRedo.userClick();
     EXPECT_TRUE(sameTree(diffTreeOf(tree->doc), first));
 }
@@ -125,10 +124,10 @@ TEST_F(HistoryTest, OpenAsNewDocumentDeleteAndClear) {
     });
     EXPECT_TRUE(sameTree(diffTreeOf(tree->doc), first));
     EXPECT_EQ(tree->doc.currentFile, Tree::kNewFile);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
 
     tree->doc.currentFile = file;
-    tree->doc.treeModified = false;
+    tree->doc.markSaved();
     history([&](frmHistory& d) {
         answer({MsgResult::No});
         d.cmdClear.userClick();
@@ -162,7 +161,7 @@ TEST_F(HistoryTest, EscClosesAndEveryButtonHasAnAccessKey) {
         EXPECT_EQ(d.focused(), &d.cmdCompare);
     });
     EXPECT_TRUE(sameTree(diffTreeOf(tree->doc), third)) << "closing changed nothing";
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 }
 
 // A version's node count and changes are worked out once and kept; a version that comes

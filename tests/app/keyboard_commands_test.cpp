@@ -33,7 +33,7 @@ TEST_F(KeyboardTest, AddShowsTheNewChildUnderItsOpenedParentSelectedWithItsNameO
     TreeNode* a = add(root(), "a");
     add(a, "a1");
     root()->setExpanded(false);  // the parent's own parents open as well
-    a->setSelected(true);
+    select(a);
     ASSERT_FALSE(a->expanded());
 
     choose(tree->mnuAdd);
@@ -68,7 +68,7 @@ TEST_F(KeyboardTest, AddSiblingPutsTheNodeRightBelowTheSelectedOneAtItsLevel) {
     const Case cases[] = {{a, root(), 1}, {b, root(), 2}, {b1, b, 1}, {b2, b, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.selected->text()));
-        c.selected->setSelected(true);
+        select(c.selected);
         const int32_t before = c.parent->childCount();
         renamed.clear();
         ASSERT_TRUE(choose(tree->mnuAddSibling));
@@ -84,7 +84,7 @@ TEST_F(KeyboardTest, AddSiblingPutsTheNodeRightBelowTheSelectedOneAtItsLevel) {
     }
 
     // The root is the only top-level node: no sibling, by menu or by shortcut.
-    root()->setSelected(true);
+    select(root());
     tree->mnuEdit.userOpen();
     EXPECT_FALSE(tree->mnuAddSibling.enabled());
     const int32_t children = root()->childCount();
@@ -105,7 +105,7 @@ TEST_F(KeyboardTest, RenameAndAddSiblingFollowTheSelection) {
         EXPECT_EQ(tree->mnuRename.enabled(), c.rename);
         EXPECT_EQ(tree->mnuAddSibling.enabled(), c.sibling);
     }
-    a->setSelected(true);
+    select(a);
     renamed.clear();
     EXPECT_TRUE(choose(tree->mnuRename));
     EXPECT_EQ(renamed, std::vector<std::string>{editedAt(a)});
@@ -113,13 +113,13 @@ TEST_F(KeyboardTest, RenameAndAddSiblingFollowTheSelection) {
 
 TEST_F(KeyboardTest, AnAddThatFailsLeavesTheTreeAsSaved) {
     tree->doc.setNodeCount(kMaxNodeCount);
-    tree->doc.treeModified = false;
-    root()->setSelected(true);
+    tree->doc.markSaved();
+    select(root());
     answer({MsgResult::OK});
     choose(tree->mnuAdd);
     ASSERT_EQ(boxTexts().size(), 1u);
     EXPECT_EQ(boxTexts()[0].rfind("AddNode:newNode error:6-", 0), 0u) << boxTexts()[0];
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_FALSE(tree->history.canUndo());
     EXPECT_EQ(tree->caption(), "FRONDEL (newtree.tre)");
     EXPECT_TRUE(renamed.empty());
@@ -128,7 +128,7 @@ TEST_F(KeyboardTest, AnAddThatFailsLeavesTheTreeAsSaved) {
 TEST_F(KeyboardTest, TheStatusBarAndTheDetailPanelShowANewNameAtOnce) {
     TreeNode* a = add(root(), "a");
     TreeNode* a1 = add(a, "a1");
-    a->setSelected(true);
+    select(a);
     ASSERT_EQ(tree->sb.panel(3).text, "a");
     tree->TreeView1.userEndLabelEdit(a, "alpha");
     EXPECT_EQ(tree->sb.panel(3).text, "alpha");
@@ -144,7 +144,7 @@ TEST_F(KeyboardTest, TheStatusBarAndTheDetailPanelShowANewNameAtOnce) {
 TEST_F(KeyboardTest, TheCaptionMarksUnsavedChangesAndClearsAtTheSavedPoint) {
     const std::string file = path("plan.tre");
     const std::string mark = "FRONDEL (plan.tre) *", clean = "FRONDEL (plan.tre)";
-    root()->setSelected(true);
+    select(root());
     EXPECT_EQ(tree->caption(), "FRONDEL (newtree.tre)");
     choose(tree->mnuAdd);
     EXPECT_EQ(tree->caption(), "FRONDEL (newtree.tre) *");
@@ -169,7 +169,7 @@ TEST_F(KeyboardTest, TheCaptionMarksUnsavedChangesAndClearsAtTheSavedPoint) {
     for (const auto& s : steps) {
         s.run();
         EXPECT_EQ(tree->caption(), s.caption) << s.what;
-        EXPECT_EQ(static_cast<bool>(tree->doc.treeModified), s.caption == mark) << s.what;
+        EXPECT_EQ(static_cast<bool>(tree->doc.treeModified()), s.caption == mark) << s.what;
     }
     EXPECT_TRUE(boxTexts().size() == 1u);
 }

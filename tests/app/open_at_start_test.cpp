@@ -76,13 +76,13 @@ TEST_F(OpenAtStartTest, XmlFileLeavesTheWindowAsOpenDoes) {
     EXPECT_EQ(tree->caption(), openCaption);
     EXPECT_EQ(tree->caption(), "FRONDEL (start.tree.xml)");
     EXPECT_EQ(tree->doc.currentFile, file);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.nodeCount(), openCount);
     EXPECT_EQ(tree->txtNnodes.text(), std::to_string(openCount));
 
     // The tree then behaves as after Open: New asks nothing, an added node gets a free key.
     EXPECT_NE(add(root(), "added"), nullptr);
-    tree->doc.treeModified = false;
+    tree->doc.markSaved();
     tree->mnuNew.userClick();
     EXPECT_TRUE(hp.boxes.empty());
     EXPECT_EQ(tree->TreeView1.count(), 1);
@@ -110,7 +110,7 @@ TEST_F(OpenAtStartTest, TextTreeFileIsReadAsATextTreeInAnyCase) {
         EXPECT_EQ(std::get<0>(r[1]).rfind("2_", 0), 0u);
         EXPECT_EQ(tree->doc.currentFile, file);
         EXPECT_EQ(tree->caption(), "FRONDEL (" + name + ")");
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
         EXPECT_EQ(tree->doc.nodeCount(), 3);
     }
 }
@@ -161,7 +161,7 @@ TEST_F(OpenAtStartTest, UnreadableFileIsReportedAndLeavesTheNewTree) {
         EXPECT_EQ(tree->doc.nodeCount(), 0);
         EXPECT_EQ(tree->doc.currentFile, path(c.name));
         EXPECT_EQ(tree->caption(), "FRONDEL (" + c.name + ")");
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(OpenAtStartTest, TruncatedFileKeepsWhatWasReadAsOpenDoes) {
     startBoxes.insert(startBoxes.begin(), openBoxes.front());  // Open's notice
     EXPECT_EQ(startBoxes, openBoxes);
     EXPECT_EQ(rows(), openRows);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 }
 
 }  // namespace

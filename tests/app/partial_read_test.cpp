@@ -108,7 +108,7 @@ TEST_F(PartialReadTest, SaveOverAPartlyReadFileAsksAndCancelKeepsTheFile) {
         const std::string& first = read.front().request.text;
         EXPECT_EQ(first.rfind(c.firstBoxStart, 0), 0u) << first;
         EXPECT_NE(first.find(std::string("\r\n\r\n") + c.note + file), std::string::npos) << first;
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
         EXPECT_EQ(tree->doc.partialSource, file);
 
         // Save over it: the prompt, answered by its default (Cancel), writes nothing.

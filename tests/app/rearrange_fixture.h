@@ -10,7 +10,7 @@
 
 #include "app_fixture.h"
 #include "document/document.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel::testing {
 
@@ -36,7 +36,7 @@ inline std::vector<std::string> keysInOrder(const TreeView& tv) {
 // What must hold after every command: each key once and found under itself, a record
 // for every node and no other, and nodeCount the number of nodes below the root.
 inline void expectInvariants(const TreeDocument& doc) {
-    const TreeView& tv = doc.treeView();
+    const TreeDocument& tv = doc;
     std::set<std::string> seen;
     int64_t nodes = 0;
     tv.forEach([&](const TreeNode* n) {
@@ -78,13 +78,13 @@ protected:
                 i += name.size();
             }
         }
-        t.doc.treeModified = false;
+        t.doc.markSaved();
         return byName;
     }
 
     // Selects node as the user does, and opens the Edit menu, which runs its enabling rule.
     void select(TreeNode* node) {
-        node->setSelected(true);
+        AppTest::select(node);
         tree->mnuEdit.userOpen();
     }
 };

@@ -40,7 +40,7 @@ TEST_P(MoveTest, MovesTheSubtreeKeepingKeysRecordsAndCount) {
         EXPECT_FALSE(item.enabled());
         EXPECT_FALSE(item.userClick());
         EXPECT_EQ(shapeOf(root()), c.start);
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
         return;
     }
     ASSERT_TRUE(item.enabled());
@@ -52,7 +52,7 @@ TEST_P(MoveTest, MovesTheSubtreeKeepingKeysRecordsAndCount) {
     for (const auto& n : copyOutline(tree->doc, node)) subtreeAfter.push_back(n.text);
     EXPECT_EQ(subtreeAfter, subtreeBefore);
     EXPECT_EQ(tree->doc.nodeCount(), count);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->TreeView1.selectedItem(), node);
     for (const TreeNode* p = node->parent(); p; p = p->parent()) EXPECT_TRUE(p->expanded()) << p->text();
     expectInvariants(tree->doc);
@@ -108,7 +108,7 @@ protected:
         n["a1"]->setImage("icons\\misc\\book.ico");
         n["A"]->setImage("Open");
         tree->doc.nodeData.item(n["a2"]->key()).setObjtype(1);
-        tree->doc.treeModified = false;
+        tree->doc.markSaved();
     }
     std::map<std::string, TreeNode*> n;
 };
@@ -126,7 +126,7 @@ TEST_F(ClipboardTest, CopyPutsTheTextTreeFormAndTabIndentedPlainText) {
               "2|0|1|a2|Close|\r\n");
     EXPECT_EQ(hp.clipboardData.plainText, "A\n\ta1\n\t\tx\n\ta2\n");
     EXPECT_EQ(shapeOf(root()), "A(a1(x) a2) B");
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 }
 
 TEST_F(ClipboardTest, PasteAddsACopyWithFreshKeysAndEverythingElseKept) {
@@ -138,7 +138,7 @@ TEST_F(ClipboardTest, PasteAddsACopyWithFreshKeysAndEverythingElseKept) {
     ASSERT_TRUE(tree->mnuPaste->userClick());
     EXPECT_EQ(shapeOf(root()), "A(a1(x) a2) B(A(a1(x) a2))");
     EXPECT_EQ(tree->doc.nodeCount(), 9);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     TreeNode* copy = n["B"]->firstChild();
     EXPECT_EQ(tree->TreeView1.selectedItem(), copy);
     EXPECT_TRUE(n["B"]->expanded());
@@ -166,7 +166,7 @@ TEST_F(ClipboardTest, CutRemovesTheSubtreeAndPasteBringsItBack) {
     EXPECT_EQ(shapeOf(root()), "A(a2) B");
     EXPECT_EQ(tree->doc.nodeCount(), 3);
     EXPECT_EQ(tree->TreeView1.selectedItem(), n["A"]);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     expectInvariants(tree->doc);
     EXPECT_EQ(hp.clipboardData.plainText, "a1\n\tx\n");
 
@@ -259,11 +259,48 @@ TEST_F(RearrangeTest, PasteIsOfferedOnlyWithSomethingOnTheClipboard) {
     EXPECT_TRUE(tree->mnuPaste->enabled());
 }
 
+// A platform that tells when its clipboard changed, and counts how often it is read.
+struct CountingClipboard : HeadlessPlatform {
+    uint64_t generation = 1;
+    int reads = 0;
+    uint64_t clipboardGeneration() override { return generation; }
+    ClipboardData clipboard() override {
+        ++reads;
+        return HeadlessPlatform::clipboard();
+    }
+};
+
+// Moving a node up or down runs the Edit menu's rule each time: Paste is enabled from
+// what the clipboard held when it last changed, not by reading it again on every key.
+TEST_F(RearrangeTest, PasteFollowsTheClipboardWithoutReadingItOnEveryMove) {
+    CountingClipboard cp;
+    cp.setProgramFolder(folder.string());
+    cp.onUnexpectedBox = hp.onUnexpectedBox;
+    setPlatform(&cp);
+    auto n = build("A B C");
+    cp.clipboardData = {"", "x"};
+    select(n["B"]);
+    for (int i = 0; i < 10; ++i) {
+        tree->mnuMoveUp_Click();
+        tree->mnuMoveDown_Click();
+        tree->enableEditMenu();
+    }
+    EXPECT_TRUE(tree->mnuPaste->enabled());
+    EXPECT_EQ(cp.reads, 1);
+    // The clipboard changes: the next rule reads it once.
+    cp.clipboardData = {"", " "};
+    ++cp.generation;
+    tree->enableEditMenu();
+    EXPECT_FALSE(tree->mnuPaste->enabled());
+    EXPECT_EQ(cp.reads, 2);
+    setPlatform(&hp);
+}
+
 TEST_F(RearrangeTest, APastePastTheNodeLimitIsRefusedWholeAndSaysWhy) {
     auto n = build("B");
     TreeNode* filler = add(root(), "filler");
     while (tree->doc.nodeCount() < kMaxNodeCount - 2) add(filler);
-    tree->doc.treeModified = false;
+    tree->doc.markSaved();
     const std::vector<std::string> before = keysInOrder(tree->TreeView1);
     const int32_t counter = tree->doc.keyCounter;
 
@@ -275,7 +312,7 @@ TEST_F(RearrangeTest, APastePastTheNodeLimitIsRefusedWholeAndSaysWhy) {
     EXPECT_EQ(keysInOrder(tree->TreeView1), before);
     EXPECT_EQ(tree->doc.nodeCount(), kMaxNodeCount - 2);
     EXPECT_EQ(tree->doc.keyCounter, counter);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 
     // More nodes than any tree may hold, in either clipboard form: nothing is pasted, and
     // the message says how many the clipboard holds and what a tree takes.
@@ -296,7 +333,7 @@ TEST_F(RearrangeTest, APastePastTheNodeLimitIsRefusedWholeAndSaysWhy) {
         EXPECT_EQ(hp.boxes[0].request.icon, MsgIcon::Exclamation);
         EXPECT_EQ(keysInOrder(tree->TreeView1), before);
         EXPECT_EQ(tree->doc.nodeCount(), kMaxNodeCount - 2);
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
     }
 
     // Exactly up to the limit is fine.
@@ -320,7 +357,7 @@ TEST_P(SortTest, NaturalCaseIgnoringStableOrder) {
         TreeNode* c = add(p, text);
         add(c, "child of " + text);  // each child's subtree goes with it
     }
-    tree->doc.treeModified = false;
+    tree->doc.markSaved();
     select(p);
     ASSERT_TRUE(tree->mnuSortChildren->enabled());
     ASSERT_TRUE(tree->mnuSortChildren->userClick());
@@ -330,7 +367,7 @@ TEST_P(SortTest, NaturalCaseIgnoringStableOrder) {
         EXPECT_EQ(c->firstChild()->text(), "child of " + std::string(c->text()));
     }
     EXPECT_EQ(texts, GetParam().after);
-    EXPECT_EQ(tree->doc.treeModified, GetParam().before != GetParam().after);
+    EXPECT_EQ(tree->doc.treeModified(), GetParam().before != GetParam().after);
     EXPECT_EQ(tree->TreeView1.selectedItem(), p);
     expectInvariants(tree->doc);
 }
@@ -399,7 +436,7 @@ TEST_P(UndoTest, UndoPutsBackAndRedoDoesAgainExactly) {
     auto n = build("A(a1(x) a2) B(b2 b10 b1) C");
     n["a2"]->setTag("t");
     tree->doc.nodeData.item(n["x"]->key()).setObjtype(4);
-    tree->doc.treeModified = false;
+    tree->doc.markSaved();
     hp.clipboardData = {"", GetParam().clipboard};
     const std::string before = stateOf(*tree);
     select(n.at(GetParam().node));
@@ -412,11 +449,11 @@ TEST_P(UndoTest, UndoPutsBackAndRedoDoesAgainExactly) {
 
     tree->mnuUndo_Click();
     EXPECT_EQ(stateOf(*tree), before);
-    EXPECT_FALSE(tree->doc.treeModified);  // back at the saved point
+    EXPECT_FALSE(tree->doc.treeModified());  // back at the saved point
     expectInvariants(tree->doc);
     tree->mnuRedo_Click();
     EXPECT_EQ(stateOf(*tree), after);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     expectInvariants(tree->doc);
 }
 

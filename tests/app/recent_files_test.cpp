@@ -171,14 +171,14 @@ TEST_F(RecentTest, ChoosingAnEntryRunsTheOpenFlowWithTheSavePromptFirst) {
     ASSERT_TRUE(tree->openAtStart(a));
     ASSERT_TRUE(tree->openAtStart(b));
     add(root(), "unsaved");
-    ASSERT_TRUE(tree->doc.treeModified);
+    ASSERT_TRUE(tree->doc.treeModified());
 
     // Cancel at the prompt: the changed tree stays.
     answer({MsgResult::Cancel});
     tree->mnuRecent.userOpen();
     EXPECT_TRUE(item("mnuRecent2").userClick());
     EXPECT_EQ(tree->doc.currentFile, b);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     ASSERT_EQ(boxTexts().size(), 1u);
     EXPECT_EQ(hp.boxes[0].request.buttons, MsgButtons::YesNoCancel);
 
@@ -186,7 +186,7 @@ TEST_F(RecentTest, ChoosingAnEntryRunsTheOpenFlowWithTheSavePromptFirst) {
     answer({MsgResult::No});
     EXPECT_TRUE(item("mnuRecent2").userClick());
     EXPECT_EQ(tree->doc.currentFile, a);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     for (int i = 0; i < root()->childCount(); ++i) EXPECT_NE(root()->child(i)->text(), "unsaved");
     EXPECT_TRUE(hp.dialogs.empty());
     for (const std::string& t : boxTexts()) EXPECT_NE(t, kOpenNotice);

@@ -45,7 +45,7 @@ protected:
         return out;
     }
     TreeNode* addUnder(TreeNode* parent) {
-        parent->setSelected(true);
+        select(parent);
         tree->mnuAdd_Click();
         return parent->lastChild();
     }
@@ -149,7 +149,7 @@ TEST_F(RecoveryTest, OneWriteTwoSecondsAfterTheFirstUnsavedChange) {
     EXPECT_EQ(other.doc.nodeCount(), 3);
     // Undo back to the saved state: the copy goes at the next write.
     for (int i = 0; i < 3; ++i) tree->mnuUndo_Click();
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     hp.advanceTimers(2000);
     EXPECT_TRUE(files().empty());
     EXPECT_TRUE(boxTexts().empty());
@@ -179,7 +179,7 @@ TEST_F(RecoveryTest, TheCopyHoldsAnyTextExactly) {
     readRecoveryFile(other.doc, tree->recovery.copyPath());
     std::vector<std::string> want, got;
     auto describe = [](const TreeDocument& d, std::vector<std::string>& out) {
-        d.treeView().forEach([&](TreeNode* n) {
+        d.forEach([&](TreeNode* n) {
             const cData* rec = d.nodeData.find(n->key());
             out.push_back(std::string(n->key()) + "|" + std::string(n->text()) + "|" + std::string(n->tag()) + "|" +
                           std::string(n->image()) + "|" + (n->expanded() ? "open" : "shut") + "|" +
@@ -260,7 +260,7 @@ TEST_F(RecoveryTest, AFailedWriteIsToldOncePerCauseAndAgainWhenItWorks) {
     TreeNode* other = addUnder(root());
     hp.advanceTimers(Recovery::kDelayMs);
     EXPECT_EQ(hp.boxes.size(), 1u);
-    other->setSelected(true);
+    select(other);
     EXPECT_EQ(tree->txtLog.text(), Tree::kRecoveryMark);
 
     // Writing works again: said in the log line and the log, without a box.
@@ -272,7 +272,7 @@ TEST_F(RecoveryTest, AFailedWriteIsToldOncePerCauseAndAgainWhenItWorks) {
     EXPECT_EQ(tree->txtLog.text(), Tree::kRecoveryWritten);
     EXPECT_EQ(tree->txtLog.toolTip(), "");
     EXPECT_NE(readAll(logFilePath()).find("Recovery copy written again"), std::string::npos);
-    other->setSelected(true);
+    select(other);
     EXPECT_EQ(tree->txtLog.text(), Tree::kHint);
 
     // Another cause (a full disk) is told again, once.
@@ -398,7 +398,7 @@ TEST_F(RecoveryTest, AtStartYesTakesTheCopyUnderTheOriginalName) {
     EXPECT_NE(box.text.find(" at 20"), std::string::npos) << box.text;  // the time of the copy
     EXPECT_EQ(tree->doc.currentFile, path("work.tre"));
     EXPECT_EQ(tree->caption(), "FRONDEL (work.tre) *");  // the changes are not in the file
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.nodeCount(), count);
     EXPECT_EQ(tree->txtNnodes.text(), std::to_string(count));
     ASSERT_EQ(root()->childCount(), 1);
@@ -425,7 +425,7 @@ TEST_F(RecoveryTest, AtStartNoDeletesTheCopy) {
     startAgain();
     EXPECT_EQ(hp.boxes.size(), 1u);
     EXPECT_EQ(tree->doc.nodeCount(), 0);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_TRUE(files().empty());
 }
 
@@ -458,7 +458,7 @@ TEST_F(RecoveryTest, AStartUpFileIsAskedAboutOnlyForItsOwnCopy) {
     ASSERT_EQ(hp.boxes.size(), 1u);
     EXPECT_NE(hp.boxes[0].request.text.find(path("start.tre")), std::string::npos);
     EXPECT_EQ(tree->doc.nodeCount(), 3);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
 }
 
 TEST_F(RecoveryTest, ACopyOfARunningEditorIsLeftAlone) {
@@ -532,7 +532,7 @@ TEST_F(RecoveryTest, ADamagedCopyIsReportedAndSetAside) {
         EXPECT_EQ(readAll(left.copyPath + ".damaged"), bytes);  // kept, not deleted
         EXPECT_FALSE(fs::exists(left.copyPath));
         EXPECT_EQ(tree->doc.nodeCount(), 0);
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
         // Set aside, it is not offered again.
         hp.boxes.clear();
         startAgain();
@@ -606,7 +606,7 @@ TEST_F(RecoveryTest, ACopyBesideADamagedSideFileIsOfferedByWhatCanBeRead) {
         EXPECT_NE(text.find(" at 20"), std::string::npos) << text;
         EXPECT_EQ(tree->doc.nodeCount(), 2);
         EXPECT_EQ(tree->doc.currentFile, c.currentFile);
-        EXPECT_TRUE(tree->doc.treeModified);
+        EXPECT_TRUE(tree->doc.treeModified());
         // The old copy went once this editor's own held the changes.
         EXPECT_FALSE(fs::exists(fs::symlink_status(left.copyPath)));
         EXPECT_FALSE(fs::exists(fs::symlink_status(left.infoPath)));
@@ -684,11 +684,11 @@ TEST_F(RecoveryTest, RecoveryIsOfferedWheneverItsFileIsOpened) {
             EXPECT_EQ(tree->doc.currentFile, file);
             if (reply == MsgResult::Yes) {
                 EXPECT_EQ(tree->doc.nodeCount(), 3);
-                EXPECT_TRUE(tree->doc.treeModified);
+                EXPECT_TRUE(tree->doc.treeModified());
             } else {
                 ASSERT_EQ(tree->doc.nodeCount(), 1);
                 EXPECT_EQ(root()->firstChild()->text(), "on disk");
-                EXPECT_FALSE(tree->doc.treeModified);
+                EXPECT_FALSE(tree->doc.treeModified());
             }
             EXPECT_FALSE(fs::exists(left.copyPath));
             EXPECT_TRUE(fs::exists(stateDir() / "999999-gone-0000000000000007.copy"));

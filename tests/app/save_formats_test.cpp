@@ -124,7 +124,7 @@ TEST_F(SaveFormatsTest, TextTreeSaveKeepsEveryFieldAndReopensAsATextTree) {
     chooseFile(target);
     ASSERT_TRUE(tree->saveXml());
     EXPECT_EQ(boxTexts(), std::vector<std::string>{kSaveTextTreeNotice});  // nothing lost: no question
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->caption(), "FRONDEL (rich.tre)");
     ASSERT_FALSE(tree->recentFiles.paths().empty());
     EXPECT_EQ(tree->recentFiles.paths().front(), target);
@@ -137,7 +137,7 @@ TEST_F(SaveFormatsTest, TextTreeSaveKeepsEveryFieldAndReopensAsATextTree) {
     chooseFile(target);
     ASSERT_TRUE(tree->openXml());
     EXPECT_EQ(dump(*tree), before);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     // The root, selected, shows the name it took from the file.
     EXPECT_EQ(tree->sb.panel(3).text, "Reading list");
 
@@ -170,7 +170,7 @@ TEST_F(SaveFormatsTest, LossyXmlSaveNamesTheLossAndCancelWritesNothing) {
                         "\r\n\r\nThis is lost when the file is read again. A text tree keeps all of it: \"Save as "
                         ".tre instead\" writes " + path("rich.tre") + ".");
     EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, "newtree.tre");
 
     // Save anyway writes the XML file.
@@ -179,7 +179,7 @@ TEST_F(SaveFormatsTest, LossyXmlSaveNamesTheLossAndCancelWritesNothing) {
     EXPECT_TRUE(tree->saveXml());
     EXPECT_TRUE(std::filesystem::exists(target));
     EXPECT_FALSE(std::filesystem::exists(path("rich.tre")));
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, target);
 }
 
@@ -226,7 +226,7 @@ TEST_F(SaveFormatsTest, SaveAsTextTreeInsteadWritesTheSameNameAsATextTree) {
     const std::string written = path("plan.tre");
     EXPECT_EQ(tree->doc.currentFile, written);
     EXPECT_EQ(tree->caption(), "FRONDEL (plan.tre)");
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->recentFiles.paths().front(), written);
 
     answer({MsgResult::OK});
@@ -254,14 +254,14 @@ TEST_F(SaveFormatsTest, SaveAsTextTreeInsteadAsksBeforeReplacingAFile) {
     EXPECT_EQ(hp.boxes[2].answer, MsgResult::No);
     std::ifstream in(tre, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_FALSE(std::filesystem::exists(path("plan.xml")));
 
     answer({MsgResult::OK, MsgResult::No, MsgResult::Yes});
     chooseFile(path("plan.xml"));
     EXPECT_TRUE(tree->saveXml());
     EXPECT_EQ(tree->doc.currentFile, tre);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 
     // The tree's own file is saved over as a Save does, without that question.
     tree->AddNode(root(), "", "more words", "", "");
@@ -270,7 +270,7 @@ TEST_F(SaveFormatsTest, SaveAsTextTreeInsteadAsksBeforeReplacingAFile) {
     chooseFile(path("plan.xml"));
     EXPECT_TRUE(tree->saveXml());
     EXPECT_EQ(hp.boxes.size(), 2u);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 }
 
 TEST_F(SaveFormatsTest, LossyTextTreeSaveAsksAndSaveAnywayWrites) {
@@ -318,7 +318,7 @@ TEST_F(SaveFormatsTest, SavePromptOfNewCanBeAbandonedAtTheLossWarning) {
     answer({MsgResult::Yes, MsgResult::OK, MsgResult::Cancel});
     chooseFile(path("t.xml"));
     tree->mnuNew.userClick();
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(root()->childCount(), 1);
 }
 
@@ -442,7 +442,7 @@ protected:
         if (textTree) {
             EXPECT_TRUE(writeTextTree(original.doc, file, kTextTreeVersion));
         } else {
-            cXml x(&original.doc);
+            cXml x;
             x.Newfile(file);
             x.Save1(original.doc.root());
             x.closefile();
@@ -452,9 +452,9 @@ protected:
         if (textTree) {
             openTextTree(again.doc, file);
         } else {
-            cXml x(&again.doc);
+            cXml x;
             x.ReadFile(file);
-            x.read(again.TreeView1, again.doc.root());
+            x.read(again.doc.root());
             x.closefile();
         }
         checkKeys(again);
@@ -587,10 +587,10 @@ class IniRoundTripTest : public RoundTripTest {
 protected:
     std::vector<std::string> readBackIni(Tree& original) {
         const std::string file = path("r.ini");
-        EXPECT_TRUE(cIni(original.doc).Save(original.TreeView1, original.doc.root(), file));
+        EXPECT_TRUE(cIni(original.doc).Save(original.doc.root(), file));
         Tree again;
         again.load();
-        cIni(again.doc).read(again.TreeView1, file);
+        cIni(again.doc).read(file);
         checkKeys(again);
         return dump(again);
     }
@@ -743,7 +743,7 @@ TEST_F(SaveFormatsTest, OpmlAndJsonSavesKeepEveryFieldAndReopen) {
         chooseFile(target);
         ASSERT_TRUE(tree->saveXml()) << name;
         EXPECT_EQ(boxTexts().size(), 1u) << name << ": " << joined(boxTexts());  // the notice, no question
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
         answer({MsgResult::OK});
         chooseFile(target);
         ASSERT_TRUE(tree->openXml()) << name;

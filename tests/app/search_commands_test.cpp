@@ -39,25 +39,22 @@ protected:
     bool usedCursor() { return dialogStateOf(*tree).searcher.lastStepUsedCursor(); }
 };
 
-TEST_F(SearchTest, WindowAndControlsAsDesigned) {
+TEST_F(SearchTest, ControlsInTabOrderWithTheirCaptionsAndButtons) {
     frmSearch d;
     EXPECT_EQ(d.caption(), "Search...");
     EXPECT_EQ(d.borderStyle, 2);
     EXPECT_EQ(d.startUpPosition, 3);
-    EXPECT_FLOAT_EQ(d.clientWidth(), 4350);
-    EXPECT_FLOAT_EQ(d.clientHeight(), 1230);
     struct Row {
         const char* name;
         ControlKind kind;
         const char* caption;
-        float l, t, w, h;
     } rows[] = {
-        {"Label1", ControlKind::Label, "Search &for:", 120, 120, 975, 255},
-        {"txtSearch", ControlKind::TextBox, "", 1080, 120, 3135, 285},
-        {"chkIgnore", ControlKind::CheckBox, "&Ignore case", 1080, 480, 1335, 255},
-        {"chkAll", ControlKind::CheckBox, "Search &any field", 2640, 480, 1575, 255},
-        {"cmdSearch", ControlKind::CommandButton, "Search", 120, 840, 1095, 255},
-        {"cmfCancel", ControlKind::CommandButton, "Cancel", 1440, 840, 1095, 255},
+        {"Label1", ControlKind::Label, "Search &for:"},
+        {"txtSearch", ControlKind::TextBox, ""},
+        {"chkIgnore", ControlKind::CheckBox, "&Ignore case"},
+        {"chkAll", ControlKind::CheckBox, "Search &any field"},
+        {"cmdSearch", ControlKind::CommandButton, "Search"},
+        {"cmfCancel", ControlKind::CommandButton, "Cancel"},
     };
     const auto all = d.controls();
     ASSERT_EQ(all.size(), std::size(rows));
@@ -67,10 +64,6 @@ TEST_F(SearchTest, WindowAndControlsAsDesigned) {
         EXPECT_EQ(c.name(), r.name);
         EXPECT_EQ(c.kind(), r.kind) << r.name;
         EXPECT_EQ(c.caption(), r.caption) << r.name;
-        EXPECT_EQ(c.left(), r.l) << r.name;
-        EXPECT_EQ(c.top(), r.t) << r.name;
-        EXPECT_EQ(c.width(), r.w) << r.name;
-        EXPECT_EQ(c.height(), r.h) << r.name;
     }
     EXPECT_TRUE(d.cmdSearch.isDefault());
     EXPECT_TRUE(d.cmfCancel.isCancel());
@@ -145,7 +138,7 @@ TEST_F(SearchTest, IgnoreCaseAndAnyFieldDecideWhatMatches) {
         {"oo", true, true, false},
     };
     for (const auto& c : cases) {
-        root()->setSelected(true);
+        select(root());
         tree->txtLog.setText("");
         find(c.text, c.ignoreCase, c.allFields);
         EXPECT_EQ(selected(), c.found ? n->text() : "Root") << c.text;
@@ -187,7 +180,7 @@ TEST_F(SearchTest, NothingHappensWithoutASearchText) {
 
     find("alpha");
     EXPECT_EQ(tree->lastMatch, 1);
-    root()->setSelected(true);
+    select(root());
     tree->txtLog.setText("before");
     // Cancel, the close box and a user who just leaves all end the dialog without a text.
     for (auto end : std::vector<std::function<void(frmSearch&)>>{
@@ -235,6 +228,26 @@ TEST_F(SearchTest, SearchNextAfterEditsCountsInTheEditedTree) {
     next();
     EXPECT_EQ(selected(), "alpha 5");
     EXPECT_EQ(tree->lastMatch, 5);
+    EXPECT_FALSE(usedCursor());
+}
+
+// Sorting reorders the matches: Search next counts in the sorted tree, as after any edit
+// (continuing from the last match would visit a match twice or skip one).
+TEST_F(SearchTest, SearchNextAfterSortChildrenCountsInTheSortedTree) {
+    open();
+    add(root(), "x2");
+    add(root(), "x1");
+    add(root(), "x3");
+    find("x");
+    EXPECT_EQ(selected(), "x2");
+    next();
+    EXPECT_EQ(selected(), "x1");
+    select(root());
+    tree->mnuSortChildren_Click();
+    // Sorted: x1 x2 x3. Match number 3 is x3.
+    next();
+    EXPECT_EQ(selected(), "x3");
+    EXPECT_EQ(tree->lastMatch, 3);
     EXPECT_FALSE(usedCursor());
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/search.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {
@@ -261,7 +261,7 @@ TEST(SearchNextTest, TheWholeWalkOfADeepChainNeedsNoCallStack) {
     EXPECT_EQ(lm, 2);
     EXPECT_EQ(s.searchNext(root, q, lm), nullptr);
     int16_t found = 0;
-    EXPECT_TRUE(TVExpandSearchNode(root, found, 1, q));
+    EXPECT_TRUE(TVExpandSearchNode(tv, root, found, 1, q));
     EXPECT_EQ(found, 2);
 }
 

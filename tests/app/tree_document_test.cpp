@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 #include "support/displaytext.h"
 
+#include "common/apperror.h"
 #include "support/errors.h"
 
 #include <cctype>
@@ -42,16 +43,16 @@ TEST_F(DocumentTest, GeneratedKeysCarryTheLevelAndANeverRepeatingCounter) {
 TEST_F(DocumentTest, AddNodeDefaultsAndWhatItLeavesAlone) {
     Tree& t = open();
     root()->setExpanded(false);
-    t.doc.treeModified = false;
+    t.doc.markSaved();
     TreeNode* n = t.AddNode(root(), "", "", "", "");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->text(), "newNode");
     EXPECT_EQ(n->image(), "Close");
     EXPECT_EQ(n->tag(), "");
     EXPECT_EQ(n->parent(), root());
-    EXPECT_FALSE(n->selected());
+    EXPECT_FALSE(selected(n));
     EXPECT_FALSE(root()->expanded());
-    EXPECT_TRUE(t.doc.treeModified);
+    EXPECT_TRUE(t.doc.treeModified());
     ASSERT_NE(t.doc.nodeData.find(n->key()), nullptr);
     EXPECT_EQ(t.doc.nodeData.find(n->key())->objtype(), 0);
 
@@ -113,9 +114,11 @@ TEST_F(DocumentTest, GeneratedKeysSkipKeysAReaderGave) {
     Tree& t = open();
     // As the XML reader does: its own counter from 1 for every file.
     for (const char* k : {"0_000001", "0_000002", "0_000003"}) {
-        t.doc.nodeData.add(k);
-        t.doc.incNodeCount();
-        t.TreeView1.add(root(), k, k);
+        NewNode spec;
+        spec.key = k;
+        spec.text = k;
+        spec.type = 0;
+        t.doc.add(root(), spec);
     }
     TreeNode* n = add(root());
     EXPECT_EQ(n->key(), "0_000004");
@@ -133,20 +136,20 @@ TEST_F(DocumentTest, RemoveTakesTheSubtreeRecordsAndCount) {
     EXPECT_EQ(t.txtNnodes.text(), "5");
     const std::string bKey(b->key());
 
-    t.doc.treeModified = false;
-    a->setSelected(true);
+    t.doc.markSaved();
+    select(a);
     t.mnuRemove.userClick();
     EXPECT_EQ(t.doc.nodeCount(), 1);
     EXPECT_EQ(t.txtNnodes.text(), "1");
     EXPECT_EQ(t.doc.nodeData.count(), 2u);  // the root and b
     EXPECT_EQ(t.TreeView1.count(), 2);
-    EXPECT_TRUE(t.doc.treeModified);
+    EXPECT_TRUE(t.doc.treeModified());
 
     // Nothing selected, or the root selected: Remove does nothing (also through its
     // shortcut, which does not run the menu's enabling rule).
     t.TreeView1.setSelectedItem(nullptr);
     t.mnuRemove_Click();
-    root()->setSelected(true);
+    select(root());
     t.mnuRemove_Click();
     EXPECT_EQ(t.TreeView1.count(), 2);
     EXPECT_NE(t.TreeView1.find(bKey), nullptr);
@@ -155,7 +158,7 @@ TEST_F(DocumentTest, RemoveTakesTheSubtreeRecordsAndCount) {
 TEST_F(DocumentTest, AddCommandAddsUnderTheSelectedNode) {
     Tree& t = open();
     TreeNode* a = add(root(), "a");
-    a->setSelected(true);
+    select(a);
     t.mnuAdd.userClick();
     ASSERT_EQ(a->childCount(), 1);
     EXPECT_EQ(a->firstChild()->text(), "newNode");
@@ -174,13 +177,13 @@ TEST_F(DocumentTest, NewStartsAFreshTreeHoldingOnlyTheRoot) {
     EXPECT_EQ(t.TreeView1.count(), 1);
     EXPECT_EQ(t.doc.nodeData.count(), 1u);
     EXPECT_TRUE(root()->expanded());
-    EXPECT_TRUE(root()->selected());
+    EXPECT_TRUE(selected(root()));
     EXPECT_EQ(root()->text(), "Root");
     EXPECT_EQ(root()->image(), "Root");
     EXPECT_EQ(t.txtNnodes.text(), "0");
     EXPECT_EQ(t.doc.currentFile, "newtree.tre");
     EXPECT_EQ(t.caption(), "FRONDEL (newtree.tre)");
-    EXPECT_FALSE(t.doc.treeModified);
+    EXPECT_FALSE(t.doc.treeModified());
 }
 
 TEST_F(DocumentTest, ShowNodeFillsPanelsAndParentBoxes) {
@@ -228,14 +231,14 @@ TEST_F(DocumentTest, ShowNodeFillsPanelsAndParentBoxes) {
     t.TreeView1.hitTester = [&](float, float) { return pointed; };
     t.TreeView1.onMouseDown(1, 0, 5, 5);
     EXPECT_EQ(t.sb.panel(3).text, "alpha");
-    a1->setSelected(true);
+    select(a1);
     EXPECT_EQ(t.sb.panel(3).text, "beta");
     EXPECT_EQ(t.txtData(5).text(), "alpha");
     pointed = nullptr;
     t.TreeView1.onMouseDown(1, 0, 5, 500);
     EXPECT_EQ(t.sb.panel(3).text, "beta");
     EXPECT_EQ(t.dragNode, nullptr);
-    root()->setSelected(true);
+    select(root());
     EXPECT_EQ(t.sb.panel(3).text, "Root");
     // No selection leaves the last node shown.
     t.TreeView1.setSelectedItem(nullptr);
@@ -293,12 +296,13 @@ TEST_F(DocumentTest, OpenFileButtonOpensAnExistingFileNamedInTheTag) {
     EXPECT_NE(hp.boxes[0].request.text.find("could not be opened"), std::string::npos);
 }
 
-// The records agree with a plain map of upper-case keys through a long random mix of
-// adds, finds and removes: generated keys whose numbers also come at other levels, near
-// misses of that form, and keys that differ only in letter case. A record keeps its type
-// while others come and go.
+// The nodes' records agree with a plain map of upper-case keys through a long random mix
+// of adds, finds and removes: generated keys whose numbers also come at other levels,
+// near misses of that form, and keys that differ only in letter case. A record keeps its
+// type while others come and go.
 TEST(NodeRecords, AgreeWithAMapOfUpperCaseKeys) {
-    NodeDataCollection records;
+    TreeDocument doc;
+    doc.resetToRoot();
     std::map<std::string, int16_t> model;
     std::mt19937 rng(3);
     auto randomKey = [&] {
@@ -321,38 +325,42 @@ TEST(NodeRecords, AgreeWithAMapOfUpperCaseKeys) {
         const std::string folded = upper(key);
         auto it = model.find(folded);
         switch (rng() % 3) {
-        case 0:
+        case 0: {
+            NewNode spec;
+            spec.key = key;
+            spec.text = key;
+            spec.type = static_cast<int16_t>(step % 9);
             if (it == model.end()) {
-                cData& d = records.add(key);
-                EXPECT_EQ(d.objtype(), 0) << key;
-                d.setObjtype(static_cast<int16_t>(step % 9));
+                TreeNode* n = doc.add(doc.root(), spec);
+                EXPECT_EQ(n->record()->objtype(), step % 9) << key;
                 model.emplace(folded, static_cast<int16_t>(step % 9));
             } else {
-                EXPECT_THROW(records.add(key), AppError) << key;
+                EXPECT_EQ(testing_util::errorOf([&] { doc.add(doc.root(), spec); }), err::KeyInUse) << key;
             }
             break;
+        }
         case 1:
             if (it == model.end()) {
-                EXPECT_THROW(records.remove(key), AppError) << key;
+                EXPECT_THROW(doc.nodeData.remove(key), AppError) << key;
             } else {
-                records.remove(key);
+                doc.removeNode(doc.findAnyCase(key));
                 model.erase(it);
             }
             break;
         default: {
-            const cData* d = records.find(key);
+            const cData* d = doc.nodeData.find(key);
             ASSERT_EQ(d != nullptr, it != model.end()) << key;
             if (d) {
                 EXPECT_EQ(d->objtype(), it->second) << key;
             }
         }
         }
-        ASSERT_EQ(records.count(), model.size());
+        ASSERT_EQ(doc.nodeData.count(), model.size() + 1);  // and the root's
     }
-    for (const auto& [key, type] : model) ASSERT_EQ(records.item(key).objtype(), type) << key;
-    records.clear();
-    EXPECT_EQ(records.count(), 0u);
-    EXPECT_EQ(records.find(model.begin()->first), nullptr);
+    for (const auto& [key, type] : model) ASSERT_EQ(doc.nodeData.item(key).objtype(), type) << key;
+    doc.resetToRoot();
+    EXPECT_EQ(doc.nodeData.count(), 1u);
+    EXPECT_EQ(doc.nodeData.find(model.begin()->first), nullptr);
 }
 
 // A file that would run (an execute bit, or a desktop entry by its name or by its

@@ -19,7 +19,7 @@ protected:
         B = add(root(), "B");
         B1 = add(B, "B1");
         tree->TreeView1.hitTester = [this](float, float) { return pointed; };
-        tree->doc.treeModified = false;
+        tree->doc.markSaved();
     }
 
     void options(const char* dragdrop, const char* dragall) {
@@ -60,7 +60,7 @@ TEST_F(DragTest, DragBeginsOnlyWithTheRightButtonOverANode) {
     EXPECT_TRUE(tree->TreeView1.dragging());
     EXPECT_EQ(tree->dragNode, A1);
     EXPECT_EQ(tree->dragLevel, 1);
-    EXPECT_TRUE(A1->selected());
+    EXPECT_TRUE(selected(A1));
     EXPECT_EQ(tree->TreeView1.dragIcon(), tree->IconImage.picture());
     EXPECT_EQ(tree->sb.panel(3).text, "A1");  // the press showed it
 }
@@ -106,7 +106,7 @@ TEST_F(DragTest, DropMovesTheSubtreeAndMarksTheTreeChanged) {
     EXPECT_EQ(A->childCount(), 0);
     EXPECT_EQ(A1->key(), key);
     EXPECT_NE(tree->doc.nodeData.find(key), nullptr);
-    EXPECT_TRUE(A1->selected());
+    EXPECT_TRUE(selected(A1));
     // The collapsed target opens so that the selected node is on screen; the moved node
     // keeps its own state.
     EXPECT_TRUE(B->expanded());
@@ -115,7 +115,7 @@ TEST_F(DragTest, DropMovesTheSubtreeAndMarksTheTreeChanged) {
     EXPECT_EQ(A1->image(), "Close");
     EXPECT_EQ(tree->TreeView1.dropHighlight(), nullptr);
     EXPECT_FALSE(tree->TreeView1.dragging());
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->dragNode, nullptr);
     EXPECT_EQ(tree->dragLevel, -1);
     // The last node passed over is kept between drags.
@@ -138,7 +138,7 @@ TEST_F(DragTest, DropWithoutTargetChangesNothing) {
     EXPECT_EQ(highlightOver(B), nullptr);
     drop();
     EXPECT_EQ(A1->parent(), A);
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_FALSE(tree->TreeView1.dragging());
     EXPECT_EQ(tree->dragNode, nullptr);
 }
@@ -180,7 +180,7 @@ TEST_F(DragTest, RemovedNodesAreForgotten) {
     // overNode is B, dragNode was pressed on: removing them must not leave them behind.
     pointed = B1;
     tree->TreeView1.onMouseDown(1, 0, 10, 10);
-    B->setSelected(true);
+    select(B);
     tree->mnuRemove_Click();
     EXPECT_EQ(tree->dragNode, nullptr);
     EXPECT_EQ(tree->overNode, nullptr);
@@ -237,14 +237,14 @@ TEST_F(ExpandTest, ASelectionHiddenByACollapseMovesToTheCollapsedNode) {
     add(b, "b1");
     t.cmdExpand.userClick();
 
-    a11->setSelected(true);
+    select(a11);
     b->setExpanded(false);  // another branch: the selection stays
     EXPECT_EQ(t.TreeView1.selectedItem(), a11);
     a1->setExpanded(false);  // the user closes the branch holding the selection
     EXPECT_EQ(t.TreeView1.selectedItem(), a1);
 
     t.cmdExpand.userClick();
-    a11->setSelected(true);
+    select(a11);
     t.cmdCollapse.userClick();  // "<<": the visible node above it, the root stays open
     EXPECT_EQ(t.TreeView1.selectedItem(), a);
     t.mnuRemove.userClick();
@@ -252,7 +252,7 @@ TEST_F(ExpandTest, ASelectionHiddenByACollapseMovesToTheCollapsedNode) {
     EXPECT_NE(t.TreeView1.find(b->key()), nullptr);
 
     // The root itself cannot be collapsed by "<<"; collapsed by hand it takes the selection.
-    b->setSelected(true);
+    select(b);
     root()->setExpanded(false);
     EXPECT_EQ(t.TreeView1.selectedItem(), root());
 }
@@ -265,7 +265,7 @@ TEST_F(ExpandTest, DeepChainsAreWalkedWithoutRecursion) {
     t.TVExpandNode(root());
     EXPECT_TRUE(n->parent()->expanded());
     EXPECT_EQ(n->parent()->image(), "Open");
-    n->setSelected(true);
+    select(n);
     t.TVCollapseNode(root());
     EXPECT_FALSE(n->parent()->expanded());
     EXPECT_EQ(t.TreeView1.selectedItem(), root()->child(0));

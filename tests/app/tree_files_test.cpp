@@ -2,6 +2,8 @@
 // answer, failed saves and loads, and the caption.
 #include "app_fixture.h"
 
+#include <fstream>
+
 namespace frondel::testing {
 namespace {
 
@@ -20,7 +22,7 @@ protected:
         TreeNode* top = add(add(root(), "ROOT"), "top");
         add(top, "x");
         add(top, "y");
-        ASSERT_TRUE(tree->doc.treeModified);
+        ASSERT_TRUE(tree->doc.treeModified());
     }
     bool hasNode(const std::string& text) const {
         bool found = false;
@@ -71,7 +73,7 @@ TEST_F(FilesTest, SaveWritesTheFileClearsTheFlagAndShowsTheNewName) {
     tree->mnuSave.userClick();
     EXPECT_EQ(boxTexts(), std::vector<std::string>{kSaveNotice});
     EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, target);
     EXPECT_EQ(tree->caption(), "FRONDEL (saved.tree.xml)");
 
@@ -83,7 +85,7 @@ TEST_F(FilesTest, SaveWritesTheFileClearsTheFlagAndShowsTheNewName) {
     tree->mnuSaveAs.userClick();
     EXPECT_TRUE(std::filesystem::exists(other));
     EXPECT_EQ(tree->caption(), "FRONDEL (other.xml)");
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
 }
 
 TEST_F(FilesTest, FailedSaveIsReportedAndKeepsTheTreeChanged) {
@@ -95,7 +97,7 @@ TEST_F(FilesTest, FailedSaveIsReportedAndKeepsTheTreeChanged) {
     ASSERT_EQ(hp.boxes.size(), 2u);
     EXPECT_EQ(hp.boxes[1].request.text.rfind("Errore.xmlsave: ", 0), 0u) << hp.boxes[1].request.text;
     EXPECT_GT(hp.boxes[1].request.text.size(), std::string("Errore.xmlsave: ").size());
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, target);
     EXPECT_EQ(tree->caption(), "FRONDEL (newtree.tre) *");
     EXPECT_FALSE(std::filesystem::exists(target));
@@ -153,14 +155,14 @@ TEST_P(PromptTest, AnswersDecideWhetherTheCommandGoesOn) {
 
     if (c.kept) {
         EXPECT_TRUE(hasNode("top"));
-        EXPECT_TRUE(tree->doc.treeModified);
+        EXPECT_TRUE(tree->doc.treeModified());
         EXPECT_FALSE(closed);
         EXPECT_FALSE(hasNode("z"));
     } else if (c.command == Command::Quit) {
         EXPECT_TRUE(closed);
     } else {
         EXPECT_FALSE(hasNode("top"));
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
         if (c.command == Command::Open) {
             EXPECT_TRUE(hasNode("z"));
         }
@@ -213,6 +215,45 @@ INSTANTIATE_TEST_SUITE_P(EveryAnswer, PromptTest, ::testing::ValuesIn(promptCase
                              return n;
                          });
 
+// An Open tells the views once: one reset for the new tree and the read together, no
+// node one by one, and one new caption.
+TEST_F(FilesTest, AnOpenIsOneResetAndOneCaption) {
+    Tree& t = open();
+    {
+        std::ofstream f(path("two.tre"), std::ios::binary);
+        f << "VERSION 1.00\r\n0|2|0|Root|Root|\r\n1|0|0|a|Close|\r\n1|0|0|b|Close|\r\n";
+    }
+    struct Views : TreeObserver {
+        int depth = 0, resets = 0, inserts = 0;
+        void beginBatch() override {
+            if (depth++ == 0) ++resets;
+        }
+        void endBatch() override { --depth; }
+        void beginReset() override {
+            if (depth == 0) ++resets;
+        }
+        void endInsert(TreeNode*) override {
+            if (depth == 0) ++inserts;
+        }
+    } views;
+    struct Captions : FormObserver {
+        int changes = 0;
+        void formChanged(Form&, FormProp what) override {
+            if (what == FormProp::Caption) ++changes;
+        }
+    } captions;
+    t.TreeView1.addObserver(&views);
+    t.addObserver(&captions);
+    ASSERT_TRUE(t.openAtStart(path("two.tre")));
+    t.removeObserver(&captions);
+    t.TreeView1.removeObserver(&views);
+    EXPECT_EQ(root()->childCount(), 2);
+    EXPECT_EQ(views.resets, 1);
+    EXPECT_EQ(views.inserts, 0);
+    EXPECT_EQ(captions.changes, 1);
+    EXPECT_EQ(t.caption(), "FRONDEL (two.tre)");
+}
+
 TEST_F(FilesTest, UnchangedTreeIsDiscardedWithoutAsking) {
     open();
     tree->mnuNew.userClick();
@@ -253,7 +294,7 @@ TEST_F(FilesTest, OpenReadsTheFileAndTheTreeCountsAsUnchanged) {
     EXPECT_EQ(boxTexts(), std::vector<std::string>{kOpenNotice});
     EXPECT_TRUE(hasNode("x"));
     EXPECT_TRUE(hasNode("y"));
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->doc.currentFile, file);
     EXPECT_EQ(tree->caption(), "FRONDEL (round.trip.xml)");
     EXPECT_EQ(tree->doc.nodeCount(), tree->TreeView1.count() - 1);
@@ -263,7 +304,7 @@ TEST_F(FilesTest, OpenReadsTheFileAndTheTreeCountsAsUnchanged) {
     // reader gave.
     TreeNode* n = add(root(), "added");
     EXPECT_NE(n, nullptr);
-    tree->doc.treeModified = false;
+    tree->doc.markSaved();
     tree->mnuNew.userClick();
     EXPECT_EQ(boxTexts(), std::vector<std::string>{kOpenNotice});
 }

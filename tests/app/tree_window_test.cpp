@@ -4,7 +4,7 @@
 
 #include "app_fixture.h"
 
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 namespace frondel::testing {
 namespace {
@@ -194,7 +194,7 @@ TEST_F(WindowTest, LoadBuildsStatusBarStartsNewTreeAndReadsSettings) {
     EXPECT_EQ(t.caption(), "FRONDEL (newtree.tre)");
     EXPECT_EQ(t.txtLog.text(), Tree::kHint);
     EXPECT_EQ(t.txtNnodes.text(), "0");
-    EXPECT_FALSE(t.doc.treeModified);
+    EXPECT_FALSE(t.doc.treeModified());
     EXPECT_EQ(t.options().getIntVal("DRAGDROP"), 1);
 }
 
@@ -342,7 +342,7 @@ TEST_F(WindowTest, PrintListsTheTreeAndConfigureShowsTheOptionsDialog) {
 TEST_F(WindowTest, RenameOfTheSelectedNodeMarksTheTreeChanged) {
     Tree& t = open();
     TreeNode* n = add(root(), "a");
-    t.doc.treeModified = false;
+    t.doc.markSaved();
 
     // F2 with nothing selected does nothing; with a node selected it starts the edit.
     t.TreeView1.setSelectedItem(nullptr);
@@ -350,19 +350,19 @@ TEST_F(WindowTest, RenameOfTheSelectedNodeMarksTheTreeChanged) {
     t.TreeView1.onBeforeLabelEdit = [&](bool&) { ++started; };
     t.startRename();
     EXPECT_EQ(started, 0);
-    n->setSelected(true);
+    select(n);
     t.startRename();
     EXPECT_EQ(started, 1);
 
     // An edit that keeps the text changes nothing; one that changes it is a change, shown
     // in the caption, that Undo takes back to the saved tree.
     t.TreeView1.userEndLabelEdit(n, "a");
-    EXPECT_FALSE(t.doc.treeModified);
+    EXPECT_FALSE(t.doc.treeModified());
     EXPECT_FALSE(t.history.canUndo());
     EXPECT_EQ(t.caption(), "FRONDEL (newtree.tre)");
     t.TreeView1.userEndLabelEdit(n, "b");
     EXPECT_EQ(n->text(), "b");
-    EXPECT_TRUE(t.doc.treeModified);
+    EXPECT_TRUE(t.doc.treeModified());
     EXPECT_EQ(t.caption(), "FRONDEL (newtree.tre) *");
     t.mnuUndo_Click();
     EXPECT_EQ(n->text(), "a");
@@ -395,7 +395,7 @@ TEST_F(WindowTest, ContextMenuOnRightReleaseOverANode) {
     TreeNode* a = add(root(), "a");
     TreeNode* pointed = nullptr;
     t.TreeView1.hitTester = [&](float, float) { return pointed; };
-    a->setSelected(true);
+    select(a);
 
     // Over empty space, or with the left button: no menu.
     t.TreeView1.onMouseUp(2, 0, 10, 900);
@@ -405,7 +405,7 @@ TEST_F(WindowTest, ContextMenuOnRightReleaseOverANode) {
 
     // Right release over a node: the Edit menu, enabled for the selected node (the root
     // here, which may differ from the node under the pointer).
-    root()->setSelected(true);
+    select(root());
     bool removeEnabled = true;
     hp.popupUser = [&](Form&, MenuItem& m) {
         EXPECT_EQ(m.name(), "mnuEdit");
@@ -423,7 +423,7 @@ TEST_F(WindowTest, RightClickSelectsThePointedNodeSoThePopUpActsOnIt) {
     TreeNode* a = add(root(), "a");
     TreeNode* b = add(root(), "b");
     t.TreeView1.hitTester = [&](float, float) { return b; };
-    a->setSelected(true);
+    select(a);
     hp.popupUser = [&](Form&, MenuItem& m) {
         EXPECT_EQ(m.name(), "mnuEdit");
         EXPECT_TRUE(t.mnuRemove.enabled());
@@ -457,7 +457,7 @@ TEST_F(WindowTest, DoubleClickAndEnterOpenTheEditDialogForTheNode) {
     const Case cases[] = {
         {"double click on b",
          [&] {
-             a->setSelected(true);
+             select(a);
              pointed = b;
              t.TreeView1.onMouseDown(1, 0, 10, 10);
              t.TreeView1.onDblClick();
@@ -465,7 +465,7 @@ TEST_F(WindowTest, DoubleClickAndEnterOpenTheEditDialogForTheNode) {
          {"b"}},
         {"double click on empty space",
          [&] {
-             a->setSelected(true);
+             select(a);
              pointed = nullptr;
              t.TreeView1.onMouseDown(1, 0, 10, 900);
              t.TreeView1.onDblClick();
@@ -479,12 +479,12 @@ TEST_F(WindowTest, DoubleClickAndEnterOpenTheEditDialogForTheNode) {
          },
          {}},
         {"Enter on a", [&] {
-             a->setSelected(true);
+             select(a);
              EXPECT_EQ(t.TreeView1.userKeyPress(13), 0);
          },
          {"a"}},
         {"another key", [&] {
-             a->setSelected(true);
+             select(a);
              EXPECT_EQ(t.TreeView1.userKeyPress('x'), 'x');
          },
          {}},
@@ -500,7 +500,7 @@ TEST_F(WindowTest, DoubleClickAndEnterOpenTheEditDialogForTheNode) {
 TEST_F(WindowTest, MenuKeyOpensThePopUpForTheSelectedNode) {
     Tree& t = open();
     TreeNode* a = add(root(), "a");
-    a->setSelected(true);
+    select(a);
     bool removeEnabled = false;
     hp.popupUser = [&](Form&, MenuItem& m) {
         EXPECT_EQ(m.name(), "mnuEdit");

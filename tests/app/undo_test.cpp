@@ -7,7 +7,7 @@
 
 #include "app/frmedit.h"
 #include "app/recoveryfile.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel::testing {
 namespace {
@@ -38,7 +38,7 @@ std::ostream& operator<<(std::ostream& os, const TreeState& s) {
 
 TreeState stateOf(const TreeDocument& doc, bool exactPictures = false) {
     TreeState s;
-    doc.treeView().forEach([&](TreeNode* n) {
+    doc.forEach([&](TreeNode* n) {
         std::string image(n->image());
         if (!exactPictures && image == "Open") image = "Close";
         std::optional<int16_t> type;
@@ -74,19 +74,19 @@ protected:
     }
 
     TreeNode* addUnder(TreeNode* parent) {
-        parent->setSelected(true);
+        select(parent);
         const int32_t before = parent->childCount();
         t().mnuAdd_Click();
         return parent->childCount() > before ? parent->lastChild() : nullptr;
     }
     void remove(TreeNode* n) {
-        n->setSelected(true);
+        select(n);
         t().mnuRemove_Click();
     }
     void rename(TreeNode* n, const std::string& text) { t().TreeView1.userEndLabelEdit(n, text); }
     void editDialog(TreeNode* n, const std::string& text, const std::string& tag, int16_t type,
                     const std::string& image) {
-        n->setSelected(true);
+        select(n);
         hp.modalUser = [=](Form& form) {
             auto& d = dynamic_cast<frmEdit&>(form);
             d.txtText.userSetText(text);
@@ -114,7 +114,7 @@ TEST_F(UndoTest, EachCommandIsTakenBackAndDoneAgainWithItsName) {
     addUnder(a1);
     const std::string aKey(a->key()), bKey(b->key()), a1Key(a1->key());
     t().history.clear();
-    t().doc.treeModified = false;
+    t().doc.markSaved();
 
     // Each case starts from where the one before it ended.
     struct Case {
@@ -137,7 +137,7 @@ TEST_F(UndoTest, EachCommandIsTakenBackAndDoneAgainWithItsName) {
         c.change();
         const TreeState after = stateOf(t().doc);
         ASSERT_NE(before, after);
-        EXPECT_TRUE(t().doc.treeModified);
+        EXPECT_TRUE(t().doc.treeModified());
         openEditMenu();
         EXPECT_TRUE(t().mnuUndo.enabled());
         EXPECT_EQ(t().mnuUndo.caption(), std::string("&Undo ") + c.name);
@@ -146,7 +146,7 @@ TEST_F(UndoTest, EachCommandIsTakenBackAndDoneAgainWithItsName) {
 
         undo();
         EXPECT_EQ(stateOf(t().doc), before);
-        EXPECT_FALSE(t().doc.treeModified);  // back at the saved point
+        EXPECT_FALSE(t().doc.treeModified());  // back at the saved point
         EXPECT_GE(t().doc.keyCounter, counter);  // never lowered: no key is given twice
         TreeNode* sel = t().TreeView1.selectedItem();
         ASSERT_NE(sel, nullptr);
@@ -159,7 +159,7 @@ TEST_F(UndoTest, EachCommandIsTakenBackAndDoneAgainWithItsName) {
 
         redo();
         EXPECT_EQ(stateOf(t().doc), after);
-        EXPECT_TRUE(t().doc.treeModified);
+        EXPECT_TRUE(t().doc.treeModified());
         ASSERT_NE(t().TreeView1.selectedItem(), nullptr);
         if (c.shownAfterRedo.empty()) {
             EXPECT_EQ(t().TreeView1.selectedItem(), t().TreeView1.find(bKey)->lastChild());
@@ -168,7 +168,7 @@ TEST_F(UndoTest, EachCommandIsTakenBackAndDoneAgainWithItsName) {
         }
         // The next case starts from here, saved.
         t().history.markSaved();
-        t().doc.treeModified = false;
+        t().doc.markSaved();
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(UndoTest, ChangesThatDidNothingMakeNoEntry) {
     rename(a, "refused");
     editDialog(a, std::string(a->text()), "", 0, "Close");  // OK without a change
     hp.modalUser = [](Form& f) { dynamic_cast<frmEdit&>(f).cmdCancel.userClick(); };
-    a->setSelected(true);
+    select(a);
     t().mnuEditNode_Click();
     drop(b, root());  // the last child onto its own parent: it stays where it is
     t().dragNode = a;
@@ -221,20 +221,20 @@ TEST_F(UndoTest, ModifiedFollowsTheSavedPointAndTheSavePromptStillAsks) {
     answer({MsgResult::OK});
     chooseFile(file);
     ASSERT_TRUE(t().saveXml());
-    EXPECT_FALSE(t().doc.treeModified);
+    EXPECT_FALSE(t().doc.treeModified());
     addUnder(root());
-    EXPECT_TRUE(t().doc.treeModified);
+    EXPECT_TRUE(t().doc.treeModified());
     undo();
-    EXPECT_FALSE(t().doc.treeModified);  // the saved state again
+    EXPECT_FALSE(t().doc.treeModified());  // the saved state again
     undo();
-    EXPECT_TRUE(t().doc.treeModified);  // before the save
+    EXPECT_TRUE(t().doc.treeModified());  // before the save
     redo();
-    EXPECT_FALSE(t().doc.treeModified);
+    EXPECT_FALSE(t().doc.treeModified());
     // A change from before the saved point drops it: no state is the saved one now.
     undo();
     addUnder(root());
     undo();
-    EXPECT_TRUE(t().doc.treeModified);
+    EXPECT_TRUE(t().doc.treeModified());
     // New asks to save the changed tree and then starts with an empty history.
     answer({MsgResult::No});
     t().mnuNew_Click();
@@ -242,7 +242,7 @@ TEST_F(UndoTest, ModifiedFollowsTheSavedPointAndTheSavePromptStillAsks) {
     openEditMenu();
     EXPECT_FALSE(t().mnuUndo.enabled());
     EXPECT_FALSE(t().mnuRedo.enabled());
-    EXPECT_FALSE(t().doc.treeModified);
+    EXPECT_FALSE(t().doc.treeModified());
 }
 
 TEST_F(UndoTest, OpenAndAStartUpFileStartAnEmptyHistory) {
@@ -320,20 +320,20 @@ TEST_F(UndoTest, CutAndPastePastTheBoundDropTheOldestAndTheRestStaysExact) {
     t().doc.nodeData.item(made[5]->key()).setObjtype(4);
     t().history.clear();
     t().history.markSaved();
-    t().doc.treeModified = false;
+    t().doc.markSaved();
 
     // The state once i of the 40 changes are done.
     std::vector<TreeState> trail{stateOf(t().doc)};
     for (int pair = 0; pair < 20; ++pair) {
-        root()->firstChild()->setSelected(true);
+        select(root()->firstChild());
         t().mnuCut_Click();
         trail.push_back(stateOf(t().doc));
-        root()->setSelected(true);
+        select(root());
         t().mnuPaste_Click();
         trail.push_back(stateOf(t().doc));
         if (pair == 0) {
             t().history.markSaved();
-            t().doc.treeModified = false;
+            t().doc.markSaved();
             openEditMenu();
             EXPECT_EQ(t().mnuUndo.toolTip(), "");
         }
@@ -353,7 +353,7 @@ TEST_F(UndoTest, CutAndPastePastTheBoundDropTheOldestAndTheRestStaysExact) {
     while (h.canUndo()) {
         undo();
         ASSERT_EQ(stateOf(t().doc), trail[h.dropped() + h.done()]) << "undo to " << h.done();
-        EXPECT_TRUE(t().doc.treeModified);
+        EXPECT_TRUE(t().doc.treeModified());
         EXPECT_LE(h.heldBytes(), h.byteLimit());
     }
     EXPECT_LE(h.dropped(), droppedBefore + 2);
@@ -362,7 +362,7 @@ TEST_F(UndoTest, CutAndPastePastTheBoundDropTheOldestAndTheRestStaysExact) {
         ASSERT_EQ(stateOf(t().doc), trail[h.dropped() + h.done()]) << "redo to " << h.done();
         EXPECT_LE(h.heldBytes(), h.byteLimit());
     }
-    EXPECT_TRUE(t().doc.treeModified);
+    EXPECT_TRUE(t().doc.treeModified());
     EXPECT_EQ(t().doc.nodeCount(), 3000);
     for (const auto& b : boxTexts()) ADD_FAILURE() << b;
 }
@@ -376,7 +376,7 @@ TEST_F(UndoTest, RandomChangesUndoneAndRedoneInFull) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
-        if (t().doc.treeModified) answer({MsgResult::No});
+        if (t().doc.treeModified()) answer({MsgResult::No});
         t().mnuNew_Click();
         hp.boxes.clear();
         auto pick = [&](bool rootToo) {
@@ -428,7 +428,7 @@ TEST_F(UndoTest, RandomChangesUndoneAndRedoneInFull) {
             trail.resize(t().history.size() + 1);
             trail[t().history.done()] = stateOf(t().doc);
             if (rng() % 10 == 0) {
-                t().doc.treeModified = true;
+                t().doc.forgetSavedPoint();
                 t().recovery.update();
                 ASSERT_FALSE(t().recovery.copyPath().empty());
                 readRecoveryFile(copyWindow.doc, t().recovery.copyPath());

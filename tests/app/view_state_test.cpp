@@ -62,14 +62,14 @@ TEST_F(ViewStateTest, CaptureAndApplyNameNodesByTheirPlaceInDisplayOrder) {
     ASSERT_TRUE(tree->openAtStart(planFile("plan.tre")));
     node("a")->setExpanded(true);
     node("a2")->setExpanded(true);
-    node("a21")->setSelected(true);
+    select(node("a21"));
     const ViewState seen = captureView(tree->TreeView1);
     EXPECT_EQ(seen, (ViewState{7, {0, 1, 3}, 4}));
 
     // Another shape of the same tree: put back exactly.
     node("a2")->setExpanded(false);
     node("b")->setExpanded(true);
-    node("b1")->setSelected(true);
+    select(node("b1"));
     EXPECT_TRUE(applyView(tree->TreeView1, seen));
     EXPECT_EQ(expandedNames(), "Root a a2");
     EXPECT_EQ(tree->TreeView1.selectedItem(), node("a21"));
@@ -179,7 +179,7 @@ TEST_F(ViewStateTest, AFileOpenedAgainComesBackWithItsExpandedNodesAndSelection)
     const std::string fresh = expandedNames();
     node("a")->setExpanded(true);
     node("a2")->setExpanded(true);
-    node("a21")->setSelected(true);
+    select(node("a21"));
     ASSERT_TRUE(tree->openAtStart(other));
     EXPECT_EQ(expandedNames(), fresh);  // a file never left has no view of its own
 
@@ -191,7 +191,7 @@ TEST_F(ViewStateTest, AFileOpenedAgainComesBackWithItsExpandedNodesAndSelection)
     EXPECT_EQ(expandedNames(), "Root a a2");
     EXPECT_EQ(tree->TreeView1.selectedItem(), node("a21"));
     EXPECT_EQ(tree->sb.panel(3).text, "a21");
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_EQ(tree->caption(), "FRONDEL (plan.tre)");
 
     // New and quitting keep the view too.
@@ -200,7 +200,7 @@ TEST_F(ViewStateTest, AFileOpenedAgainComesBackWithItsExpandedNodesAndSelection)
     ASSERT_TRUE(tree->openAtStart(plan));
     EXPECT_EQ(expandedNames(), "Root a a2 b");
     node("a")->setExpanded(false);
-    node("b1")->setSelected(true);
+    select(node("b1"));
     int16_t cancel = 0;
     tree->Form_QueryUnload(cancel, 0);
     tree.reset();
@@ -215,7 +215,7 @@ TEST_F(ViewStateTest, OnlyTheViewOfTheFileAsSavedIsKept) {
     const std::string plan = planFile("plan.tre");
     ASSERT_TRUE(tree->openAtStart(plan));
     node("a")->setExpanded(true);
-    node("a1")->setSelected(true);
+    select(node("a1"));
     ASSERT_TRUE(tree->openAtStart(plan));
     ASSERT_EQ(expandedNames(), "Root a");
 

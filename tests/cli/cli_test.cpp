@@ -15,10 +15,10 @@
 #include "app/cli.h"
 #include "common/filebytes.h"
 #include "common/tempfolder.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
 
 namespace frondel {
 namespace {

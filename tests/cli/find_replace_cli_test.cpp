@@ -11,7 +11,7 @@
 #include "common/filebytes.h"
 #include "common/tempfolder.h"
 #include "formats/texttree.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel {

@@ -10,7 +10,7 @@
 #include "app/cli.h"
 #include "common/filebytes.h"
 #include "common/tempfolder.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel {

@@ -11,9 +11,9 @@
 #include "document/history.h"
 #include "document/subtree.h"
 #include "support/errors.h"
-#include "support/headless.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/headless.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {
@@ -40,11 +40,12 @@ struct HistoryFixture : ::testing::Test {
     HeadlessPlatform hp;
     Form form{"frm"};
     TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
-    TreeDocument doc{tv};
-    History history;
+    TreeDocument doc;
+    History history{doc};
     std::string log;
     void SetUp() override {
         setPlatform(&hp);
+        tv.setDocument(&doc);
         doc.resetToRoot();
     }
     void TearDown() override { setPlatform(nullptr); }
@@ -56,7 +57,8 @@ struct HistoryFixture : ::testing::Test {
     // What `changes` changes of one step each and a one-letter name hold, as the history
     // counts them.
     size_t limitFor(size_t changes) {
-        History probe;
+        TreeDocument scratch;
+        History probe{scratch};
         probe.record("x", std::make_unique<LoggedStep>("x", log));
         return changes * probe.heldBytes();
     }
@@ -95,20 +97,17 @@ TEST_F(HistoryFixture, TheSavedPointAndTheRedoBranch) {
         const std::string act = r.act;
         if (act.rfind("record ", 0) == 0) {
             record(act.substr(7));
-            doc.treeModified = true;
         } else if (act == "save") {
             history.markSaved();
-            doc.treeModified = false;
         } else if (act == "undo") {
             history.undo(doc);
         } else if (act == "redo") {
             history.redo(doc);
         } else if (act == "clear") {
             history.clear();
-            doc.treeModified = false;
         }
         SCOPED_TRACE(act);
-        EXPECT_EQ(doc.treeModified, r.modified);
+        EXPECT_EQ(doc.treeModified(), r.modified);
         EXPECT_EQ(history.undoName(), r.undoName);
         EXPECT_EQ(history.redoName(), r.redoName);
         EXPECT_EQ(history.canUndo(), *r.undoName != 0);
@@ -193,9 +192,9 @@ TEST_F(HistoryFixture, ADroppedSavedPointLeavesEveryStateModified) {
         ASSERT_EQ(history.size(), 2u);
         EXPECT_EQ(history.atSavedPoint(), !r.modifiedAtEnd);
         while (history.canUndo()) history.undo(doc);
-        EXPECT_EQ(doc.treeModified, r.modifiedAtStart);
+        EXPECT_EQ(doc.treeModified(), r.modifiedAtStart);
         while (history.canRedo()) history.redo(doc);
-        EXPECT_EQ(doc.treeModified, r.modifiedAtEnd);
+        EXPECT_EQ(doc.treeModified(), r.modifiedAtEnd);
     }
 }
 
@@ -208,11 +207,14 @@ TEST_F(HistoryFixture, AFailingStepLeavesTheHistoryWhereItWas) {
 
 TEST_F(HistoryFixture, ARestoreThatCannotBePutBackChangesNothing) {
     TreeNode* root = doc.root();
-    TreeNode* a = tv.add(root, "0_000001", "a");
-    doc.nodeData.add("0_000001");
-    tv.add(a, "1_000002", "a1");
-    doc.nodeData.add("1_000002");
-    doc.setNodeCount(2);
+    NewNode spec;
+    spec.type = 0;
+    spec.key = "0_000001";
+    spec.text = "a";
+    TreeNode* a = doc.add(root, spec);
+    spec.key = "1_x00002";
+    spec.text = "a1";
+    doc.add(a, spec);
     HeldSubtree held = takeSubtree(doc, a);
     ASSERT_EQ(held.nodes.size(), 2u);
     EXPECT_EQ(held.place, (NodePlace{"Root", 0}));
@@ -223,10 +225,10 @@ TEST_F(HistoryFixture, ARestoreThatCannotBePutBackChangesNothing) {
         std::function<void()> prepare, undo;
         int32_t error;
     } cases[] = {
-        {"a key taken meanwhile", [&] { tv.add(root, "1_000002", "other"); }, [&] { tv.remove("1_000002"); },
+        {"a key taken meanwhile", [&] { tv.add(root, "1_x00002", "other"); }, [&] { tv.remove("1_x00002"); },
          err::KeyNotUnique},
-        {"a record key taken meanwhile", [&] { doc.nodeData.add("0_000001"); },
-         [&] { doc.nodeData.remove("0_000001"); }, err::KeyNotUnique},
+        {"a key taken meanwhile in another letter case", [&] { tv.add(root, "1_X00002", "other"); },
+         [&] { tv.remove("1_X00002"); }, err::KeyNotUnique},
         {"the count at its limit", [&] { doc.setNodeCount(kMaxNodeCount - 1); }, [&] { doc.setNodeCount(0); },
          err::Overflow},
         {"the parent gone", [&] { held.place.parentKey = "gone"; }, [&] { held.place.parentKey = "Root"; },

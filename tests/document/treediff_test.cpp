@@ -11,9 +11,9 @@
 #include "document/document.h"
 #include "document/treediff.h"
 #include "support/errors.h"
-#include "support/headless.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/headless.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {
@@ -224,7 +224,8 @@ TEST(TreeDiff, ADocumentGivesItsTreeFromTheRoot) {
     setPlatform(&hp);
     Form form{"frm"};
     TreeView& tv = form.addAs<TreeView>(ControlKind::TreeView, "tv");
-    TreeDocument doc{tv};
+    TreeDocument doc;
+    tv.setDocument(&doc);
     doc.resetToRoot();
     TreeNode* a = tv.add(doc.root(), "k1", "alpha", "Close");
     doc.nodeData.add("k1").setObjtype(2);

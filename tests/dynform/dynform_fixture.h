@@ -16,9 +16,9 @@
 #include "common/tempfolder.h"
 #include "dynform/cframe.h"
 #include "dynform/cobjcoll.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel::testing {
 

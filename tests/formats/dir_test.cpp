@@ -43,7 +43,7 @@ TEST_F(DirTest, FoldersFirstThenFilesSortedWithoutRegardToCase) {
     file("zeta.txt");
     file("Mid.txt");
     file("alpha.txt");
-    cDir(*doc).readDir(*tv, root(), src, "*.*", "0");
+    cDir(*doc).readDir(root(), src, "*.*", "0");
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(dump(), "Alpha [] <Close>\n"
                       "beta [] <Close>\n"
@@ -58,7 +58,7 @@ TEST_F(DirTest, FoldersFirstThenFilesSortedWithoutRegardToCase) {
     EXPECT_EQ(keys(), "~/Alpha/\n~/beta/\n~/beta/inner/\n~/beta/inner/deep.txt\n~/beta/a.log\n"
                       "~/beta/b.TXT\n~/empty/\n~/alpha.txt\n~/Mid.txt\n~/zeta.txt\n");
     EXPECT_EQ(doc->nodeCount(), 10);
-    EXPECT_TRUE(doc->treeModified);
+    EXPECT_TRUE(doc->treeModified());
     expectRecordsForAllNodes();
     // One pass of the event pump for every folder read, the imported one included.
     EXPECT_EQ(hp.doEventsCalls, 5);
@@ -71,7 +71,7 @@ TEST_F(DirTest, PatternSelectsFilesButNeverFolders) {
     file("a.txt");
     file("b.TXT");
     file("c.log");
-    cDir(*doc).readDir(*tv, root(), src + "/", "*.txt", "0");
+    cDir(*doc).readDir(root(), src + "/", "*.txt", "0");
     EXPECT_EQ(dump(), "docs.txt [] <Close>\n"
                       "sub [] <Close>\n"
                       "a.txt [] <Leaf>\n"
@@ -88,7 +88,7 @@ TEST_F(DirTest, OnlyRealFoldersAndOrdinaryFilesAreImported) {
     fs::create_directory_symlink(dir / "src", dir / "src" / "loop");  // would never end
     fs::create_symlink(dir / "src" / "plain.txt", dir / "src" / "link.txt");
     ASSERT_EQ(::mkfifo((dir / "src" / "fifo").c_str(), 0600), 0);
-    cDir(*doc).readDir(*tv, root(), src, "*", "0");
+    cDir(*doc).readDir(root(), src, "*", "0");
     EXPECT_EQ(dump(), "real [] <Close>\n"
                       "  r.txt [] <Leaf>\n"
                       "plain.txt [] <Leaf>\n");
@@ -96,7 +96,7 @@ TEST_F(DirTest, OnlyRealFoldersAndOrdinaryFilesAreImported) {
 
 TEST_F(DirTest, BackslashesInThePathAreSeparators) {
     folder("a/b");
-    cDir(*doc).readDir(*tv, root(), src + "\\a\\", "*.*", "0");
+    cDir(*doc).readDir(root(), src + "\\a\\", "*.*", "0");
     EXPECT_EQ(keys(), "~/a/b/\n");
 }
 
@@ -105,9 +105,9 @@ TEST_F(DirTest, ImportingTheSameFolderTwiceReportsEveryNode) {
     file("sub/f.txt");
     file("g.txt");
     cDir d(*doc);
-    d.readDir(*tv, root(), src, "*.*", "0");
+    d.readDir(root(), src, "*.*", "0");
     const std::string first = dump();
-    d.readDir(*tv, root(), src, "*.*", "0");
+    d.readDir(root(), src, "*.*", "0");
     EXPECT_EQ(dump(), first);
     EXPECT_EQ(doc->nodeCount(), 3);
     const std::string inUse = " error:457-This key is already associated with an element of this collection";
@@ -126,7 +126,7 @@ TEST_F(DirTest, NamesThatDifferOnlyInCaseAreReportedAndTheScanGoesOn) {
     file("z/3.txt");
     file("F.txt");
     file("f.txt");
-    EXPECT_NO_THROW(cDir(*doc).readDir(*tv, root(), src, "*", "0"));
+    EXPECT_NO_THROW(cDir(*doc).readDir(root(), src, "*", "0"));
     EXPECT_EQ(keys(), "~/A/\n~/A/1.txt\n~/z/\n~/z/3.txt\n~/F.txt\n");
     const std::string inUse = " error:457-This key is already associated with an element of this collection";
     EXPECT_EQ(boxes(), (std::vector<std::string>{"AddNode:a" + inUse, "AddNode:f.txt" + inUse}));
@@ -135,7 +135,7 @@ TEST_F(DirTest, NamesThatDifferOnlyInCaseAreReportedAndTheScanGoesOn) {
 }
 
 TEST_F(DirTest, MissingFolderAddsNothing) {
-    cDir(*doc).readDir(*tv, root(), (dir / "none").string(), "*.*", "0");
+    cDir(*doc).readDir(root(), (dir / "none").string(), "*.*", "0");
     EXPECT_EQ(dump(), "");
     EXPECT_TRUE(boxes().empty());
 }
@@ -156,7 +156,7 @@ TEST_F(DirTest, UnreadableFolderEndsTheScanWithTheFailure) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
         int code = 0;
         try {
-            cDir(*doc).readDir(*tv, root(), src, "*.*", "0");
+            cDir(*doc).readDir(root(), src, "*.*", "0");
         } catch (const AppError& e) {
             // The three folders were added before the locked one was read.
             code = e.number() == err::PermissionDenied && root()->childCount() == 3 ? 1 : 2;

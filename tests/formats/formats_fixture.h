@@ -19,10 +19,10 @@
 #include "common/tempfolder.h"
 #include "document/document.h"
 #include "support/errors.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/textfile.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel::fmttest {
 
@@ -36,7 +36,8 @@ protected:
     void SetUp() override {
         setPlatform(&hp);
         tv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
-        doc = std::make_unique<TreeDocument>(*tv);
+        doc = std::make_unique<TreeDocument>();
+        tv->setDocument(doc.get());
         doc->resetToRoot();
     }
     void TearDown() override {
@@ -60,11 +61,13 @@ protected:
     TreeNode* node(TreeNode* parent, const std::string& text, const std::string& tag = "",
                    const std::string& image = "Close") {
         const std::string key = doc->newKey(TreeDocument::childLevel(parent));
-        doc->nodeData.add(key);
-        doc->incNodeCount();
-        TreeNode* n = tv->add(parent, key, text, image);
-        n->setTag(tag);
-        return n;
+        NewNode spec;
+        spec.key = key;
+        spec.text = text;
+        spec.image = image;
+        spec.tag = tag;
+        spec.type = 0;
+        return doc->add(parent, spec);
     }
 
     // The tree under the root, one line per node: two spaces per level, then

@@ -10,7 +10,7 @@ using HierTest = FormatsTest;
 
 TEST_F(HierTest, BuildsTheTreeFromParentAndNameFields) {
     put("h.txt", crlf({"# project tree", "Root;A;first part", "A;B; detail of A", "0;C;second part"}));
-    ASSERT_TRUE(cHier(*doc).InSeparatedFile(*tv, path("h.txt"), ";"));
+    ASSERT_TRUE(cHier(*doc).InSeparatedFile(path("h.txt"), ";"));
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(dump(), "A [first part] <Close>\n"
                       "  B [detail of A] <Close>\n"
@@ -19,7 +19,7 @@ TEST_F(HierTest, BuildsTheTreeFromParentAndNameFields) {
     EXPECT_EQ(root()->child(0)->child(0)->key(), "B_");
     EXPECT_EQ(root()->child(1)->key(), "C_");
     EXPECT_EQ(doc->nodeCount(), 3);
-    EXPECT_TRUE(doc->treeModified);
+    EXPECT_TRUE(doc->treeModified());
     expectRecordsForAllNodes();
 }
 
@@ -43,7 +43,7 @@ TEST_F(HierTest, FieldsTagsAndSeparators) {
         doc->resetToRoot();
         hp.boxes.clear();
         put("h.txt", c.line + "\r\n");
-        EXPECT_TRUE(cHier(*doc).InSeparatedFile(*tv, path("h.txt"), c.sep));
+        EXPECT_TRUE(cHier(*doc).InSeparatedFile(path("h.txt"), c.sep));
         EXPECT_EQ(dump(), c.tree);
         EXPECT_TRUE(boxes().empty());
     }
@@ -60,7 +60,7 @@ TEST_F(HierTest, UnknownParentEndsTheImportWithErrread) {
         doc->resetToRoot();
         hp.boxes.clear();
         put("h.txt", f);
-        EXPECT_FALSE(cHier(*doc).InSeparatedFile(*tv, path("h.txt"), ";"));
+        EXPECT_FALSE(cHier(*doc).InSeparatedFile(path("h.txt"), ";"));
         EXPECT_EQ(boxes(), std::vector<std::string>{"errread"});
         EXPECT_EQ(dump(), "A [a] <Close>\n");
     }
@@ -68,7 +68,7 @@ TEST_F(HierTest, UnknownParentEndsTheImportWithErrread) {
 
 TEST_F(HierTest, DuplicateNameIsReportedAndTheImportGoesOn) {
     put("h.txt", crlf({"Root;A;1", "Root;A;2", "A;B;3"}));
-    EXPECT_TRUE(cHier(*doc).InSeparatedFile(*tv, path("h.txt"), ";"));
+    EXPECT_TRUE(cHier(*doc).InSeparatedFile(path("h.txt"), ";"));
     EXPECT_EQ(boxes(), std::vector<std::string>{
                            "AddNode:A error:457-This key is already associated with an element of this collection"});
     EXPECT_EQ(dump(), "A [1] <Close>\n  B [3] <Close>\n");
@@ -81,10 +81,10 @@ TEST_F(HierTest, CountStartsAgainAndMissingFileReachesTheCaller) {
     node(root(), "y");
     put("h.txt", crlf({"Root;A;1"}));
     cHier h(*doc);
-    EXPECT_TRUE(h.InSeparatedFile(*tv, path("h.txt"), ";"));
+    EXPECT_TRUE(h.InSeparatedFile(path("h.txt"), ";"));
     EXPECT_EQ(doc->nodeCount(), 1);
     try {
-        h.InSeparatedFile(*tv, path("none.txt"), ";");
+        h.InSeparatedFile(path("none.txt"), ";");
         ADD_FAILURE() << "no failure";
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), err::FileNotFound);
@@ -95,7 +95,7 @@ TEST_F(HierTest, CountStartsAgainAndMissingFileReachesTheCaller) {
 TEST_F(HierTest, LongLinesKeepTheirWholeTag) {
     const std::string tag(40000, 't');
     put("h.txt", "Root;A;" + tag + "\r\n");
-    EXPECT_TRUE(cHier(*doc).InSeparatedFile(*tv, path("h.txt"), ";"));
+    EXPECT_TRUE(cHier(*doc).InSeparatedFile(path("h.txt"), ";"));
     ASSERT_EQ(root()->childCount(), 1);
     EXPECT_EQ(root()->child(0)->tag(), tag);
 }

@@ -13,7 +13,7 @@ const std::string kExample = crlf({"[General]", "Path=C:\\data", "Size=10", "[Em
 TEST_F(IniTest, ReadsSectionsAndEntriesWithKeysOfItsOwnCounter) {
     put("a.ini", crlf({"; settings", "[General]", "Path=C:\\data", "", "Size = 10", "[Empty]"}));
     cIni ini(*doc);
-    ini.read(*tv, path("a.ini"));
+    ini.read(path("a.ini"));
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(dump(), "General [] <Close>\n"
                       "  Path [C:\\data] <Leaf>\n"
@@ -24,13 +24,13 @@ TEST_F(IniTest, ReadsSectionsAndEntriesWithKeysOfItsOwnCounter) {
     EXPECT_EQ(general->child(0)->key(), "1_000002");
     EXPECT_EQ(root()->child(1)->key(), "0_000004");
     EXPECT_EQ(doc->nodeCount(), 4);
-    EXPECT_TRUE(doc->treeModified);
+    EXPECT_TRUE(doc->treeModified());
     expectRecordsForAllNodes();
 }
 
 TEST_F(IniTest, EntriesAreCutAtEqualsWithEmptyPiecesSkipped) {
     put("e.ini", crlf({"[S]", "=onlyvalue", "key=", "k=a=b", "bare"}));
-    cIni(*doc).read(*tv, path("e.ini"));
+    cIni(*doc).read(path("e.ini"));
     EXPECT_EQ(dump(), "S [] <Close>\n"
                       "  onlyvalue [] <Leaf>\n"
                       "  key [] <Leaf>\n"
@@ -48,7 +48,7 @@ TEST_F(IniTest, ReadsFilesWhole) {
     const std::string longValue(5000, 'x');
     text += "[Last]\r\nbig=" + longValue + "\r\n";
     put("big.ini", text);
-    cIni(*doc).read(*tv, path("big.ini"));
+    cIni(*doc).read(path("big.ini"));
     ASSERT_EQ(root()->childCount(), 61);
     for (int s = 0; s < 60; ++s) EXPECT_EQ(root()->child(s)->childCount(), 40);
     EXPECT_EQ(root()->child(60)->child(0)->tag(), longValue);
@@ -60,7 +60,7 @@ TEST_F(IniTest, ReadResetsTheCountAndPassesOverKeysInUse) {
     node(root(), "other");     // 0_000002
     put("a.ini", crlf({"[A]", "x=1"}));
     cIni ini(*doc);
-    ini.read(*tv, path("a.ini"));
+    ini.read(path("a.ini"));
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(doc->nodeCount(), 2);  // counted from 0 again, as the importer does
     ASSERT_EQ(root()->childCount(), 3);
@@ -71,8 +71,8 @@ TEST_F(IniTest, ReadResetsTheCountAndPassesOverKeysInUse) {
 TEST_F(IniTest, MissingOrEmptyFileAddsNothing) {
     put("empty.ini", "");
     cIni ini(*doc);
-    ini.read(*tv, path("none.ini"));
-    ini.read(*tv, path("empty.ini"));
+    ini.read(path("none.ini"));
+    ini.read(path("empty.ini"));
     EXPECT_EQ(dump(), "");
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(ini.keyCounter, 0);
@@ -81,7 +81,7 @@ TEST_F(IniTest, MissingOrEmptyFileAddsNothing) {
 TEST_F(IniTest, ReadFailureReachesTheCaller) {
     fs::create_directories(dir / "folder.ini");
     cIni ini(*doc);
-    EXPECT_THROW(ini.read(*tv, path("folder.ini")), AppError);
+    EXPECT_THROW(ini.read(path("folder.ini")), AppError);
 }
 
 TEST_F(IniTest, SaveWritesSectionsAndEveryDescendantAsAnEntry) {
@@ -92,7 +92,7 @@ TEST_F(IniTest, SaveWritesSectionsAndEveryDescendantAsAnEntry) {
     node(root(), "Empty");
     node(node(root(), "Last"), "k", "");
     cIni ini(*doc);
-    ASSERT_TRUE(ini.Save(*tv, root(), path("out.ini")));
+    ASSERT_TRUE(ini.Save(root(), path("out.ini")));
     EXPECT_EQ(get("out.ini"), crlf({"[General]", "Path=C:\\data", "Size=10", "Unit=MB", "[Empty]", "[Last]", "k="}));
     EXPECT_TRUE(boxes().empty());
 }
@@ -100,8 +100,8 @@ TEST_F(IniTest, SaveWritesSectionsAndEveryDescendantAsAnEntry) {
 TEST_F(IniTest, ReadThenSaveGivesTheSameFile) {
     put("in.ini", kExample);
     cIni ini(*doc);
-    ini.read(*tv, path("in.ini"));
-    ASSERT_TRUE(ini.Save(*tv, root(), path("out.ini")));
+    ini.read(path("in.ini"));
+    ASSERT_TRUE(ini.Save(root(), path("out.ini")));
     EXPECT_EQ(get("out.ini"), kExample);
 }
 
@@ -120,7 +120,7 @@ TEST_F(IniTest, SaveFailuresAreReportedAndLeaveTheOldFile) {
         SCOPED_TRACE(c.okBytes);
         hp.boxes.clear();
         TextFileFaults::failAfterBytes(c.okBytes);
-        EXPECT_FALSE(cIni(*doc).Save(*tv, root(), path("out.ini")));
+        EXPECT_FALSE(cIni(*doc).Save(root(), path("out.ini")));
         TextFileFaults::reset();
         const auto b = boxes();
         ASSERT_EQ(b.size(), c.boxesBefore.size() + 1);
@@ -180,7 +180,7 @@ TEST_F(IniTest, DeepTreeSavesAndPrintsOnASmallStack) {
     bool saved = false, printed = false;
     onSmallStack([&] {
         cIni ini(*doc);
-        saved = ini.Save(*tv, root(), path("deep.ini"));
+        saved = ini.Save(root(), path("deep.ini"));
         printed = ini.printIni(root());
     });
     EXPECT_TRUE(saved);

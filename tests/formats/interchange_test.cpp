@@ -17,7 +17,8 @@ protected:
     void SetUp() override {
         FormatsTest::SetUp();
         otherTv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView2");
-        other = std::make_unique<TreeDocument>(*otherTv);
+        other = std::make_unique<TreeDocument>();
+        otherTv->setDocument(other.get());
         other->resetToRoot();
     }
     TreeView* otherTv = nullptr;

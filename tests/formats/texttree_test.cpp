@@ -64,17 +64,15 @@ TEST_F(TextTreeTest, WritesDepthChildrenTypeTextImageAndTag) {
 TEST_F(TextTreeTest, SaveWritesCurrentFileAndClearsModifiedOnlyOnSuccess) {
     node(root(), "A");
     doc->currentFile = path("cur.tre");
-    doc->treeModified = true;
     EXPECT_TRUE(saveTextTree(*doc));
-    EXPECT_FALSE(doc->treeModified);
+    EXPECT_FALSE(doc->treeModified());
     EXPECT_EQ(get("cur.tre"), crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|0|A|Close|"}));
 
     // A failed save reports, keeps the file that was there and the tree marked changed.
     node(root(), "B");
-    doc->treeModified = true;
     TextFileFaults::failAfterBytes(20);
     EXPECT_FALSE(saveTextTree(*doc));
-    EXPECT_TRUE(doc->treeModified);
+    EXPECT_TRUE(doc->treeModified());
     ASSERT_EQ(readerBoxes().size(), 1u);
     EXPECT_EQ(readerBoxes()[0].rfind("Errore.treeexpandall: ", 0), 0u) << readerBoxes()[0];
     EXPECT_EQ(get("cur.tre"), crlf({"VERSION 1.00", "0|1|0|Root|Root|", "1|0|0|A|Close|"}));
@@ -98,12 +96,12 @@ TEST_F(TextTreeTest, RoundTripKeepsEverythingButTheKeys) {
     const std::string before = dump();
 
     doc->resetToRoot();
-    doc->treeModified = false;
+    doc->markSaved();
     ASSERT_TRUE(readTextTree(*doc, path("t.tre")));
     EXPECT_TRUE(readerBoxes().empty());
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(doc->nodeCount(), 4);
-    EXPECT_FALSE(doc->treeModified);
+    EXPECT_FALSE(doc->treeModified());
     expectRecordsForAllNodes();
     const TreeNode* ra = root()->child(0);
     EXPECT_EQ(doc->nodeData.item(ra->key()).objtype(), 8);
@@ -161,7 +159,7 @@ TEST_F(TextTreeTest, OpenTakesTheRootsFieldsFromTheRootLine) {
         EXPECT_EQ(doc->nodeData.item("Root").objtype(), c.type);
         EXPECT_EQ(root()->key(), "Root");
         EXPECT_EQ(dump(), "A [] <Leaf>\n");
-        EXPECT_FALSE(doc->treeModified);
+        EXPECT_FALSE(doc->treeModified());
     }
 
     // The root written is the root read back, type included.

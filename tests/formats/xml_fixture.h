@@ -16,10 +16,10 @@
 #include "common/tempfolder.h"
 #include "document/document.h"
 #include "formats/cxml.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/textfile.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel::xmltest {
 
@@ -34,7 +34,8 @@ protected:
     void SetUp() override {
         setPlatform(&hp);
         tv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
-        doc = std::make_unique<TreeDocument>(*tv);
+        doc = std::make_unique<TreeDocument>();
+        tv->setDocument(doc.get());
         doc->resetToRoot();
     }
     void TearDown() override {
@@ -51,9 +52,12 @@ protected:
     // A node added the way the editor adds one: generated key, record, count.
     TreeNode* node(TreeNode* parent, const std::string& text, const std::string& image = "Close") {
         const std::string key = doc->newKey(TreeDocument::childLevel(parent));
-        doc->nodeData.add(key);
-        doc->incNodeCount();
-        return tv->add(parent, key, text, image);
+        NewNode spec;
+        spec.key = key;
+        spec.text = text;
+        spec.image = image;
+        spec.type = 0;
+        return doc->add(parent, spec);
     }
 
     // The Open sequence on a file holding bytes: new tree, ReadFile, read, closefile.
@@ -61,16 +65,16 @@ protected:
     bool load(const std::string& bytes) {
         doc->resetToRoot();
         put("in.xml", bytes);
-        cXml x(doc.get());
+        cXml x;
         x.ReadFile(path("in.xml"));
-        x.read(*tv, root());
+        x.read(root());
         x.closefile();
         return x.failed();
     }
 
     // The Save sequence into name; returns the file's bytes.
     std::string save(const std::string& name = "out.xml") {
-        cXml x(doc.get());
+        cXml x;
         x.Newfile(path(name));
         x.Save1(root());
         x.closefile();

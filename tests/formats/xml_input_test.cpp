@@ -107,9 +107,9 @@ TEST_F(XmlInput, EndTagsAndNearMisses) {
     };
     for (const Case& c : cases) {
         doc->resetToRoot();
-        cXml x(doc.get());
+        cXml x;
         const std::string text = c.text;
-        EXPECT_EQ(std::string(x.XmlDecode(*tv, root(), text, c.awaited)), c.rest) << c.text;
+        EXPECT_EQ(std::string(x.XmlDecode(root(), text, c.awaited)), c.rest) << c.text;
         EXPECT_EQ(dump(), c.nodes) << c.text;
     }
 }

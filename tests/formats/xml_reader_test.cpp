@@ -147,16 +147,17 @@ TEST_F(XmlReader, KeysRecordsCountAndBatch) {
     for (const auto& k : keys) EXPECT_NE(doc->nodeData.find(k), nullptr) << k;
     EXPECT_EQ(doc->nodeData.count(), 7u);
     EXPECT_EQ(doc->nodeCount(), 6);
-    EXPECT_TRUE(doc->treeModified);   // the Open command clears it afterwards
+    EXPECT_TRUE(doc->treeModified());   // the Open command clears it afterwards
     EXPECT_EQ(doc->keyCounter, 41);   // the editor's counter is not touched
-    EXPECT_EQ(observer.begins, 1);
-    EXPECT_EQ(observer.ends, 1);
-    EXPECT_EQ(observer.inserts, 7);  // the new tree's root, then the six read
+    // The new tree and the read are told as one batch each, not node by node.
+    EXPECT_EQ(observer.begins, 2);
+    EXPECT_EQ(observer.ends, 2);
+    EXPECT_EQ(observer.inserts, 0);
     EXPECT_EQ(tv->find("1_000004")->tag(), "");
 }
 
 TEST_F(XmlReader, MissingFileIsRaisedAndAnUnopenedReadReports) {
-    cXml x(doc.get());
+    cXml x;
     try {
         x.ReadFile(path("absent.xml"));
         FAIL();
@@ -166,7 +167,7 @@ TEST_F(XmlReader, MissingFileIsRaisedAndAnUnopenedReadReports) {
     EXPECT_TRUE(x.failed());
     EXPECT_EQ(x.filePath, path("absent.xml"));
     // read without an open file: readAllFile's message, then read's for the empty text.
-    x.read(*tv, root());
+    x.read(root());
     EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"XML.readAllFile.error:" + errorDescription(err::BadFileNameOrNumber),
                                                   "XML.read.error:" + kInvalidCall}));
     EXPECT_EQ(root()->childCount(), 0);
@@ -202,15 +203,15 @@ TEST_F(XmlReader, ReadAllFileDropsEveryLineEnd) {
 
 // The operations work on views into the caller's text and return what follows.
 TEST_F(XmlReader, ConstructRoutinesReturnTheRest) {
-    cXml x(doc.get());
+    cXml x;
     EXPECT_EQ(x.tag_pi("<?a b?>rest"), "rest");
-    EXPECT_EQ(x.tag_comment(*tv, root(), "<!-- c -->rest"), "rest");
-    EXPECT_EQ(x.tag_cdata(*tv, root(), "<![CDATA[d]]>rest"), "rest");
-    EXPECT_EQ(x.tag_element(*tv, root(), "<e a=\"1\"><f/>t</e>rest"), "rest");
-    EXPECT_EQ(x.XmlDecode(*tv, root()->lastChild(), "u</e>more", "e"), "more");
+    EXPECT_EQ(x.tag_comment(root(), "<!-- c -->rest"), "rest");
+    EXPECT_EQ(x.tag_cdata(root(), "<![CDATA[d]]>rest"), "rest");
+    EXPECT_EQ(x.tag_element(root(), "<e a=\"1\"><f/>t</e>rest"), "rest");
+    EXPECT_EQ(x.XmlDecode(root()->lastChild(), "u</e>more", "e"), "more");
     EXPECT_EQ(dump(), "Comment[ c ]\nCdata[d]\nClose[e]\n  Attrib[a=\"1\"]\n  Close[f]\n  Leaf[t]\n  Leaf[u]\n");
     EXPECT_EQ(x.nextKey(7), "7_000008");
-    TreeNode* n = x.insertNode(*tv, root(), "", "", "my tag", "");
+    TreeNode* n = x.insertNode(root(), "", "", "my tag", "");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->text(), "newNode");
     EXPECT_EQ(n->image(), "Close");
@@ -222,21 +223,21 @@ TEST_F(XmlReader, ConstructRoutinesReturnTheRest) {
 
 TEST_F(XmlReader, AddNodeFailuresStopTheReadWithOneMessage) {
     // No parent.
-    cXml x(doc.get());
-    EXPECT_EQ(x.insertNode(*tv, nullptr, "", "p", "", ""), nullptr);
+    cXml x;
+    EXPECT_EQ(x.insertNode(nullptr, "", "p", "", ""), nullptr);
     EXPECT_EQ(readerBoxes().back(), "AddNode:p error:91-" + errorDescription(err::ObjectNotSet));
     EXPECT_TRUE(x.failed());
-    EXPECT_EQ(x.XmlDecode(*tv, nullptr, "<a><b/><c/></a>", ""), "");
+    EXPECT_EQ(x.XmlDecode(nullptr, "<a><b/><c/></a>", ""), "");
     EXPECT_EQ(readerBoxes().size(), 2u);
     EXPECT_EQ(readerBoxes().back(), "AddNode:a error:91-" + errorDescription(err::ObjectNotSet));
 
     // A second read into a tree that already holds the first one's keys.
     hp.boxes.clear();
     ASSERT_FALSE(load(D + "<r><a/></r>"));
-    cXml again(doc.get());
+    cXml again;
     put("in.xml", D + "<s><b/></s>");
     again.ReadFile(path("in.xml"));
-    again.read(*tv, root());
+    again.read(root());
     again.closefile();
     EXPECT_TRUE(again.failed());
     EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"AddNode:s error:457-" + errorDescription(err::KeyInUse)}));
@@ -313,24 +314,15 @@ TEST_F(XmlReader, DeepNestingNeitherCrashesNorRecurses) {
     EXPECT_TRUE(load(text));
     EXPECT_EQ(readerBoxes(), (std::vector<std::string>{"AddNode:e error:6-" + kOverflow}));
 
-    // Into a bare tree view (no document, no limit): all of it, then written back.
-    doc->resetToRoot();
-    hp.boxes.clear();
-    put("deep.xml", text);
-    cXml x;
-    x.ReadFile(path("deep.xml"));
-    x.read(*tv, root());
-    x.closefile();
-    EXPECT_FALSE(x.failed());
+    // The levels read before the limit stand each under the one before.
     const TreeNode* n = root();
     int depth = 0;
     while (n->childCount() == 1 && n->firstChild()->image() == "Close") {
         n = n->firstChild();
         ++depth;
     }
-    EXPECT_EQ(depth, kDepth);
-    EXPECT_EQ(n->firstChild()->text(), "x");
-    EXPECT_TRUE(readerBoxes().empty());
+    EXPECT_EQ(depth, kMaxNodeCount);
+    EXPECT_EQ(n->childCount(), 0);
 }
 
 // Random soups of the scanner's delimiters: every read ends, with at most one message.

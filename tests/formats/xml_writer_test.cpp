@@ -182,7 +182,7 @@ TEST_F(XmlWriter, DiskFullLeavesTheOldFileAndRaisesFromClosefile) {
     for (int i = 0; i < 200; ++i) p = node(p, "level" + std::to_string(i) + std::string(400, 'x'));
     TextFileFaults::failAfterBytes(100000);
 
-    cXml x(doc.get());
+    cXml x;
     x.Newfile(path("tree.xml"));
     x.Save1(root());
     try {

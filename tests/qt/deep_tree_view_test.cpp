@@ -52,11 +52,11 @@ size_t stackToShowChain(int depth) {
     }
     QApplication::processEvents();
     const size_t used = stackUsedBy([&] {
-        v.tv.beginBatch();
+        v.tv.document().beginBatch();
         v.tv.forEach([](TreeNode* p) {
             if (p->childCount() > 0) p->setExpanded(true);
         });
-        v.tv.endBatch();
+        v.tv.document().endBatch();
         QApplication::processEvents();
     });
     // The whole chain was laid out: its last node has a row, below the one before it.
@@ -88,11 +88,11 @@ protected:
         // document holds; a larger stack leaves nothing to refuse.
         if (limit >= kMaxNodeCount) GTEST_SKIP() << "this thread's stack holds the deepest tree";
         chain.push_back(root);
-        tree->TreeView1.beginBatch();
+        tree->doc.beginBatch();
         for (int i = 1; i <= kMaxNodeCount; ++i) chain.push_back(tree->AddNode(chain.back(), "", "n" + std::to_string(i), "", ""));
-        tree->TreeView1.endBatch();
+        tree->doc.endBatch();
         ASSERT_NE(chain.back(), nullptr);
-        tree->doc.treeModified = false;
+        tree->doc.markSaved();
         QApplication::processEvents();
     }
     // Waits until the watcher answered a box (or a second went by).
@@ -123,14 +123,14 @@ TEST_F(DeepTreeWindowTest, ABranchBelowTheDepthLimitStaysClosedWithAMessageWhate
          [this] {
              tree->dispatch([&] {
                  revealNode(chain.back());
-                 chain.back()->setSelected(true);
+                 tree->TreeView1.setSelectedItem(chain.back());
              });
          }},
         {"the Right key on the node at the limit",
          [this, atLimit] {
              tree->dispatch([&] {
                  revealNode(atLimit);
-                 atLimit->setSelected(true);
+                 tree->TreeView1.setSelectedItem(atLimit);
              });
              QApplication::processEvents();
              ASSERT_TRUE(boxes.texts.isEmpty());
@@ -158,7 +158,7 @@ TEST_F(DeepTreeWindowTest, ABranchBelowTheDepthLimitStaysClosedWithAMessageWhate
         EXPECT_LE(sel->depth(), limit);
         // Nothing of the tree was changed.
         EXPECT_EQ(tree->doc.nodeCount(), kMaxNodeCount);
-        EXPECT_FALSE(tree->doc.treeModified);
+        EXPECT_FALSE(tree->doc.treeModified());
 
         QTest::mouseClick(qobject_cast<QPushButton*>(win->widgetFor(&tree->cmdCollapse)), Qt::LeftButton);
         QApplication::processEvents();

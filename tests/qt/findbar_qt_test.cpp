@@ -27,7 +27,7 @@ protected:
         a2 = tree->AddNode(root, "", "item-2", "", "");
         branch->setExpanded(false);
         tree->history.clear();
-        tree->doc.treeModified = false;
+        tree->doc.markSaved();
         tree->TreeView1.setSelectedItem(root);
         QCoreApplication::processEvents();
     }
@@ -111,7 +111,7 @@ TEST_F(FindBarQtTest, ReplaceAllIsUndoneByOneCtrlZ) {
     QCoreApplication::processEvents();
     EXPECT_EQ(a1->text(), "item-1");
     EXPECT_EQ(a2->text(), "item-2");
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     EXPECT_TRUE(highlightedRow(a2)) << "the matches are highlighted again";
 }
 

@@ -73,7 +73,7 @@ TEST_F(KeyboardBuildTest, InsertShowsTheNewChildSelectedWithItsNameOpenAndEscKee
     TreeNode* a = tree->AddNode(root, "", "A", "", "");
     tree->AddNode(a, "", "A1", "", "");
     ASSERT_FALSE(a->expanded());
-    a->setSelected(true);
+    tree->TreeView1.setSelectedItem(a);
     view->setFocus();
     press(Qt::Key_Insert);
 

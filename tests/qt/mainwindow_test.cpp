@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, EditMenuRunsItsEnablingRuleAndAddCommandAddsANodeShownInT
     const QModelIndex rootIdx = view->itemModel()->indexOf(root);
     EXPECT_EQ(view->model()->rowCount(rootIdx), 1);
     EXPECT_EQ(view->model()->index(0, 0, rootIdx).data().toString(), QStringLiteral("newNode"));
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_TRUE(boxes.texts.isEmpty());
 }
 
@@ -119,7 +119,7 @@ TEST_F(MainWindowTest, ExpandStateGoesBothWaysAndRaisesTheCoreEvents) {
 
 TEST_F(MainWindowTest, F2RenamesTheSelectedNodeInPlaceThroughTheModel) {
     tree->TreeView1.setSelectedItem(root);
-    tree->doc.treeModified = false;
+    tree->doc.markSaved();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_F2);
     auto* editor = view->findChild<QLineEdit*>();
@@ -131,7 +131,7 @@ TEST_F(MainWindowTest, F2RenamesTheSelectedNodeInPlaceThroughTheModel) {
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the editor commits on the next pass of the loop
     EXPECT_EQ(root->text(), "Radice");
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     EXPECT_EQ(view->itemModel()->indexOf(root).data().toString(), QStringLiteral("Radice"));
 }
 
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, AMenuCommandFirstEndsAnOpenRenameKeepingWhatWasTyped) {
     boxes.answer = [](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); };
 
     auto renameTo = [&](const QString& text) -> QLineEdit* {
-        tree->doc.treeModified = false;
+        tree->doc.markSaved();
         tree->TreeView1.setSelectedItem(child);
         view->setFocus();
         QTest::keyClick(view, Qt::Key_F2);
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, AMenuCommandFirstEndsAnOpenRenameKeepingWhatWasTyped) {
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(boxes.texts[0], prompt);
     EXPECT_EQ(tree->TreeView1.find(child->key()), child);  // Cancel kept the tree
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
 
     editor = renameTo(QStringLiteral("again"));
     ASSERT_NE(editor, nullptr);
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, RightButtonDragMovesANodeUnderTheHighlightedTarget) {
     EXPECT_FALSE(tree->TreeView1.dragging());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(tree->TreeView1.dropHighlight(), nullptr);
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     const QModelIndex ai = view->itemModel()->indexOf(a);
     EXPECT_EQ(view->model()->rowCount(ai), 1);
     EXPECT_TRUE(boxes.texts.isEmpty());  // no pop-up menu after a drop

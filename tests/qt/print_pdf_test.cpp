@@ -14,9 +14,9 @@
 #include "document/document.h"
 #include "formats/cprint.h"
 #include "qt/qtprinter.h"
-#include "support/headless.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/headless.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {
@@ -72,16 +72,21 @@ protected:
         saved_ = &platform();
         setPlatform(&hp);
         tv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
-        doc = std::make_unique<TreeDocument>(*tv);
+        doc = std::make_unique<TreeDocument>();
+        tv->setDocument(doc.get());
         doc->resetToRoot();
     }
     void TearDown() override { setPlatform(saved_ == &hp ? nullptr : saved_); }
     TreeNode* node(TreeNode* parent, const std::string& text, const std::string& tag = "") {
         const std::string key = doc->newKey(TreeDocument::childLevel(parent));
-        doc->nodeData.add(key);
-        TreeNode* n = tv->add(parent, key, text, "Close");
-        n->setTag(tag);
-        return n;
+        NewNode spec;
+        spec.key = key;
+        spec.text = text;
+        spec.image = "Close";
+        spec.tag = tag;
+        spec.type = 0;
+        spec.counted = false;
+        return doc->add(parent, spec);
     }
     // Prints the tree into a PDF file and returns its path.
     fs::path printToPdf() {

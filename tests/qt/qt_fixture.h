@@ -19,8 +19,8 @@
 #include "qt/treemodel.h"
 #include "qt/treewidget.h"
 #include "support/platform.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel::testing {
 

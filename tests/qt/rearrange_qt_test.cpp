@@ -76,6 +76,23 @@ TEST_F(RearrangeQtTest, TextFromAnotherProgramIsPastedAsAnOutline) {
     EXPECT_EQ(TreeItemModel::nodeOf(view->currentIndex()), b->child(0));
 }
 
+// Paste is enabled from the clipboard as it last changed: a change by another program
+// reaches the Edit menu's rule, which reads the clipboard only then.
+TEST_F(RearrangeQtTest, PasteFollowsTheSystemClipboardsChanges) {
+    TreeNode* b = add(root, "B");
+    QGuiApplication::clipboard()->setText(QStringLiteral(" "));
+    const uint64_t before = qp.clipboardGeneration();
+    tree->TreeView1.setSelectedItem(b);
+    tree->enableEditMenu();
+    EXPECT_FALSE(tree->mnuPaste->enabled());
+    EXPECT_EQ(qp.clipboardGeneration(), before);
+    QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
+    QCoreApplication::processEvents();
+    EXPECT_NE(qp.clipboardGeneration(), before);
+    tree->enableEditMenu();
+    EXPECT_TRUE(tree->mnuPaste->enabled());
+}
+
 TEST_F(RearrangeQtTest, ShortcutsMoveIndentOutdentCutAndPaste) {
     TreeNode* a = add(root, "A");
     TreeNode* b = add(root, "B");
@@ -96,7 +113,7 @@ TEST_F(RearrangeQtTest, ShortcutsMoveIndentOutdentCutAndPaste) {
     tree->TreeView1.setSelectedItem(b);
     press(Qt::Key_V);
     EXPECT_EQ(childTexts(b), std::vector<std::string>{"C"});
-    EXPECT_TRUE(tree->doc.treeModified);
+    EXPECT_TRUE(tree->doc.treeModified());
     press(Qt::Key_Z);  // undo the paste
     EXPECT_EQ(b->childCount(), 0);
 }

@@ -11,7 +11,7 @@
 #include "qt/treewidget.h"
 #include "qt_fixture.h"
 #include "support/displaytext.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel::testing {
 namespace {
@@ -127,10 +127,10 @@ TEST(TreeItemModelTest, KeepsTheModelContractThroughGrowthMovesRemovalsBatchesAn
         // Text and picture changes, then a batch of inserts announced as one reset.
         nodes[1]->setText("renamed");
         nodes[2]->setImage("Close");
-        tv.beginBatch();
+        tv.document().beginBatch();
         addSome(1500);
         nodes[3]->setExpanded(!nodes[3]->expanded());
-        tv.endBatch();
+        tv.document().endBatch();
         expectSameTree(model, tv);
         QCoreApplication::processEvents();
         // The view keeps the core's expanded state across the reset.

@@ -15,7 +15,7 @@
 #include "app/versions.h"
 #include "robust/robust_fixture.h"
 #include "settings/coption.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 
 namespace frondel::robust {
 namespace {
@@ -42,7 +42,6 @@ std::string saveTwice(const std::string& stateFolder, const std::string& target)
         hp.dialogAnswers.push_back(target);
         tree.mnuSave.userClick();
         tree.AddNode(tree.doc.root(), "", "second", "", "");
-        tree.doc.treeModified = true;
         hp.dialogAnswers.push_back(target);
         tree.mnuSave.userClick();
         Tree::stopKeepingVersions();

@@ -22,7 +22,7 @@
 #include "settings/coption.h"
 #include "support/errors.h"
 #include "support/vbstring.h"
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 namespace frondel::robust {
 namespace {
@@ -165,24 +165,24 @@ TEST_P(Hostile, ReaderStaysSound) {
         try {
             switch (c.reader) {
             case Reader::Xml: {
-                cXml x(doc.get());
+                cXml x;
                 x.ReadFile(file);
-                x.read(*tv, doc->root());
+                x.read(doc->root());
                 x.closefile();
                 ok = !x.failed();
-                doc->treeModified = false;
+                doc->markSaved();
                 break;
             }
             case Reader::TextTree: ok = readTextTree(*doc, file); break;
             case Reader::Ini: {
                 cIni ini(*doc);
-                ini.read(*tv, file);
+                ini.read(file);
                 ok = true;
                 break;
             }
             case Reader::Hier: {
                 cHier h(*doc);
-                ok = h.InSeparatedFile(*tv, file, ";");
+                ok = h.InSeparatedFile(file, ";");
                 break;
             }
             case Reader::Model: {
@@ -275,7 +275,7 @@ TEST_F(HostilePaths, SpecialFilesFailAtOnce) {
         SCOPED_TRACE(p);
         hp.boxes.clear();
         {
-            cXml x(doc.get());
+            cXml x;
             try {
                 x.ReadFile(p);
                 ADD_FAILURE() << "ReadFile accepted it";
@@ -287,8 +287,8 @@ TEST_F(HostilePaths, SpecialFilesFailAtOnce) {
         cOption store;
         EXPECT_FALSE(store.iniread(p));
         EXPECT_NE(store.readError(), "");
-        EXPECT_THROW(cHier(*doc).InSeparatedFile(*tv, p, ";"), AppError);
-        EXPECT_THROW(cIni(*doc).read(*tv, p), AppError);
+        EXPECT_THROW(cHier(*doc).InSeparatedFile(p, ";"), AppError);
+        EXPECT_THROW(cIni(*doc).read(p), AppError);
         Form dlg("frmOptions");
         Control& fraRight = dlg.add(ControlKind::Frame, "fraRight");
         TabStrip& strip = dlg.addAs<TabStrip>(ControlKind::TabStrip, "TabStrip1", &fraRight);
@@ -326,7 +326,7 @@ TEST_F(HostilePaths, FolderImportOfAHostileFolder) {
     std::string what;
     onSmallStack([&] {
         try {
-            cDir(*doc).readDir(*tv, doc->root(), top.string(), "*.*", "0");
+            cDir(*doc).readDir(doc->root(), top.string(), "*.*", "0");
         } catch (const std::exception& e) {
             escaped = true;
             what = e.what();

@@ -17,11 +17,11 @@
 #include "common/tempfolder.h"
 #include "document/document.h"
 #include "settings/coption.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 #include "support/textfile.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel::robust {
 
@@ -38,11 +38,11 @@ using testing_util::writeBytes;
 // The count equals the number of nodes below the root, every node has its record and no
 // record is left over.
 inline void expectConsistent(const TreeDocument& doc) {
-    const TreeView& tv = doc.treeView();
+    const TreeDocument& tv = doc;
     ASSERT_NE(doc.root(), nullptr);
     EXPECT_EQ(tv.topLevel().size(), 1u);
-    EXPECT_EQ(doc.nodeCount(), tv.count() - 1);
-    EXPECT_EQ(static_cast<int64_t>(doc.nodeData.count()), tv.count());
+    EXPECT_EQ(doc.nodeCount(), tv.size() - 1);
+    EXPECT_EQ(static_cast<int64_t>(doc.nodeData.count()), tv.size());
     size_t missing = 0;
     tv.forEach([&](TreeNode* n) { missing += doc.nodeData.contains(n->key()) ? 0 : 1; });
     EXPECT_EQ(missing, 0u) << "nodes without a record";
@@ -57,7 +57,8 @@ protected:
         setPlatform(&hp);
         globalOptions() = cOption{};
         tv = &form.addAs<TreeView>(ControlKind::TreeView, "TreeView1");
-        doc = std::make_unique<TreeDocument>(*tv);
+        doc = std::make_unique<TreeDocument>();
+        tv->setDocument(doc.get());
         doc->resetToRoot();
     }
     void TearDown() override {

@@ -25,7 +25,7 @@
 #include "robust/robust_fixture.h"
 #include "settings/coption.h"
 #include "settings/frmoptions.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/textfile.h"
 
 namespace frondel::robust {
@@ -185,7 +185,7 @@ protected:
             TreeNode* a = tree->AddNode(r, "", "node " + std::to_string(i), "tag " + std::to_string(i), "");
             for (int j = 0; j < 50; ++j) tree->AddNode(a, "", "child " + std::to_string(j), std::string(40, 'x'), "Leaf");
         }
-        ASSERT_TRUE(tree->doc.treeModified);
+        ASSERT_TRUE(tree->doc.treeModified());
         ASSERT_TRUE(hp.boxes.empty());
         before = snapshot(tree->TreeView1);
     }
@@ -229,7 +229,7 @@ protected:
             }
             TextFileFaults::reset();
             o.boxes = hp.boxTexts();
-            o.modified = tree->doc.treeModified;
+            o.modified = tree->doc.treeModified();
             o.treeSame = snapshot(tree->TreeView1) == before;
             o.optionKept = globalOptions().hasKey("NAME") && globalOptions().getStrVal("NAME") == "Nuovo";
             return serialise(o);
@@ -382,7 +382,7 @@ TEST_F(QuitFaults, FailedSaveFromThePromptKeepsTheTree) {
         ASSERT_EQ(texts.size(), 4u) << ::testing::PrintToString(texts);
         EXPECT_NE(texts[3].find("No space left on device"), std::string::npos) << texts[3];
         EXPECT_EQ(readBytes(file), "old");
-        EXPECT_TRUE(tree->doc.treeModified);
+        EXPECT_TRUE(tree->doc.treeModified());
         EXPECT_TRUE(snapshot(tree->TreeView1) == before);
     }
 }
@@ -445,7 +445,7 @@ TEST(RealFullDisk, SavesFailAndKeepTheOldFiles) {
         EXPECT_EQ(readBytes(tre), oldTre);
         EXPECT_EQ(readBytes(ini), oldIni);
         EXPECT_EQ(leftovers(disk), std::vector<std::string>{});
-        EXPECT_TRUE(tree.doc.treeModified);
+        EXPECT_TRUE(tree.doc.treeModified());
         EXPECT_TRUE(snapshot(tree.TreeView1) == before);
         EXPECT_EQ(globalOptions().getStrVal("NAME"), "Nuovo");
     }

@@ -106,7 +106,7 @@ TEST_F(Stress, LargestDocumentSurvivesSaveLoadExpandAndSearch) {
     hp.answers.push_back(MsgResult::OK);  // Save anyway: XML keeps neither tags nor types
     hp.dialogAnswers.push_back(xml);
     tree->mnuSave.userClick();
-    EXPECT_FALSE(tree->doc.treeModified);
+    EXPECT_FALSE(tree->doc.treeModified());
     tree->doc.currentFile = tre;
     ASSERT_TRUE(saveTextTree(tree->doc));
 

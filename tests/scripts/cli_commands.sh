@@ -17,7 +17,7 @@ trap 'rm -rf "$WORK"' EXIT
 # The tool writes its log beside itself: it runs from a copy in the scratch folder, so
 # that nothing lands in the build.
 mkdir "$WORK/prog"
-cp "$CLI" "$WORK/prog/"
+cp "$CLI" "$BUILD/bin/frondel-cli-desktop" "$WORK/prog/"
 [ -f "$BUILD/bin/FRONDEL.ini" ] && cp "$BUILD/bin/FRONDEL.ini" "$WORK/prog/"
 [ -d "$BUILD/bin/icons" ] && cp -r "$BUILD/bin/icons" "$WORK/prog/"
 CLI="$WORK/prog/frondel-cli"
@@ -35,6 +35,33 @@ expect() {
   local got=$?
   [ "$got" = "$want" ] || fail "frondel-cli $* exited $got, expected $want: $(head -c 300 "$WORK/err")"
 }
+
+# The tool itself links no Qt; only frondel-cli-desktop, which it runs for --pdf and
+# --show, does.
+if command -v readelf >/dev/null 2>&1; then
+  readelf -d "$CLI" | grep -q 'NEEDED.*libQt6' && fail "frondel-cli links Qt: $(readelf -d "$CLI" | grep -o 'libQt6[A-Za-z]*' | sort -u | tr '\n' ' ')"
+fi
+
+# formats --mime: the MIME types of the one table of formats, which the desktop file
+# claims; each of the program's own is described in the shared MIME file with the
+# format's extensions.
+expect 0 formats --mime
+types="$(cat "$WORK/out")"
+[ -n "$types" ] || fail "formats --mime printed nothing"
+expect 0 formats
+while IFS=$'\t' read -r name exts can; do
+  for e in ${exts//,/ }; do
+    [ "$e" = "-" ] && continue
+    case "$name" in xml | tre) ;; *) continue ;; esac
+    grep -q "pattern=\"\*$e\"" "$SRC/data/frondel-mime.xml" || fail "frondel-mime.xml has no *$e for $name"
+  done
+done <"$WORK/out"
+for t in $types; do
+  case "$t" in application/x-frondel-*) grep -q "type=\"$t\"" "$SRC/data/frondel-mime.xml" ||
+    fail "frondel-mime.xml does not describe $t" ;; esac
+done
+[ "$(sed -n 's/^MimeType=//p' "$BUILD/bin/frondel.desktop")" = "$(printf '%s;' $types)" ] ||
+  fail "the desktop file does not list the formats' MIME types"
 
 # tree: one tab-separated line per node.
 expect 0 tree "$FIX/sample.tre"

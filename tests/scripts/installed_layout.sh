@@ -29,7 +29,7 @@ need() {
 for tool in cmake cpack dpkg-deb desktop-file-validate appstreamcli man groff update-mime-database gio; do need "$tool"; done
 
 # ---- validators ----
-desktop-file-validate "$SRC/data/frondel.desktop" || fail "desktop-file-validate"
+desktop-file-validate "$BUILD/bin/frondel.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$SRC/data/frondel.metainfo.xml" >"$WORK/as.log" 2>&1 || fail "appstreamcli: $(cat "$WORK/as.log")"
 for page in "$SRC/data/frondel.1" "$SRC/data/frondel-cli.1"; do
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
@@ -39,9 +39,10 @@ for page in "$SRC/data/frondel.1" "$SRC/data/frondel-cli.1"; do
 done
 bash -n "$SRC/data/frondel-cli.bash" || fail "the bash completion does not parse"
 
-# The desktop entry claims the program's own types only, not every XML file.
-mimes="$(sed -n 's/^MimeType=//p' "$SRC/data/frondel.desktop")"
-[ "$mimes" = "application/x-frondel-tree;application/x-frondel-xml;application/x-frondel-json;text/x-opml+xml;text/markdown;" ] ||
+# The desktop entry claims the program's own types only, not every XML file (the list is
+# made from the table of file formats when the program is built).
+mimes="$(sed -n 's/^MimeType=//p' "$BUILD/bin/frondel.desktop")"
+[ "$mimes" = "application/x-frondel-xml;application/x-frondel-tree;text/x-opml+xml;text/markdown;application/x-frondel-json;" ] ||
   fail "the desktop entry claims $mimes"
 
 # The man pages name the options --help names, and no others; frondel-cli's lists the
@@ -72,7 +73,7 @@ for lib in libc6 libqt6widgets6 libqt6printsupport6; do
 done
 dpkg-deb -x "$DEB" "$WORK/root" || { fail "dpkg-deb -x"; exit 1; }
 
-for f in bin/frondel bin/frondel-cli share/frondel/FRONDEL.ini share/frondel/icons/misc/book.ico \
+for f in bin/frondel bin/frondel-cli libexec/frondel/frondel-cli-desktop share/frondel/FRONDEL.ini share/frondel/icons/misc/book.ico \
   share/applications/frondel.desktop share/mime/packages/frondel.xml share/metainfo/frondel.metainfo.xml \
   share/icons/hicolor/scalable/apps/frondel.svg share/icons/hicolor/48x48/apps/frondel.png \
   share/icons/hicolor/128x128/apps/frondel.png share/man/man1/frondel.1.gz share/man/man1/frondel-cli.1.gz \
@@ -110,6 +111,10 @@ check_installed() {
   "${env[@]}" "$cli" convert "$SRC/tests/fixtures/cli/sample.tre" "$user/sample.xml" --lossy 2>"$WORK/err" ||
     fail "$name: frondel-cli convert: $(cat "$WORK/err")"
   "${env[@]}" "$cli" tree "$user/sample.xml" | grep -q 'Apple' || fail "$name: the converted file lacks its nodes"
+  # A PDF printout: frondel-cli hands it to frondel-cli-desktop in libexec/frondel.
+  "${env[@]}" "$cli" print "$user/sample.xml" --pdf "$user/sample.pdf" 2>"$WORK/err" ||
+    fail "$name: frondel-cli print --pdf: $(cat "$WORK/err")"
+  [ "$(head -c 5 "$user/sample.pdf" 2>/dev/null)" = "%PDF-" ] || fail "$name: print --pdf wrote no PDF file"
 
   # The installed MIME types: the editor's XML file by its content, other XML files stay
   # application/xml, text trees by their name.

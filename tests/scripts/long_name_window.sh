@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A node whose name is 50 MB long, in the real editor window on a virtual display with a
 # window manager: the window stays responsive while the tree shows the node, the node is
-# shown in the status bar, the edit dialog opens on it and closes with OK, and Quit asks to
-# save the changed tree. Each step must answer within a generous bound; a window that
-# freezes on the long text misses it.
+# shown in the status bar, the edit dialog opens on it and closes with OK, and Quit ends
+# the editor, as nothing was changed. Each step must answer within a generous bound; a
+# window that freezes on the long text misses it.
 # Arguments: the build folder and the source folder.
 set -uo pipefail
 BUILD="$1"
@@ -46,10 +46,9 @@ xsession_keys "$E" Return
 xsession_gone "$E" 30 || fail "the edit dialog did not close within 30 s"
 alive "OK in the edit dialog"
 
-# OK counts as a change: Quit asks to save, and No ends the editor.
+# OK with nothing changed leaves the tree as it was read: Quit ends the editor without
+# asking to save.
 xsession_keys "$W" ctrl+q
-Q="$(xsession_wait_window '^Root$' 30)" || fail "Quit did not ask to save within 30 s"
-xsession_keys "$Q" n
 for _ in $(seq 300); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$PID" 2>/dev/null && fail "the editor did not end within 30 s"
 wait "$PID"

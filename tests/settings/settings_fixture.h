@@ -12,7 +12,7 @@
 #include "common/filebytes.h"
 #include "common/tempfolder.h"
 #include "settings/coption.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 #include "support/textfile.h"
 

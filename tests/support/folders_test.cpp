@@ -12,7 +12,7 @@
 #include "common/tempfolder.h"
 #include "common/unprivileged.h"
 #include "support/generale.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/platform.h"
 
 namespace frondel {

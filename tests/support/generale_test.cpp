@@ -13,7 +13,7 @@
 
 #include "support/errors.h"
 #include "support/generale.h"
-#include "support/headless.h"
+#include "winsys/headless.h"
 #include "support/vbstring.h"
 
 namespace frondel {

@@ -1,24 +1,21 @@
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "support/anycase.h"
 #include "support/errors.h"
 #include "support/platform.h"
-#include "support/winsys/treeview.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 
 namespace {
 
-std::string upper(const std::string& s) {
-    std::string r = s;
-    for (auto& ch : r) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return r;
-}
+std::string folded(const std::string& s) { return foldCase(s); }
 
 std::string nameKey(const std::string& name, int16_t index) {
-    std::string k = upper(name);
+    std::string k = folded(name);
     if (index >= 0) k += "(" + std::to_string(index) + ")";
     return k;
 }
@@ -127,7 +124,7 @@ Control& Form::add(ControlKind kind, const std::string& name, Control* container
     // A plain name and a control array of the same name cannot live side by side.
     if (index >= 0 && byName_.count(nameKey(name, -1)))
         throw AppError(err::ControlNameInUse, errorDescription(err::ControlNameInUse) + " '" + name + "'");
-    if (index < 0 && arrayNames_.count(upper(name)))
+    if (index < 0 && arrayNames_.count(folded(name)))
         throw AppError(err::ControlNameInUse, errorDescription(err::ControlNameInUse) + " '" + name + "'");
     std::unique_ptr<Control> c;
     switch (kind) {
@@ -145,7 +142,7 @@ Control& Form::add(ControlKind kind, const std::string& name, Control* container
     children_[container].push_back(&ref);
     listedUnder_.emplace(&ref, container);
     byName_.emplace(key, &ref);
-    if (index >= 0) ++arrayNames_[upper(name)];
+    if (index >= 0) ++arrayNames_[folded(name)];
     auto obs = observers_;
     for (auto* o : obs) o->controlAdded(ref);
     return ref;
@@ -161,7 +158,7 @@ void Form::removeOne(Control* c) {
     if (focused_ == c) focused_ = nullptr;
     byName_.erase(nameKey(c->name(), c->index()));
     if (c->index() >= 0) {
-        const auto a = arrayNames_.find(upper(c->name()));
+        const auto a = arrayNames_.find(folded(c->name()));
         if (a != arrayNames_.end() && --a->second <= 0) arrayNames_.erase(a);
     }
     unlist(c);

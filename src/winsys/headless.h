@@ -157,7 +157,4 @@ private:
     int64_t lastTimerId_ = 0;
 };
 
-// The folder of the running executable.
-std::string executableFolder();
-
 }  // namespace frondel

@@ -1,11 +1,12 @@
-#include "support/winsys/control.h"
+#include "winsys/control.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
+#include "support/anycase.h"
 #include "support/errors.h"
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 
@@ -60,12 +61,7 @@ bool knownFontFace(const std::string& face) {
         "MS Sans Serif", "MS Serif", "Arial", "Arial Black", "Courier", "Courier New",
         "Tahoma", "Times New Roman", "Verdana", "Segoe UI", "System", "Lucida Console",
         "Georgia", "Trebuchet MS", "DejaVu Sans", "DejaVu Sans Mono"};
-    auto lower = [](std::string s) {
-        for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return s;
-    };
-    const std::string want = lower(face);
-    return std::any_of(faces.begin(), faces.end(), [&](const char* f) { return lower(f) == want; });
+    return std::any_of(faces.begin(), faces.end(), [&](const char* f) { return equalsNoCase(f, face); });
 }
 
 Control::Control(Form& form, ControlKind kind, std::string name, Control* container, int16_t index)

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/errors.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {

@@ -1,11 +1,11 @@
-#include "support/statusbar.h"
+#include "winsys/statusbar.h"
 
 #include "support/displaytext.h"
 #include "support/errors.h"
 #include "support/generale.h"
 #include "support/int16.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

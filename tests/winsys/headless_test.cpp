@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "support/errors.h"
-#include "support/headless.h"
-#include "support/winsys/form.h"
-#include "support/winsys/menu.h"
+#include "winsys/headless.h"
+#include "winsys/form.h"
+#include "winsys/menu.h"
 
 namespace frondel {
 namespace {

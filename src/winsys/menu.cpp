@@ -1,6 +1,6 @@
-#include "support/winsys/menu.h"
+#include "winsys/menu.h"
 
-#include "support/winsys/form.h"
+#include "winsys/form.h"
 
 namespace frondel {
 

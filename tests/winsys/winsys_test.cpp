@@ -7,8 +7,8 @@
 
 #include "common/apperror.h"
 #include "support/errors.h"
-#include "support/winsys/form.h"
-#include "support/winsys/treeview.h"
+#include "winsys/form.h"
+#include "winsys/treeview.h"
 
 namespace frondel {
 namespace {
@@ -209,7 +209,8 @@ TEST(TreeViewModel, StructureKeysAndMoves) {
     EXPECT_EQ(b->previous(), a);
     EXPECT_EQ(b->row(), 1);
     EXPECT_EQ(a1->depth(), 2);
-    EXPECT_EQ(root->index(), 1);
+    // Keys are one per document whatever their letter case.
+    EXPECT_EQ(errorOf([&] { tv.add(root, "A", "other case"); }), err::KeyNotUnique);
     // A move goes to the end of the new parent's children and renumbers the old ones.
     a->setParent(b);
     EXPECT_EQ(root->childCount(), 1);
@@ -218,7 +219,7 @@ TEST(TreeViewModel, StructureKeysAndMoves) {
     EXPECT_EQ(errorOf([&] { b->setParent(a1); }), err::CannotCreateLoop);
     EXPECT_EQ(errorOf([&] { b->setParent(b); }), err::CannotCreateLoop);
     // Removing a subtree frees its keys and drops a selection inside it.
-    a1->setSelected(true);
+    tv.setSelectedItem(a1);
     tv.remove("b");
     EXPECT_EQ(tv.selectedItem(), nullptr);
     EXPECT_EQ(tv.find("a1"), nullptr);
@@ -240,7 +241,7 @@ TEST(TreeViewModel, DeepChainsAreRemovedAndClearedWithoutRecursion) {
         if (i == kDepth / 2) middle = n;
     }
     EXPECT_EQ(n->depth(), kDepth - 1);
-    n->setSelected(true);
+    tv.setSelectedItem(n);
     tv.remove(middle);
     EXPECT_EQ(tv.count(), kDepth / 2);
     EXPECT_EQ(tv.selectedItem(), nullptr);

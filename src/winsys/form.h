@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/winsys/control.h"
-#include "support/winsys/menu.h"
+#include "winsys/control.h"
+#include "winsys/menu.h"
 
 namespace frondel {
 

@@ -1,4 +1,4 @@
-#include "support/headless.h"
+#include "winsys/headless.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "support/errors.h"
-#include "support/winsys/form.h"
-#include "support/winsys/menu.h"
+#include "winsys/form.h"
+#include "winsys/menu.h"
 
 namespace frondel {
 
@@ -51,15 +51,6 @@ void HeadlessPrinter::killDoc() {
 }
 
 // ---- platform ----
-
-std::string executableFolder() {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.has_parent_path()) return exe.parent_path().string();
-    std::filesystem::path cwd = std::filesystem::current_path(ec);
-    if (!ec) return cwd.string();
-    return ".";
-}
 
 HeadlessPlatform::HeadlessPlatform() : programFolder_(executableFolder()), folders_(portableFolders(programFolder_)) {
     onUnexpectedBox = [](const MessageBoxRequest& r) { return defaultAnswer(r); };

@@ -1,5 +1,5 @@
 // cStatBar: a status bar made at run time with the standard six-panel layout.
-#include "support/statusbar.h"
+#include "winsys/statusbar.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <random>
 
 #include "support/errors.h"
-#include "support/headless.h"
-#include "support/winsys/control.h"
-#include "support/winsys/form.h"
+#include "winsys/headless.h"
+#include "winsys/control.h"
+#include "winsys/form.h"
 
 namespace frondel {
 namespace {
