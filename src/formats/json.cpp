@@ -22,17 +22,6 @@ constexpr const char* kWritePrefix = "Errore.jsonWrite: ";
 constexpr const char* kFormatName = "frondel-tree";
 constexpr int32_t kMaxIndentedDepth = 100;
 
-json nodeObject(const OutlineNode& n, bool expanded) {
-    json o = json::object();
-    o["name"] = n.text;
-    o["tag"] = n.tag;
-    o["type"] = n.type;
-    o["image"] = n.image;
-    o["expanded"] = expanded;
-    o["children"] = json::array();
-    return o;
-}
-
 // The fields a node object may hold.
 const std::set<std::string, std::less<>>& knownFields() {
     static const std::set<std::string, std::less<>> fields{"name", "tag", "type", "image", "expanded", "children"};
@@ -53,33 +42,88 @@ std::string stringField(const json& o, const char* field, const Where& where, st
 }  // namespace
 
 std::string jsonText(const TreeContent& content) {
-    json rootObject = nodeObject(content.root, true);
-    // The open objects from the root down: each node's object goes into the children of
-    // the one above it once the walk has passed all of its own children.
-    std::vector<json> open;
-    open.push_back(std::move(rootObject));
-    const auto closeTo = [&](size_t depth) {
-        while (open.size() > depth) {
-            json done = std::move(open.back());
-            open.pop_back();
-            open.back()["children"].push_back(std::move(done));
-        }
-    };
-    for (size_t i = 0; i < content.nodes.size(); ++i) {
-        const OutlineNode& n = content.nodes[i];
-        closeTo(static_cast<size_t>(n.depth) + 1);
-        open.push_back(nodeObject(n, content.expanded[i]));
-    }
-    closeTo(1);
-    json file = json::object();
-    file["format"] = kFormatName;
-    file["version"] = 1;
-    file["root"] = std::move(open.front());
-    // Indentation grows with the depth, and the file with the square of it: a tree deeper
-    // than a person reads is written on one line.
+    // Written by hand, walking the nodes in order, because the library's writer recurses
+    // once per level and a 32,767-deep chain would overflow the stack; the library still
+    // quotes every string. The layout is the library's own: two spaces a level, or, since
+    // indentation makes the file grow with the square of the depth, one line for a tree
+    // deeper than a person reads.
     int32_t deepest = 0;
     for (const OutlineNode& n : content.nodes) deepest = std::max(deepest, n.depth);
-    return file.dump(deepest < kMaxIndentedDepth ? 2 : -1, ' ', false, json::error_handler_t::replace) + "\n";
+    const bool indented = deepest < kMaxIndentedDepth;
+    const char* colon = indented ? ": " : ":";
+    std::string out;
+    const auto newline = [&](size_t level) {
+        if (!indented) return;
+        out += '\n';
+        out.append(level * 2, ' ');
+    };
+    const auto quoted = [](const std::string& text) {
+        return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+    };
+    const auto field = [&](size_t level, const char* name, const std::string& value, bool last) {
+        newline(level);
+        out += '"';
+        out += name;
+        out += '"';
+        out += colon;
+        out += value;
+        if (!last) out += ',';
+    };
+    // Writes the node's object at level up to its children: "[]" and the closing brace when
+    // it has none (false), else the opening bracket (true).
+    const auto openNode = [&](const OutlineNode& n, bool expanded, size_t level, bool hasChildren) {
+        out += '{';
+        field(level + 1, "name", quoted(n.text), false);
+        field(level + 1, "tag", quoted(n.tag), false);
+        field(level + 1, "type", std::to_string(n.type), false);
+        field(level + 1, "image", quoted(n.image), false);
+        field(level + 1, "expanded", expanded ? "true" : "false", false);
+        field(level + 1, "children", hasChildren ? "[" : "[]", true);
+        if (hasChildren) return true;
+        newline(level);
+        out += '}';
+        return false;
+    };
+    const auto closeNode = [&](size_t level) {
+        newline(level + 1);
+        out += ']';
+        newline(level);
+        out += '}';
+    };
+
+    out += '{';
+    field(1, "format", quoted(kFormatName), false);
+    field(1, "version", "1", false);
+    field(1, "root", "", true);
+    // The nodes whose children are being written: the level of each one's object and
+    // whether a child was written into it yet.
+    struct Open {
+        size_t level;
+        bool any;
+    };
+    std::vector<Open> open;
+    if (openNode(content.root, true, 1, !content.nodes.empty())) open.push_back({1, false});
+    for (size_t i = 0; i < content.nodes.size(); ++i) {
+        const OutlineNode& n = content.nodes[i];
+        const auto depth = static_cast<size_t>(n.depth);
+        while (open.size() > depth + 1) {
+            closeNode(open.back().level);
+            open.pop_back();
+        }
+        if (open.back().any) out += ',';
+        open.back().any = true;
+        const size_t level = open.back().level + 2;
+        newline(level);
+        const bool hasChildren = i + 1 < content.nodes.size() && content.nodes[i + 1].depth > n.depth;
+        if (openNode(n, content.expanded[i], level, hasChildren)) open.push_back({level, false});
+    }
+    while (!open.empty()) {
+        closeNode(open.back().level);
+        open.pop_back();
+    }
+    newline(0);
+    out += "}\n";
+    return out;
 }
 
 TreeContent parseJsonTree(std::string_view text) {

@@ -328,6 +328,20 @@ TEST(InterchangeWriters, AFileOfADeepTreeGrowsWithItsNodesNotWithTheSquareOfItsD
     EXPECT_EQ(parseOpmlTree(opmlText(chain)).nodes.size(), 2000u);
 }
 
+// The deepest tree a document holds, a chain of 32,767 nodes, is written and read back
+// without running out of stack (a writer that recursed once per level crashed on it).
+TEST(InterchangeWriters, TheDeepestChainADocumentHoldsGoesThroughAndBack) {
+    TreeContent chain;
+    for (int32_t d = 0; d < kMaxNodeCount; ++d) chain.add(d, "n" + std::to_string(d));
+    const TreeContent json = parseJsonTree(jsonText(chain));
+    ASSERT_EQ(json.nodes.size(), static_cast<size_t>(kMaxNodeCount));
+    EXPECT_EQ(json.nodes.back().depth, kMaxNodeCount - 1);
+    EXPECT_EQ(json.nodes.back().text, "n32766");
+    const TreeContent opml = parseOpmlTree(opmlText(chain));
+    ASSERT_EQ(opml.nodes.size(), static_cast<size_t>(kMaxNodeCount));
+    EXPECT_EQ(opml.nodes.back().depth, kMaxNodeCount - 1);
+}
+
 TEST(InterchangeReaders, MoreNodesThanATreeHoldsAreRefusedWithTheirNumber) {
     std::string md;
     for (int i = 0; i < kMaxNodeCount + 5; ++i) md += "- n\n";
