@@ -56,6 +56,18 @@ BENCHMARK(BM_Opml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Markdown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Json)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A chain of 20000 nodes, each the only child of the one before: the reader's walk and
+// the places it keeps for its errors must stay linear in the depth.
+void BM_JsonDeepChain(benchmark::State& state) {
+    std::string text = "{\"root\":";
+    for (int i = 0; i < 20000; ++i) text += "{\"children\":[";
+    text += "{}";
+    for (int i = 0; i < 20000; ++i) text += "]}";
+    text += "}";
+    for (auto _ : state) benchmark::DoNotOptimize(parseJsonTree(text));
+}
+BENCHMARK(BM_JsonDeepChain)->Unit(benchmark::kMillisecond);
+
 // The loss checks on the same tree in a document (Markdown reads every name back).
 void BM_LossCheck(benchmark::State& state) {
     HeadlessPlatform hp;

@@ -37,12 +37,16 @@ constexpr std::string_view kGoodInfo = "file=/fuzz/tree.tre\r\ntime=2024-01-01 0
 // node may be without a record (a copy keeps such a node as it was); every record
 // still belongs to a node.
 void checkCopyDocument(const TreeDocument& doc, const char* who) {
-    const TreeView& tv = doc.treeView();
+    const TreeDocument& tv = doc;
     const TreeNode* root = doc.root();
     FUZZ_CHECK(root != nullptr, std::string(who) + ": the root node is gone");
     FUZZ_CHECK(tv.topLevel().size() == 1, std::string(who) + ": nodes beside the root");
-    const int64_t below = TreeDocument::subtreeSize(root) - 1;
-    FUZZ_CHECK(below == tv.count() - 1, std::string(who) + ": nodes outside the root's subtree");
+    int64_t below = -1;
+    for (const TreeNode* n : preorder(root)) {
+        (void)n;
+        ++below;
+    }
+    FUZZ_CHECK(below == tv.size() - 1, std::string(who) + ": nodes outside the root's subtree");
     FUZZ_CHECK(doc.nodeCount() == below, std::string(who) + ": nodeCount " + std::to_string(doc.nodeCount()) +
                                              " but " + std::to_string(below) + " nodes below the root");
     int64_t withRecord = 0;

@@ -6,6 +6,7 @@ FRONDEL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox xdotool x11-utils xclip
+  dbus at-spi2-core python3-pyatspi
   libpugixml-dev libmd4c-dev nlohmann-json3-dev libabsl-dev libre2-dev pkg-config zlib1g-dev libsqlite3-dev libssl-dev
   poppler-utils cups cups-client cups-bsd printer-driver-cups-pdf
   fonts-dejavu-core

@@ -49,11 +49,14 @@ FindBar::FindBar(Tree& tree)
     fraFind.setBorderStyle(0);
     fraFind.setVisible(false);
     lblFind.setCaption("Find:");
+    lblFind.setBuddy(&txtFind);
     lblReplace.setCaption("Replace with:");
+    lblReplace.setBuddy(&txtReplace);
     chkMatchCase.setCaption("Match &case");
     chkWholeWords.setCaption("&Whole words");
     chkRegex.setCaption("Regular e&xpression");
     lblFindIn.setCaption("Look in:");
+    lblFindIn.setBuddy(&cmbFindIn);
     for (const char* item : {"Names", "Tags", "Names and tags"}) cmbFindIn.addItem(item);
     cmbFindIn.setListIndex(0);
     chkSubtree.setCaption("Only in the selected s&ubtree");

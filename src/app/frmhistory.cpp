@@ -53,10 +53,12 @@ frmHistory::frmHistory(std::string file, DiffTree current)
 
     lblVersions.move(120, 120, 4560, 255);
     lblVersions.setCaption("&Versions:");
+    lblVersions.setBuddy(&tvVersions);
     tvVersions.move(120, 420, 4560, 4500);
     tvVersions.labelEdit = false;
     lblTree.move(4860, 120, 4740, 255);
     lblTree.setCaption(kTreeCaption);
+    lblTree.setBuddy(&tvTree);
     tvTree.move(4860, 420, 4740, 4200);
     tvTree.labelEdit = false;
     lblLegend.move(4860, 4680, 4740, 255);

@@ -17,12 +17,13 @@ frmSearch::frmSearch()
     setClientSize(4350, 1230);
 
     Label1.move(120, 120, 975, 255);
-    Label1.setCaption("Search for:");
+    Label1.setCaption("Search &for:");
+    Label1.setBuddy(&txtSearch);
     txtSearch.move(1080, 120, 3135, 285);
     chkIgnore.move(1080, 480, 1335, 255);
-    chkIgnore.setCaption("Ignore case");
+    chkIgnore.setCaption("&Ignore case");
     chkAll.move(2640, 480, 1575, 255);
-    chkAll.setCaption("Search any field");
+    chkAll.setCaption("Search &any field");
     cmdSearch.move(120, 840, 1095, 255);
     cmdSearch.setCaption("Search");
     cmdSearch.setDefault(true);

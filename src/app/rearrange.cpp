@@ -45,16 +45,16 @@ Outline clipboardOutline() {
 void Tree::addRearrangeCommands() {
     mnuPrintPreview = mnuFile.find("mnuPrintPreview");
     mnuEdit.addSeparator("mnuSepMove");
-    mnuMoveUp = &mnuEdit.add("mnuMoveUp", "Move up");
-    mnuMoveDown = &mnuEdit.add("mnuMoveDown", "Move down");
-    mnuIndent = &mnuEdit.add("mnuIndent", "Indent");
-    mnuOutdent = &mnuEdit.add("mnuOutdent", "Outdent");
+    mnuMoveUp = &mnuEdit.add("mnuMoveUp", "Mo&ve up");
+    mnuMoveDown = &mnuEdit.add("mnuMoveDown", "Move &down");
+    mnuIndent = &mnuEdit.add("mnuIndent", "&Indent");
+    mnuOutdent = &mnuEdit.add("mnuOutdent", "&Outdent");
     mnuEdit.addSeparator("mnuSepClip");
-    mnuCut = &mnuEdit.add("mnuCut", "Cut");
-    mnuCopy = &mnuEdit.add("mnuCopy", "Copy");
-    mnuPaste = &mnuEdit.add("mnuPaste", "Paste");
+    mnuCut = &mnuEdit.add("mnuCut", "Cu&t");
+    mnuCopy = &mnuEdit.add("mnuCopy", "&Copy");
+    mnuPaste = &mnuEdit.add("mnuPaste", "&Paste");
     mnuEdit.addSeparator("mnuSepSort");
-    mnuSortChildren = &mnuEdit.add("mnuSortChildren", "Sort children");
+    mnuSortChildren = &mnuEdit.add("mnuSortChildren", "Sort c&hildren");
 
     mnuMoveUp->setShortcut("Ctrl+Up");
     mnuMoveDown->setShortcut("Ctrl+Down");

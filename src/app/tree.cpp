@@ -216,24 +216,24 @@ Tree::Tree()
       mnuSaveAs(mnuFile.add("mnuSaveAs", "Sa&ve as...")),
       mnuRecent(mnuFile.add("mnuRecent", "&Recent files")),
       mnuPrint((mnuFile.add("mnuHistory", "&History..."), mnuFile.addSeparator("mnuSep1"),
-                mnuFile.add("mnuPrint", "Print"))),
-      mnuConfigure((mnuFile.add("mnuPrintPreview", "Print preview..."), mnuFile.addSeparator("mnuSep2"),
-                    mnuFile.add("mnuConfigure", "Configure"))),
+                mnuFile.add("mnuPrint", "&Print"))),
+      mnuConfigure((mnuFile.add("mnuPrintPreview", "Print previe&w"), mnuFile.addSeparator("mnuSep2"),
+                    mnuFile.add("mnuConfigure", "&Configure"))),
       mnuQuit((mnuFile.addSeparator("mnuSep3"), mnuFile.add("mnuQuit", "&Quit"))),
       mnuEdit(addMenu("mnuEdit", "&Edit")),
-      mnuUndo(mnuEdit.add("mnuUndo", "Undo")),
-      mnuRedo(mnuEdit.add("mnuRedo", "Redo")),
-      mnuAdd((mnuEdit.addSeparator("mnuSepUndo"), mnuEdit.add("mnuAdd", "Add"))),
-      mnuRemove(mnuEdit.add("mnuRemove", "Remove")),
-      mnuEditNode(mnuEdit.add("mnuEditNode", "Edit")),
-      mnuRename(mnuEdit.add("mnuRename", "Rename")),
-      mnuAddSibling(mnuEdit.add("mnuAddSibling", "Add sibling")),
-      mnuSearchMenu(addMenu("mnuSearchMenu", "Search")),
-      mnuSearch(mnuSearchMenu.add("mnuSearch", "Search")),
-      mnuSearchNext(mnuSearchMenu.add("mnuSearchNext", "Search next")),
+      mnuUndo(mnuEdit.add("mnuUndo", "&Undo")),
+      mnuRedo(mnuEdit.add("mnuRedo", "&Redo")),
+      mnuAdd((mnuEdit.addSeparator("mnuSepUndo"), mnuEdit.add("mnuAdd", "&Add"))),
+      mnuRemove(mnuEdit.add("mnuRemove", "Re&move")),
+      mnuEditNode(mnuEdit.add("mnuEditNode", "&Edit")),
+      mnuRename(mnuEdit.add("mnuRename", "Re&name")),
+      mnuAddSibling(mnuEdit.add("mnuAddSibling", "Add &sibling")),
+      mnuSearchMenu(addMenu("mnuSearchMenu", "&Search")),
+      mnuSearch(mnuSearchMenu.add("mnuSearch", "&Search")),
+      mnuSearchNext(mnuSearchMenu.add("mnuSearchNext", "Search &next")),
       mnuHelpMenu(addMenu("mnuHelpMenu", "?")),
-      mnuHelp(mnuHelpMenu.add("mnuHelp", "Help")),
-      mnuAbout(mnuHelpMenu.add("mnuAbout", "About Frondel...")) {
+      mnuHelp(mnuHelpMenu.add("mnuHelp", "&Help")),
+      mnuAbout(mnuHelpMenu.add("mnuAbout", "&About Frondel...")) {
     TreeView1.setDocument(&doc);
     for (int i = 0; i < 8; ++i) txtData_[static_cast<size_t>(i)] = &control("txtData", static_cast<int16_t>(i));
 
@@ -251,49 +251,58 @@ Tree::Tree()
     cmdCollapse.setCaption("<<");
     cmdExpand.move(2040, 5280, 1935, 255);
     cmdExpand.setCaption(">>");
+    // The arrows read as the commands they are.
+    cmdCollapse.setAccessibleName("Collapse all");
+    cmdExpand.setAccessibleName("Expand all");
+    TreeView1.setAccessibleName("Tree");
+    TreeView1.setAccessibleDescription("The nodes of the document");
+    txtLog.setAccessibleName("Log");
+    sb.setAccessibleName("Status bar");
     txtLog.move(0, 5520, 3975, 285);
     txtLog.setText("log here...");
     sb.move(0, clientHeight() - 255, clientWidth(), 255);
     sb.addPanel();  // the bar starts with one panel; SBinit sets it and adds the rest
 
-    auto label = [](Control& c, const char* caption, float l, float t, float w, float h) {
+    // Each label names the box beside it.
+    auto label = [](Control& c, const char* caption, float l, float t, float w, float h, Control& box) {
         c.move(l, t, w, h);
         c.setCaption(caption);
+        c.setBuddy(&box);
     };
     auto dataBox = [this](int i, float l, float t, float w, float h) {
         Control& c = txtData(i);
         c.move(l, t, w, h);
         c.setEnabled(false);
     };
-    label(Label1, "Level", 4080, 120, 495, 255);
+    label(Label1, "Level", 4080, 120, 495, 255, txtData(0));
     dataBox(0, 4680, 120, 1095, 285);
-    label(Label9, "# nodes", 6600, 120, 615, 255);
+    label(Label9, "# nodes", 6600, 120, 615, 255, txtNnodes);
     txtNnodes.move(7320, 120, 1095, 285);
     txtNnodes.setEnabled(false);
     txtNnodes.setAlignment(1);
     txtNnodes.setText("0");
-    label(Label2, "Name", 4680, 480, 975, 255);
+    label(Label2, "Name", 4680, 480, 975, 255, txtData(1));
     dataBox(1, 5280, 480, 2175, 285);
     cmdEdit.move(7560, 480, 855, 255);
     cmdEdit.setCaption("Edit");
     cmdEdit.setToolTip("Edit data...");
-    label(Label3, "Key", 4680, 840, 1095, 255);
+    label(Label3, "Key", 4680, 840, 1095, 255, txtData(2));
     dataBox(2, 5280, 840, 2175, 285);
-    label(Label4, "Type", 4680, 1200, 495, 255);
+    label(Label4, "Type", 4680, 1200, 495, 255, txtData(3));
     dataBox(3, 5280, 1200, 2175, 285);
     cmdTypes.move(7560, 1200, 855, 255);
     cmdTypes.setCaption("View");
     cmdTypes.setEnabled(false);
-    label(Label7, "Tag", 4680, 1560, 495, 255);
+    label(Label7, "Tag", 4680, 1560, 495, 255, txtData(4));
     dataBox(4, 5280, 1560, 2175, 285);
     cmdOpen.move(7560, 1560, 855, 255);
     cmdOpen.setCaption("Open File");
     cmdOpen.setToolTip("Open the 'Tag' filename if type=FILE");
-    label(Label10, "Image", 4680, 1920, 495, 255);
+    label(Label10, "Image", 4680, 1920, 495, 255, txtData(7));
     dataBox(7, 5280, 1920, 2175, 285);
-    label(Label5, "ParentName", 4080, 2280, 975, 255);
+    label(Label5, "ParentName", 4080, 2280, 975, 255, txtData(5));
     dataBox(5, 5040, 2280, 1095, 285);
-    label(Label6, "ParentKey", 6480, 2280, 855, 255);
+    label(Label6, "ParentKey", 6480, 2280, 855, 255, txtData(6));
     dataBox(6, 7320, 2280, 1095, 285);
     // The drag icon's holder lies behind the tree view.
     IconImage.move(2160, 3360, 480, 480);
@@ -320,8 +329,8 @@ Tree::Tree()
         recentItems_[i] = &item;
     }
     mnuRecent.addSeparator("mnuRecentSep");
-    mnuRecentRemoveMissing_ = &mnuRecent.add("mnuRecentRemoveMissing", "Remove missing files");
-    mnuRecentClear_ = &mnuRecent.add("mnuRecentClear", "Clear list");
+    mnuRecentRemoveMissing_ = &mnuRecent.add("mnuRecentRemoveMissing", "Remove &missing files");
+    mnuRecentClear_ = &mnuRecent.add("mnuRecentClear", "&Clear list");
     mnuRecent.onAboutToShow = [this] { refreshRecentMenu(); };
     mnuRecentRemoveMissing_->onClick = [this] {
         std::string error;
@@ -425,13 +434,13 @@ void Tree::addFindBar() {
     // next while the bar is closed and is the bar's next match while it is open.
     mnuSearch.setShortcut("Ctrl+Shift+F");
     mnuSearchMenu.addSeparator("mnuSepFind");
-    mnuFind = &mnuSearchMenu.add("mnuFind", "Find...");
+    mnuFind = &mnuSearchMenu.add("mnuFind", "&Find...");
     mnuFind->setShortcut("Ctrl+F");
     mnuFind->onClick = [this] { findBar_->open(false); };
-    mnuReplace = &mnuSearchMenu.add("mnuReplace", "Replace...");
+    mnuReplace = &mnuSearchMenu.add("mnuReplace", "&Replace...");
     mnuReplace->setShortcut("Ctrl+H");
     mnuReplace->onClick = [this] { findBar_->open(true); };
-    mnuFindPrevious = &mnuSearchMenu.add("mnuFindPrevious", "Find previous");
+    mnuFindPrevious = &mnuSearchMenu.add("mnuFindPrevious", "Find &previous");
     mnuFindPrevious->setShortcut("Shift+F3");
     mnuFindPrevious->onClick = [this] {
         if (findBar_->isOpen())
@@ -483,6 +492,8 @@ void Tree::SBinit() {
         const int32_t i = sb.addPanel(p.text);
         sb.setPanelWidth(i, p.width);
     }
+    const char* names[] = {"Key", "Level", "Name", "Type", "Tag"};
+    for (int32_t i = 1; i <= 5; ++i) sb.setPanelName(i, names[i - 1]);
 }
 
 void Tree::onResizeLayout() {
@@ -1130,9 +1141,9 @@ void Tree::Form_QueryUnload(int16_t& cancel, int16_t unloadMode) {
 
 void Tree::enableEditMenu() {
     mnuUndo.setEnabled(history.canUndo());
-    mnuUndo.setCaption(history.canUndo() ? "Undo " + history.undoName() : "Undo");
+    mnuUndo.setCaption(history.canUndo() ? "&Undo " + history.undoName() : "&Undo");
     mnuRedo.setEnabled(history.canRedo());
-    mnuRedo.setCaption(history.canRedo() ? "Redo " + history.redoName() : "Redo");
+    mnuRedo.setCaption(history.canRedo() ? "&Redo " + history.redoName() : "&Redo");
     mnuUndo.setToolTip(undoBoundNote(history));
     enableRearrangeMenu();
     TreeNode* sel = TreeView1.selectedItem();
@@ -1221,23 +1232,9 @@ namespace {
 // A caption as the menu shows it: without the access-key marks ("&&" is a "&") and
 // without a trailing "...".
 std::string shownCaption(const std::string& caption) {
-    std::string out;
-    for (size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-        out += caption[i];
-    }
+    std::string out = withoutMnemonic(caption);
     if (out.ends_with("...")) out.resize(out.size() - 3);
     return out;
-}
-
-// The letter after a caption's "&" in upper case; 0 when it has none.
-char accessKey(const std::string& caption) {
-    for (size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != '&') continue;
-        if (caption[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
-        ++i;
-    }
-    return 0;
 }
 
 // The keys of the window that no menu item shows.
@@ -1265,7 +1262,7 @@ std::string Tree::helpText() {
     // Every key a menu item has, read from the menus themselves.
     for (const auto& top : menus()) {
         const std::string menu = shownCaption(top->caption());
-        if (const char key = accessKey(top->caption())) text += "\r\nAlt+" + std::string(1, key) + "\t" + menu + " menu";
+        if (const char key = mnemonicOf(top->caption())) text += "\r\nAlt+" + std::string(1, key) + "\t" + menu + " menu";
         std::vector<std::pair<const MenuItem*, std::string>> stack;
         for (auto it = top->items().rbegin(); it != top->items().rend(); ++it) stack.emplace_back(it->get(), menu);
         while (!stack.empty()) {

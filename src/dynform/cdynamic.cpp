@@ -85,6 +85,7 @@ bool cDynamic::readModel(const std::string& fpath, int16_t level, cObjColl* fiel
             nfld = 1;
             nrow4tab = 1;
             nfld4row = 0;
+            rowLabel_ = nullptr;
             if (!TabStrip1) throw AppError(err::ObjectNotSet);
             const int32_t tabs = TabStrip1->tabCount();
             for (int32_t i = 0; i < tabs; ++i) TabStrip1->removeTab(1);
@@ -228,6 +229,7 @@ void cDynamic::makeTab(const std::string& params, std::shared_ptr<cFrame>& outer
         firstPanel_ = panel;
     }
     nfld4row = 0;
+    rowLabel_ = nullptr;
 }
 
 void cDynamic::handleOpt(const std::string& p) {
@@ -274,6 +276,20 @@ void cDynamic::handleOpt(const std::string& p) {
     }
 }
 
+void cDynamic::nameFromRowLabel(cDynObj& ctl, bool isLabel) {
+    auto* dc = dynamic_cast<cDynControl*>(&ctl);
+    Control* made = dc ? dc->obj : nullptr;
+    if (isLabel) {
+        rowLabel_ = made;
+        return;
+    }
+    // A label names the control that follows it on its row, as a person reads the row;
+    // a control with neither a label nor a caption is named by its field.
+    if (rowLabel_ && made && made->focusableKind()) rowLabel_->setBuddy(made);
+    else if (made && made->focusableKind() && made->spokenName().empty()) made->setAccessibleName(dc->loadName);
+    rowLabel_ = nullptr;
+}
+
 void cDynamic::LoadElem(const std::string& ssType, const std::shared_ptr<cFrame>& fraLast) {
     try {
         const std::string t = str::ucase(ssType);
@@ -298,12 +314,14 @@ void cDynamic::LoadElem(const std::string& ssType, const std::shared_ptr<cFrame>
             return;
         }
         currentControl_ = ctl;
+        nameFromRowLabel(*ctl, t == "LABEL" || t == "LABELCR");
         hreposition(*ctl, columnX_[column(nfld4row)], columnWidth_[column(nfld4row)]);
         vreposition(*ctl, 0, rowPitch_);
         if (endsWithCR(ssType) || t == "TITLE") {
             ctl->bLast(kTrue);
             nrow4tab = add16(nrow4tab, 1);
             nfld4row = 0;
+            rowLabel_ = nullptr;
         } else {
             nfld4row = add16(nfld4row, 1);
         }

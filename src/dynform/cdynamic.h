@@ -85,6 +85,8 @@ public:
     const std::shared_ptr<cDynObj>& currentControl() const { return currentControl_; }
 
 private:
+    // Pairs a row's label with the control that follows it (the label's buddy).
+    void nameFromRowLabel(cDynObj& ctl, bool isLabel);
     void handleLine(const std::string& rawLine, std::shared_ptr<cFrame>& outer, int& step);
     void makeTab(const std::string& params, std::shared_ptr<cFrame>& outer);
     void handleOpt(const std::string& params);
@@ -96,6 +98,8 @@ private:
     std::string params_;  // parameter text of the line being handled
     std::string currentType_;
     std::shared_ptr<cDynObj> currentControl_;
+    // The label of the current row that names the next control on the row.
+    Control* rowLabel_ = nullptr;
     std::shared_ptr<cFrame> currentContainer_;
     std::shared_ptr<CPScroll> currentPanel_;
     std::shared_ptr<cFrame> firstInner_, firstOuter_;

@@ -12,7 +12,9 @@
 // field takes its default ("" name and tag, type 0, image "Close", not expanded, no
 // children; the root's name and image "Root"); a field of the wrong kind is an error naming where it is ("/root/children/2/
 // name"); fields the tree has no place for are named in one message. Text is UTF-8; names
-// that are not valid UTF-8 are written with U+FFFD in place of the bad bytes.
+// that are not valid UTF-8 are written with U+FFFD in place of the bad bytes. The file is
+// indented two spaces a level, except for a tree deeper than 100 levels, which is written
+// on one line (indentation would make its file grow with the square of its depth).
 #pragma once
 
 #include <string>

@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kReadPrefix = "Errore.opmlRead: ";
 constexpr const char* kWritePrefix = "Errore.opmlWrite: ";
+constexpr int32_t kMaxIndentedDepth = 100;
 
 bool isNewRoot(const OutlineNode& r) { return r.image == "Root" && r.tag.empty() && r.type == 0; }
 
@@ -98,9 +99,15 @@ std::string opmlText(const TreeContent& content) {
         if (n.image != "Close") setAttr(o, "frondel:image", n.image);
         parents.push_back(o);
     }
+    // Indentation grows with the depth, and the file with the square of it: a tree deeper
+    // than a person reads is written without it.
+    int32_t deepest = 0;
+    for (const OutlineNode& n : content.nodes) deepest = std::max(deepest, n.depth);
+    const unsigned layout = deepest < kMaxIndentedDepth ? pugi::format_indent : pugi::format_raw;
     std::ostringstream out;
-    xml.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    xml.save(out, "  ", layout | pugi::format_no_declaration, pugi::encoding_utf8);
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + out.str();
+    if (layout == pugi::format_raw) text += '\n';
     return text;
 }
 
@@ -129,8 +136,10 @@ TreeContent parseOpmlTree(std::string_view bytes) {
     const pugi::xml_node opml = xml.document_element();
     const auto where = [&](pugi::xml_node n) {
         const ptrdiff_t at = n.offset_debug();
-        return at < 0 || !decoded.empty() || as == pugi::encoding_auto ? std::string("in <") + n.name() + ">"
-                                                                        : lineAndColumn(bytes, static_cast<size_t>(at));
+        // The parser's offsets are those of the file's bytes unless it converted them
+        // (UTF-16 and UTF-32 files hold NUL bytes).
+        const bool sameBytes = decoded.empty() && bytes.find('\0') == std::string_view::npos;
+        return at < 0 || !sameBytes ? std::string("in <") + n.name() + ">" : lineAndColumn(bytes, static_cast<size_t>(at));
     };
     if (std::string_view(opml.name()) != "opml")
         throw ContentError{"line 1", std::string("not OPML: the document element is <") + opml.name() +

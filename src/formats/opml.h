@@ -16,6 +16,9 @@
 // line in the outline as shown (from 1, counting only the lines that the expanded nodes
 // above them show), and a read expands those nodes.
 //
+// The file is indented two spaces a level, except for a tree deeper than 100 levels
+// (indentation would make its file grow with the square of its depth).
+//
 // Reading goes through a real XML parser: entities, CDATA, attributes in any order, a
 // byte order mark, UTF-16 and UTF-32, ISO-8859-1 and Windows-1252 declarations. No
 // external entity or DTD is ever loaded. Attributes and elements that the tree has no

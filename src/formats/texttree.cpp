@@ -210,7 +210,7 @@ namespace {
 // The root's own fields from the root line, as Open takes them: the text trimmed as a
 // node's, an image "" or "_" meaning the new tree's "Root", the tag everything after the
 // fifth "|", and the type. A field the line does not have keeps the root's value.
-void takeRootLine(TreeDocument& doc, TreeNode& root, std::string_view line) {
+void takeRootLine(TreeNode& root, std::string_view line) {
     const TreeLine f = splitTreeLine(line);
     const int bars = f.bars;
     if (bars >= 2 && !str::trim(f.field[2]).empty())
@@ -249,7 +249,7 @@ bool readFile(TreeDocument& doc, const std::string& path, bool takeRoot, Message
         const int16_t topLevel = str::cintText(splitTreeLine(rootLine).field[1], platform().separators());
         TreeNode* root = doc.root();
         if (!root) throw AppError(err::ObjectNotSet);
-        if (takeRoot) takeRootLine(doc, *root, rootLine);
+        if (takeRoot) takeRootLine(*root, rootLine);
         for (int16_t i = 0; i < topLevel; ++i) readNodes(doc, root, *in, report);
     } catch (...) {
         reportCurrent(kErrRead, doc, &report);

@@ -1,5 +1,7 @@
 #include "qt/controlwidgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -45,8 +47,8 @@ int16_t shiftOf(const QKeyEvent* e) {
                                 ((m & Qt::AltModifier) ? 4 : 0));
 }
 
-int dpiX(const QWidget* w) { return w->logicalDpiX(); }
-int dpiY(const QWidget* w) { return w->logicalDpiY(); }
+int dpiX(const QWidget* w) { return layoutDpiX(w); }
+int dpiY(const QWidget* w) { return layoutDpiY(w); }
 
 }  // namespace
 
@@ -248,7 +250,31 @@ void PanelWidget::wheelEvent(QWheelEvent* e) {
 
 // ---------------------------------------------------------------- status bar
 
+namespace {
+
+// Assistive technology meets the painted status bar and the tab strip as what they are,
+// not as plain panels.
+QAccessibleInterface* kindAccessible(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    if (className == QLatin1String("frondel::StatusBarWidget"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::StatusBar);
+    if (className == QLatin1String("frondel::TabStripWidget"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::PageTabList);
+    return nullptr;
+}
+
+void knowAccessibleKinds() {
+    static const bool installed = [] {
+        QAccessible::installFactory(kindAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
 StatusBarWidget::StatusBarWidget(StatusBar& c, QWidget* parent) : QWidget(parent), BoundWidget(&c) {
+    knowAccessibleKinds();
     if (parent) {
         parent->installEventFilter(this);
         watched_ = parent;
@@ -337,6 +363,7 @@ void StatusBarWidget::paintEvent(QPaintEvent* e) {
 // ---------------------------------------------------------------- tab strip
 
 TabStripWidget::TabStripWidget(TabStrip& c, QWidget* parent) : QWidget(parent), BoundWidget(&c), bar_(new QTabBar(this)) {
+    knowAccessibleKinds();
     bar_->setDrawBase(false);
     bar_->setExpanding(false);
     // The focus of the strip is the header row's: it marks the selected tab, and the

@@ -1,6 +1,7 @@
 #include "qt/convert.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QMessageBox>
 
 #include "support/errors.h"
@@ -13,6 +14,15 @@ QColor toQColor(uint32_t colour) {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                   static_cast<int>((colour >> 16) & 0xFF));
 }
+
+double desktopTextScale() {
+    constexpr double kLayoutPoints = 9.0;
+    const double pt = QApplication::font().pointSizeF();
+    return pt > kLayoutPoints ? pt / kLayoutPoints : 1.0;
+}
+
+int layoutDpiX(const QWidget* w) { return static_cast<int>(std::lround(w->logicalDpiX() * desktopTextScale())); }
+int layoutDpiY(const QWidget* w) { return static_cast<int>(std::lround(w->logicalDpiY() * desktopTextScale())); }
 
 QFont controlFont(const Control& c) {
     QFont f = QApplication::font();
@@ -31,7 +41,7 @@ QFont controlFont(const Control& c) {
         f.setStyleHint(QFont::TypeWriter);
     else if (face.contains(QLatin1String("Serif"), Qt::CaseInsensitive) && !face.contains(QLatin1String("Sans"), Qt::CaseInsensitive))
         f.setStyleHint(QFont::Serif);
-    f.setPointSizeF(c.fontSize());
+    f.setPointSizeF(c.fontSize() * desktopTextScale());
     f.setBold(c.fontBold());
     f.setItalic(c.fontItalic());
     return f;

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QString>
 
+class QWidget;
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -22,6 +24,15 @@ inline std::string fromQ(const QString& s) { return s.toUtf8().toStdString(); }
 // to an integer in the program.
 inline int twipsToPx(float twips, int dpi) { return static_cast<int>(std::nearbyint(static_cast<double>(twips) * dpi / 1440.0)); }
 inline float pxToTwips(int px, int dpi) { return static_cast<float>(static_cast<double>(px) * 1440.0 / dpi); }
+
+// How much larger the desktop's default text is than the size the layouts were drawn for
+// (Qt's own default, 9 points): 1 for that size or smaller. Controls, their fonts and
+// their places grow by it, so that larger text still fits where it stands.
+double desktopTextScale();
+// The dots per inch a widget's layout is placed with: the widget's logical resolution
+// (which follows the desktop's scale factor) grown by desktopTextScale().
+int layoutDpiX(const QWidget* w);
+int layoutDpiY(const QWidget* w);
 
 // A colour in the 0x00BBGGRR form; values with the top bit set name a system colour and
 // give an invalid QColor (the widget keeps its palette).

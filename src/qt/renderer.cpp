@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -356,8 +357,8 @@ void FormWindow::detach() {
     form_ = nullptr;
 }
 
-int FormWindow::dpiX() const { return logicalDpiX(); }
-int FormWindow::dpiY() const { return logicalDpiY(); }
+int FormWindow::dpiX() const { return layoutDpiX(this); }
+int FormWindow::dpiY() const { return layoutDpiY(this); }
 
 QWidget* FormWindow::widgetFor(const Control* c) const {
     auto it = widgets_.find(c);
@@ -401,7 +402,8 @@ void FormWindow::applyAll(Control& c) {
     static const Prop props[] = {Prop::Geometry, Prop::Caption,  Prop::Text,      Prop::Value,   Prop::Font,
                                  Prop::Alignment, Prop::BackColor, Prop::BorderStyle, Prop::Enabled, Prop::TabStop,
                                  Prop::ToolTip,  Prop::Selection, Prop::Scroll,    Prop::MaxLength, Prop::Locked,
-                                 Prop::Buttons,  Prop::Panels,    Prop::Tabs,      Prop::Picture, Prop::Items};
+                                 Prop::Buttons,  Prop::Panels,    Prop::Tabs,      Prop::Picture, Prop::Items,
+                                 Prop::Buddy,    Prop::Accessible};
     for (Prop p : props) apply(c, p);
     if (QWidget* w = widgetFor(&c)) w->setVisible(c.visible());
 }
@@ -448,9 +450,38 @@ void FormWindow::apply(Control& c, Prop what) {
     case Prop::Enabled: w->setEnabled(c.enabled()); break;
     case Prop::TabStop: applyFocusPolicy(c, w); break;
     case Prop::ToolTip: w->setToolTip(toQ(c.toolTip())); break;
+    case Prop::Caption:
+    case Prop::Panels:
+    case Prop::Tabs:
+    case Prop::Accessible: applyAccessible(c, w); break;
+    case Prop::Buddy:
+        if (c.kind() == ControlKind::Label) {
+            // The label's buddy: its mnemonic focuses the control, and the label names it
+            // for assistive technology.
+            QWidget* old = static_cast<QLabel*>(w)->buddy();
+            static_cast<QLabel*>(w)->setBuddy(widgetFor(c.buddy()));
+            if (Control* was = old ? controlFor(old) : nullptr) applyAccessible(*was, old);
+        }
+        break;
     default: break;
     }
     binderOf(c.kind()).apply(c, w, what);
+}
+
+void FormWindow::applyAccessible(Control& c, QWidget* w) {
+    // A label speaks its own text; every other control its spoken name, which a label
+    // that names it or its own caption gives when the program set none.
+    std::string name = c.spokenName();
+    // A tab strip nobody named reads as the page it shows.
+    if (name.empty() && c.kind() == ControlKind::TabStrip) {
+        const auto& strip = static_cast<const TabStrip&>(c);
+        if (strip.selectedIndex() > 0) name = withoutMnemonic(strip.tab(strip.selectedIndex()).caption);
+    }
+    if (c.kind() != ControlKind::Label) w->setAccessibleName(toQ(name));
+    std::string description = c.accessibleDescription();
+    if (description.empty() && c.kind() == ControlKind::StatusBar)
+        description = static_cast<const StatusBar&>(c).spokenPanels();
+    w->setAccessibleDescription(toQ(description));
 }
 
 void FormWindow::reparent(Control& c) {
@@ -779,6 +810,16 @@ void FormWindow::showForm() {
     default: r = QRect(); break;
     }
     if (r.isValid()) {
+        // A window that would run past the screen (a large scale factor or text size)
+        // moves back onto it, its top left corner first; the window manager's title bar
+        // (above the place a window is moved to) is counted before the window has one.
+        const int title = frameGeometry().height() > height() ? frameGeometry().height() - height()
+                                                              : style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        screen.setBottom(screen.bottom() - title);
+        if (r.right() > screen.right()) r.moveRight(screen.right());
+        if (r.bottom() > screen.bottom()) r.moveBottom(screen.bottom());
+        if (r.left() < screen.left()) r.moveLeft(screen.left());
+        if (r.top() < screen.top()) r.moveTop(screen.top());
         applyingForm_ = true;
         move(r.topLeft());
         applyingForm_ = false;
@@ -866,7 +907,13 @@ bool FormWindow::eventFilter(QObject* obj, QEvent* e) {
         Control* c = controlFor(w);
         // The tree view's label editor keeps Enter and Esc for itself.
         if (c && c->kind() == ControlKind::TreeView && w != widgetFor(c)) return false;
-        if (k->key() == Qt::Key_Escape && plain) return pressCancel();
+        if (k->key() == Qt::Key_Escape && plain) {
+            if (pressCancel()) return true;
+            // A dialog without a cancel button closes as its close box closes it.
+            if (windowModality() == Qt::NonModal) return false;
+            close();
+            return true;
+        }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && plain) {
             // Text boxes and check boxes: their key press runs first.
             if (c && (c->kind() == ControlKind::TextBox || c->kind() == ControlKind::CheckBox)) return false;

@@ -85,6 +85,7 @@ private:
     void applyGeometry(Control& c);
     void applyFont(Control& c, QWidget* w);
     void applyFocusPolicy(Control& c, QWidget* w);
+    void applyAccessible(Control& c, QWidget* w);
     void reparent(Control& c);
     void restack(const Control* container);
     void dropWidget(Control& c);

@@ -83,6 +83,15 @@ QVariant TreeItemModel::data(const QModelIndex& index, int role) const {
         return icon;
     }
     case HighlightRole: return tree_->highlighted(n);
+    case Qt::AccessibleDescriptionRole: {
+        // What a screen reader says after the name: the level, the place among the
+        // siblings and, for a branch, whether it is open.
+        int level = 1;
+        for (const TreeNode* p = n->parent(); p; p = p->parent()) ++level;
+        QString text = QStringLiteral("level %1, %2 of %3").arg(level).arg(index.row() + 1).arg(rowCount(index.parent()));
+        if (n->childCount() > 0) text += n->expanded() ? QStringLiteral(", expanded") : QStringLiteral(", collapsed");
+        return text;
+    }
     case Qt::BackgroundRole:
         // A soft yellow behind the matches, readable with the desktop's text colour.
         if (tree_->highlighted(n)) return QBrush(QColor(255, 236, 140));
@@ -223,7 +232,10 @@ void TreeItemModel::nodeChanged(TreeNode* node, NodeProp what) {
     switch (what) {
     case NodeProp::Text: emit dataChanged(idx, idx, {Qt::DisplayRole, Qt::EditRole}); break;
     case NodeProp::Image: emit dataChanged(idx, idx, {Qt::DecorationRole}); break;
-    case NodeProp::Expanded: emit nodeExpandedChanged(idx, node->expanded()); break;
+    case NodeProp::Expanded:
+        emit nodeExpandedChanged(idx, node->expanded());
+        emit dataChanged(idx, idx, {Qt::AccessibleDescriptionRole});
+        break;
     case NodeProp::Tag:
     case NodeProp::Type: break;
     }

@@ -19,6 +19,7 @@
 #include <QPen>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include "qt/convert.h"
 #include "qt/pictures.h"
@@ -31,6 +32,17 @@
 namespace frondel {
 
 namespace {
+
+// The in-place name editor speaks as what it edits from the moment it takes the focus.
+class NodeNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor) editor->setAccessibleName(QStringLiteral("Node name"));
+        return editor;
+    }
+};
 
 int16_t buttonOf(Qt::MouseButton b) {
     switch (b) {
@@ -93,6 +105,7 @@ NodeTreeView::NodeTreeView(TreeView& core, QWidget* parent)
     setUniformRowHeights(true);
     setRootIsDecorated(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new NodeNameDelegate(this));
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setMouseTracking(true);
     setAnimated(false);
@@ -147,12 +160,12 @@ void NodeTreeView::detach() {
 }
 
 QPoint NodeTreeView::viewportPoint(float x, float y) const {
-    return QPoint(twipsToPx(x, logicalDpiX()), twipsToPx(y, logicalDpiY())) - viewport()->pos();
+    return QPoint(twipsToPx(x, layoutDpiX(this)), twipsToPx(y, layoutDpiY(this))) - viewport()->pos();
 }
 
 QPointF NodeTreeView::twipsAt(const QPoint& viewportPos) const {
     const QPoint p = viewportPos + viewport()->pos();
-    return QPointF(pxToTwips(p.x(), logicalDpiX()), pxToTwips(p.y(), logicalDpiY()));
+    return QPointF(pxToTwips(p.x(), layoutDpiX(this)), pxToTwips(p.y(), layoutDpiY(this)));
 }
 
 void NodeTreeView::fire(const std::function<void()>& fn) {

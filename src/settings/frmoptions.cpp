@@ -213,6 +213,9 @@ void frmOptions::Form_Load() {
                 check->Value(state);
                 input = check;
             }
+            // The option's label names its box.
+            if (auto* lc = dynamic_cast<cDynControl*>(label.get()); lc && lc->obj)
+                if (auto* ic = dynamic_cast<cDynControl*>(input.get()); ic && ic->obj) lc->obj->setBuddy(ic->obj);
             input->left(kInputLeft);
             input->setVGap(gap);
             ++labelCounter;

@@ -83,7 +83,60 @@ Control::Control(Form& form, ControlKind kind, std::string name, Control* contai
     if (kind == ControlKind::TextBox) backColor_ = 0x80000005;
 }
 
-Control::~Control() = default;
+Control::~Control() {
+    // The form ended the pairings of a removed control; a form going away as a whole
+    // only unlinks them.
+    if (buddy_) buddy_->labelledBy_ = nullptr;
+    if (labelledBy_) labelledBy_->buddy_ = nullptr;
+}
+
+void Control::setAccessibleName(const std::string& v) {
+    if (accessibleName_ != v) { accessibleName_ = v; changed(Prop::Accessible); }
+}
+
+void Control::setAccessibleDescription(const std::string& v) {
+    if (accessibleDescription_ != v) { accessibleDescription_ = v; changed(Prop::Accessible); }
+}
+
+void Control::setBuddy(Control* target) {
+    if (target && (kind_ != ControlKind::Label || target == this || &target->form() != &form_))
+        throw AppError(err::InvalidCall);
+    if (buddy_ == target) return;
+    Control* old = buddy_;
+    if (target && target->labelledBy_) target->labelledBy_->setBuddy(nullptr);
+    if (old) old->labelledBy_ = nullptr;
+    buddy_ = target;
+    if (target) target->labelledBy_ = this;
+    changed(Prop::Buddy);
+    // The controls named now (or no longer) speak another name.
+    if (old) old->changed(Prop::Accessible);
+    if (target) target->changed(Prop::Accessible);
+}
+
+std::string Control::spokenName() const {
+    if (!accessibleName_.empty()) return accessibleName_;
+    if (labelledBy_) return withoutMnemonic(labelledBy_->caption());
+    return withoutMnemonic(caption_);
+}
+
+std::string withoutMnemonic(const std::string& caption) {
+    std::string out;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        else if (caption[i] == '&') continue;
+        out += caption[i];
+    }
+    return out;
+}
+
+char mnemonicOf(const std::string& caption) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+        ++i;
+    }
+    return 0;
+}
 
 void Control::changed(Prop what) { form_.notifyProperty(*this, what); }
 
@@ -131,7 +184,12 @@ bool Control::visibleOnForm() const {
 void Control::bringToFront() { z_ = form_.nextFrontZ(); changed(Prop::ZOrder); }
 void Control::sendToBack() { z_ = form_.nextBackZ(); changed(Prop::ZOrder); }
 
-void Control::setCaption(const std::string& v) { if (caption_ != v) { caption_ = v; changed(Prop::Caption); } }
+void Control::setCaption(const std::string& v) {
+    if (caption_ == v) return;
+    caption_ = v;
+    changed(Prop::Caption);
+    if (buddy_) buddy_->changed(Prop::Accessible);
+}
 
 void Control::setText(const std::string& v) {
     if (text_ == v) return;
@@ -312,6 +370,21 @@ void StatusBar::setPanelText(int32_t i, const std::string& text) {
     at(i).text = text;
     changed(Prop::Panels);
 }
+void StatusBar::setPanelName(int32_t i, const std::string& name) {
+    at(i).name = name;
+    changed(Prop::Panels);
+}
+
+std::string StatusBar::spokenPanels() const {
+    std::string out;
+    for (const StatusPanel& p : panels_) {
+        if (p.text.empty() && p.name.empty()) continue;
+        if (!out.empty()) out += "; ";
+        out += p.name.empty() ? p.text : p.name + ": " + p.text;
+    }
+    return out;
+}
+
 void StatusBar::setPanelWidth(int32_t i, float width) {
     if (width < 0) throw AppError(err::InvalidPropertyValue);
     at(i).width = width;

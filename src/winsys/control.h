@@ -55,6 +55,8 @@ enum class Prop {
     Tabs,     // tab strip: tabs or selected tab
     Picture,
     Items,    // combo box list or list index
+    Accessible,  // accessible name or description
+    Buddy,       // the control a label names
 };
 
 class Control {
@@ -169,6 +171,26 @@ public:
     void setDefault(bool v);
     void setCancelButton(bool v);
 
+    // What assistive technology (a screen reader) says for the control. An empty name
+    // leaves it to spokenName(): the caption of the label that names the control, or the
+    // control's own caption.
+    const std::string& accessibleName() const { return accessibleName_; }
+    void setAccessibleName(const std::string& v);
+    const std::string& accessibleDescription() const { return accessibleDescription_; }
+    void setAccessibleDescription(const std::string& v);
+    // A label's buddy: the control its caption names and its mnemonic (the letter after
+    // "&") moves the focus to. Controls of other kinds have none (AppError(err::InvalidCall));
+    // a buddy on another form too. A control has at most one label: naming it from a
+    // second label takes it from the first. Removing either ends the pairing.
+    Control* buddy() const { return buddy_; }
+    void setBuddy(Control* target);
+    // The label whose buddy this control is, or nullptr.
+    Control* labelledBy() const { return labelledBy_; }
+    // The name a screen reader speaks: the accessible name, else the caption of the label
+    // that names the control, else the control's own caption (buttons, check boxes),
+    // without the mnemonic marks. "" when there is none.
+    std::string spokenName() const;
+
     // Picture box: the picture shown (a file path, or "" for none).
     const std::string& picture() const { return picture_; }
     void setPicture(const std::string& path);
@@ -227,6 +249,9 @@ private:
     bool visible_ = true;
     int32_t z_ = 0;
     std::string caption_, text_, tag_, toolTip_, picture_;
+    std::string accessibleName_, accessibleDescription_;
+    Control* buddy_ = nullptr;
+    Control* labelledBy_ = nullptr;
     int32_t value_ = 0;
     std::string fontName_ = "MS Sans Serif";
     float fontSize_ = 8.25f;
@@ -245,6 +270,11 @@ private:
 float defaultWidth(ControlKind kind);
 float defaultHeight(ControlKind kind);
 
+// A caption as it reads: "&&" becomes "&" and a single "&" (the mnemonic mark) goes.
+std::string withoutMnemonic(const std::string& caption);
+// The letter after a caption's "&" in upper case; 0 when it has none.
+char mnemonicOf(const std::string& caption);
+
 // Font faces the controls accept.
 bool knownFontFace(const std::string& face);
 
@@ -254,6 +284,8 @@ struct StatusPanel {
     int16_t autoSize = 0;  // 0 fixed, 1 spring (takes the rest), 2 fits its content
     std::string picture;
     int16_t alignment = 0;
+    // What the panel shows ("Key"), spoken before its text.
+    std::string name;
 };
 
 class StatusBar : public Control {
@@ -272,6 +304,10 @@ public:
     void setPanelWidth(int32_t i, float width);
     void setPanelAutoSize(int32_t i, int16_t mode);
     void setPanelPicture(int32_t i, const std::string& picture);
+    void setPanelName(int32_t i, const std::string& name);
+    // The panels as a screen reader speaks them: "Key: R2; Level: 1", a panel without a
+    // name by its text alone, empty panels left out.
+    std::string spokenPanels() const;
 
 private:
     StatusPanel& at(int32_t i);

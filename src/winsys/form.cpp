@@ -151,6 +151,8 @@ Control& Form::add(ControlKind kind, const std::string& name, Control* container
 void Form::removeOne(Control* c) {
     // Contained controls go first, innermost first.
     for (Control* child : childrenOf(c)) removeOne(child);
+    c->setBuddy(nullptr);
+    if (Control* label = c->labelledBy()) label->setBuddy(nullptr);
     auto obs = observers_;
     for (auto* o : obs) o->controlRemoved(*c);
     if (focused_ == c) focused_ = nullptr;

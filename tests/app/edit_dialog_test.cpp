@@ -85,13 +85,13 @@ TEST_F(EditTest, ControlsInTabOrderWithTheirCaptionsAndButtons) {
         ControlKind kind;
         const char* caption;
     } rows[] = {
-        {"Label1", ControlKind::Label, "Name"},
+        {"Label1", ControlKind::Label, "&Name"},
         {"txtText", ControlKind::TextBox, ""},
-        {"Label2", ControlKind::Label, "Tag"},
+        {"Label2", ControlKind::Label, "T&ag"},
         {"txtTag", ControlKind::TextBox, ""},
-        {"Label4", ControlKind::Label, "Type"},
+        {"Label4", ControlKind::Label, "T&ype"},
         {"cmbType", ControlKind::ComboBox, ""},
-        {"Label3", ControlKind::Label, "Image"},
+        {"Label3", ControlKind::Label, "&Image"},
         {"cmbImagePath", ControlKind::ComboBox, ""},
         {"cmbImage", ControlKind::ComboBox, ""},
         {"pctImage", ControlKind::PictureBox, ""},

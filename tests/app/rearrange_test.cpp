@@ -445,7 +445,7 @@ TEST_P(UndoTest, UndoPutsBackAndRedoDoesAgainExactly) {
     const std::string after = stateOf(*tree);
     ASSERT_NE(after, before);
     ASSERT_TRUE(tree->history.canUndo());
-    EXPECT_EQ(tree->history.undoName(), item.caption());
+    EXPECT_EQ(tree->history.undoName(), withoutMnemonic(item.caption()));
 
     tree->mnuUndo_Click();
     EXPECT_EQ(stateOf(*tree), before);

@@ -49,10 +49,10 @@ TEST_F(SearchTest, ControlsInTabOrderWithTheirCaptionsAndButtons) {
         ControlKind kind;
         const char* caption;
     } rows[] = {
-        {"Label1", ControlKind::Label, "Search for:"},
+        {"Label1", ControlKind::Label, "Search &for:"},
         {"txtSearch", ControlKind::TextBox, ""},
-        {"chkIgnore", ControlKind::CheckBox, "Ignore case"},
-        {"chkAll", ControlKind::CheckBox, "Search any field"},
+        {"chkIgnore", ControlKind::CheckBox, "&Ignore case"},
+        {"chkAll", ControlKind::CheckBox, "Search &any field"},
         {"cmdSearch", ControlKind::CommandButton, "Search"},
         {"cmfCancel", ControlKind::CommandButton, "Cancel"},
     };

@@ -1,5 +1,7 @@
 // The main window as designed: controls, menus, geometry, layout rule, caption, help,
 // About, Print/Configure hooks and in-place rename.
+#include <map>
+
 #include "app_fixture.h"
 
 #include "winsys/control.h"
@@ -99,40 +101,40 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
           {"mnuRecent", "&Recent files", ""},
           {"mnuHistory", "&History...", ""},
           {"", "-", ""},
-          {"mnuPrint", "Print", "Ctrl+P"},
-          {"mnuPrintPreview", "Print preview...", ""},
+          {"mnuPrint", "&Print", "Ctrl+P"},
+          {"mnuPrintPreview", "Print previe&w", ""},
           {"", "-", ""},
-          {"mnuConfigure", "Configure", ""},
+          {"mnuConfigure", "&Configure", ""},
           {"", "-", ""},
           {"mnuQuit", "&Quit", "Ctrl+Q"}}},
         {{"mnuEdit", "&Edit", ""},
-         {{"mnuUndo", "Undo", "Ctrl+Z"},
-          {"mnuRedo", "Redo", "Ctrl+Shift+Z"},
+         {{"mnuUndo", "&Undo", "Ctrl+Z"},
+          {"mnuRedo", "&Redo", "Ctrl+Shift+Z"},
           {"", "-", ""},
-          {"mnuAdd", "Add", "Ins"},
-          {"mnuRemove", "Remove", "Del"},
-          {"mnuEditNode", "Edit", ""},
-          {"mnuRename", "Rename", "F2"},
-          {"mnuAddSibling", "Add sibling", "Ctrl+Enter"},
+          {"mnuAdd", "&Add", "Ins"},
+          {"mnuRemove", "Re&move", "Del"},
+          {"mnuEditNode", "&Edit", ""},
+          {"mnuRename", "Re&name", "F2"},
+          {"mnuAddSibling", "Add &sibling", "Ctrl+Enter"},
           {"", "-", ""},
-          {"mnuMoveUp", "Move up", "Ctrl+Up"},
-          {"mnuMoveDown", "Move down", "Ctrl+Down"},
-          {"mnuIndent", "Indent", "Ctrl+Right"},
-          {"mnuOutdent", "Outdent", "Ctrl+Left"},
+          {"mnuMoveUp", "Mo&ve up", "Ctrl+Up"},
+          {"mnuMoveDown", "Move &down", "Ctrl+Down"},
+          {"mnuIndent", "&Indent", "Ctrl+Right"},
+          {"mnuOutdent", "&Outdent", "Ctrl+Left"},
           {"", "-", ""},
-          {"mnuCut", "Cut", "Ctrl+X"},
-          {"mnuCopy", "Copy", "Ctrl+C"},
-          {"mnuPaste", "Paste", "Ctrl+V"},
+          {"mnuCut", "Cu&t", "Ctrl+X"},
+          {"mnuCopy", "&Copy", "Ctrl+C"},
+          {"mnuPaste", "&Paste", "Ctrl+V"},
           {"", "-", ""},
-          {"mnuSortChildren", "Sort children", ""}}},
-        {{"mnuSearchMenu", "Search", ""},
-         {{"mnuSearch", "Search", "Ctrl+Shift+F"},
-          {"mnuSearchNext", "Search next", "F3"},
+          {"mnuSortChildren", "Sort c&hildren", ""}}},
+        {{"mnuSearchMenu", "&Search", ""},
+         {{"mnuSearch", "&Search", "Ctrl+Shift+F"},
+          {"mnuSearchNext", "Search &next", "F3"},
           {"", "-", ""},
-          {"mnuFind", "Find...", "Ctrl+F"},
-          {"mnuReplace", "Replace...", "Ctrl+H"},
-          {"mnuFindPrevious", "Find previous", "Shift+F3"}}},
-        {{"mnuHelpMenu", "?", ""}, {{"mnuHelp", "Help", ""}, {"mnuAbout", "About Frondel...", ""}}},
+          {"mnuFind", "&Find...", "Ctrl+F"},
+          {"mnuReplace", "&Replace...", "Ctrl+H"},
+          {"mnuFindPrevious", "Find &previous", "Shift+F3"}}},
+        {{"mnuHelpMenu", "?", ""}, {{"mnuHelp", "&Help", ""}, {"mnuAbout", "&About Frondel...", ""}}},
     };
     ASSERT_EQ(t.menus().size(), menus.size());
     for (size_t m = 0; m < menus.size(); ++m) {
@@ -153,6 +155,29 @@ TEST_F(WindowTest, ControlsMenusAndGeometryAsDesigned) {
     // Enter opens Edit from the tree view: the menu shows the key without taking it.
     EXPECT_EQ(t.mnuEditNode.shownKey(), "Enter");
     EXPECT_EQ(t.mnuAddSibling.otherShortcuts(), std::vector<std::string>{"Ctrl+Return"});
+}
+
+TEST_F(WindowTest, EveryMenuItemHasItsOwnMnemonicWithinItsMenu) {
+    Tree& t = open();
+    t.refreshRecentMenu();
+    // One level of items at a time: the menu bar, then each menu and sub-menu.
+    std::vector<const std::vector<std::unique_ptr<MenuItem>>*> levels{&t.menus()};
+    while (!levels.empty()) {
+        const auto* items = levels.back();
+        levels.pop_back();
+        std::map<char, std::string> taken;
+        for (const auto& it : *items) {
+            if (it->isSeparator() || !it->visible()) continue;
+            if (!it->items().empty()) levels.push_back(&it->items());
+            const char key = mnemonicOf(it->caption());
+            // "?" on the menu bar is reached by F10 and the arrows.
+            if (it->caption() == "?") continue;
+            EXPECT_NE(key, 0) << it->name() << " '" << it->caption() << "' has no mnemonic";
+            if (key == 0) continue;
+            const auto [at, fresh] = taken.emplace(key, it->name());
+            EXPECT_TRUE(fresh) << it->name() << " and " << at->second << " share Alt+" << key;
+        }
+    }
 }
 
 TEST_F(WindowTest, LoadBuildsStatusBarStartsNewTreeAndReadsSettings) {

@@ -140,9 +140,9 @@ TEST_F(UndoTest, EachCommandIsTakenBackAndDoneAgainWithItsName) {
         EXPECT_TRUE(t().doc.treeModified());
         openEditMenu();
         EXPECT_TRUE(t().mnuUndo.enabled());
-        EXPECT_EQ(t().mnuUndo.caption(), std::string("Undo ") + c.name);
+        EXPECT_EQ(t().mnuUndo.caption(), std::string("&Undo ") + c.name);
         EXPECT_FALSE(t().mnuRedo.enabled());
-        EXPECT_EQ(t().mnuRedo.caption(), "Redo");
+        EXPECT_EQ(t().mnuRedo.caption(), "&Redo");
 
         undo();
         EXPECT_EQ(stateOf(t().doc), before);
@@ -154,7 +154,7 @@ TEST_F(UndoTest, EachCommandIsTakenBackAndDoneAgainWithItsName) {
         EXPECT_EQ(t().sb.panel(1).text, c.shownAfterUndo);  // the status bar shows it
         for (TreeNode* p = sel->parent(); p; p = p->parent()) EXPECT_TRUE(p->expanded()) << p->key();
         openEditMenu();
-        EXPECT_EQ(t().mnuRedo.caption(), std::string("Redo ") + c.name);
+        EXPECT_EQ(t().mnuRedo.caption(), std::string("&Redo ") + c.name);
         EXPECT_TRUE(t().mnuRedo.enabled());
 
         redo();
@@ -188,11 +188,11 @@ TEST_F(UndoTest, AddBroughtBackByRedoKeepsItsKeyAndKeysAreNeverReused) {
     EXPECT_NE(m->key(), key);
     openEditMenu();
     EXPECT_FALSE(t().mnuRedo.enabled());
-    EXPECT_EQ(t().mnuUndo.caption(), "Undo Add");
+    EXPECT_EQ(t().mnuUndo.caption(), "&Undo Add");
     undo();
     openEditMenu();
     EXPECT_FALSE(t().mnuUndo.enabled());
-    EXPECT_EQ(t().mnuUndo.caption(), "Undo");
+    EXPECT_EQ(t().mnuUndo.caption(), "&Undo");
 }
 
 TEST_F(UndoTest, ChangesThatDidNothingMakeNoEntry) {
@@ -212,7 +212,7 @@ TEST_F(UndoTest, ChangesThatDidNothingMakeNoEntry) {
     t().TreeView1_DragDrop(0, 0);  // a drop without a target
     EXPECT_EQ(t().history.size(), 2u);  // the two Adds
     openEditMenu();
-    EXPECT_EQ(t().mnuUndo.caption(), "Undo Add");
+    EXPECT_EQ(t().mnuUndo.caption(), "&Undo Add");
 }
 
 TEST_F(UndoTest, ModifiedFollowsTheSavedPointAndTheSavePromptStillAsks) {
@@ -346,7 +346,7 @@ TEST_F(UndoTest, CutAndPastePastTheBoundDropTheOldestAndTheRestStaysExact) {
     openEditMenu();
     EXPECT_EQ(t().mnuUndo.toolTip(),
               "Undo keeps the last " + std::to_string(h.size()) + " steps (1 MB); older steps were dropped");
-    EXPECT_EQ(t().mnuUndo.caption(), "Undo Paste");
+    EXPECT_EQ(t().mnuUndo.caption(), "&Undo Paste");
 
     // An undone Paste holds its branch again, more than the Paste held: the first undo
     // drops the oldest change or two to stay within the bound, the others none.

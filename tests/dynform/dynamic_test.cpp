@@ -388,6 +388,28 @@ TEST_F(DynamicTest, ComboBoxesAndCommandButtons) {
     EXPECT_EQ(dyn.nfld, 3);
 }
 
+TEST_F(DynamicTest, ARowsLabelNamesTheControlThatFollowsIt) {
+    ASSERT_TRUE(read("TYPE{TAB|x|P}\n"
+                     "OPT{LAYOUTNCOL|2|100|1800|.|3000}\n"
+                     "TYPE{LABEL|lblName|Name:}\n"
+                     "TYPE{LTEXTCR|txtName|30|_|_|_|Your full name}\n"
+                     "TYPE{LABELCR|lblNote|A note on a row of its own}\n"
+                     "TYPE{CHECKCR|chkSave|_}\n"
+                     "TYPE{LABEL|lblCity|City:}\n"
+                     "TYPE{COMBOCR|cmbCity|12}\n"
+                     "TYPE{COMMANDCR|cmdGo|8|Vai}\n"));
+    auto lblName = get<cLabel>("lblName");
+    auto txt = get<cTextBox>("txtName");
+    EXPECT_EQ(lblName->obj->buddy(), txt->obj);
+    EXPECT_EQ(txt->obj->spokenName(), "Name:");
+    // A label that ends its row names nothing below it; the check box without a label
+    // or caption is named by its field.
+    EXPECT_EQ(get<cLabel>("lblNote")->obj->buddy(), nullptr);
+    EXPECT_EQ(get<cCheckBox>("chkSave")->obj->spokenName(), "chkSave");
+    EXPECT_EQ(get<cComboBox>("cmbCity")->obj->spokenName(), "City:");
+    EXPECT_EQ(get<cCommand>("cmdGo")->obj->spokenName(), "Vai");
+}
+
 TEST_F(DynamicTest, TooManyLinesEndTheRead) {
     std::string text;
     text.reserve(32768 * 3);

@@ -288,6 +288,7 @@ TEST(InterchangeReaders, JsonErrorsSayWhere) {
         {"{\"root\": {\"children\": [{\"type\": 1.5}]}}", "at /root/children/0/type"},
         {"{\"root\": {\"children\": [{}, {\"children\": {}}]}}", "at /root/children/1/children"},
         {"{\"root\": {\"expanded\": \"yes\"}}", "at /root/expanded"},
+        {"{\"root\": {\"children\": [{}, {\"children\": [{\"name\": 1}]}]}}", "at /root/children/1/children/0/name"},
         {"[1, 2]", "at the top"},
         {"{\"format\": \"other\", \"root\": {}}", "at /format"},
         {"{\n  \"root\": {\n    \"name\": \"a\"\n    \"tag\": 1}}", "line 4, column 9"},
@@ -310,6 +311,37 @@ TEST(InterchangeReaders, JsonErrorsSayWhere) {
               "note: 2 nodes have fields that a tree node cannot hold, which were left out: color, id\n");
 }
 
+TEST(InterchangeWriters, AFileOfADeepTreeGrowsWithItsNodesNotWithTheSquareOfItsDepth) {
+    TreeContent chain;
+    for (int32_t d = 0; d < 2000; ++d) chain.add(d, "n");
+    const size_t linear = 2000 * 200;  // far above the bytes a node takes, far below depth * nodes
+    for (const std::string& text : {opmlText(chain), jsonText(chain)}) {
+        EXPECT_LT(text.size(), linear) << text.substr(0, 200);
+    }
+    // A shallow tree stays indented for people to read.
+    TreeContent shallow;
+    shallow.add(0, "a");
+    shallow.add(1, "b");
+    EXPECT_NE(opmlText(shallow).find("\n    <outline text=\"a\">\n      <outline text=\"b\" />"), std::string::npos)
+        << opmlText(shallow);
+    EXPECT_EQ(parseJsonTree(jsonText(chain)).nodes.size(), 2000u);
+    EXPECT_EQ(parseOpmlTree(opmlText(chain)).nodes.size(), 2000u);
+}
+
+// The deepest tree a document holds, a chain of 32,767 nodes, is written and read back
+// without running out of stack (a writer that recursed once per level crashed on it).
+TEST(InterchangeWriters, TheDeepestChainADocumentHoldsGoesThroughAndBack) {
+    TreeContent chain;
+    for (int32_t d = 0; d < kMaxNodeCount; ++d) chain.add(d, "n" + std::to_string(d));
+    const TreeContent json = parseJsonTree(jsonText(chain));
+    ASSERT_EQ(json.nodes.size(), static_cast<size_t>(kMaxNodeCount));
+    EXPECT_EQ(json.nodes.back().depth, kMaxNodeCount - 1);
+    EXPECT_EQ(json.nodes.back().text, "n32766");
+    const TreeContent opml = parseOpmlTree(opmlText(chain));
+    ASSERT_EQ(opml.nodes.size(), static_cast<size_t>(kMaxNodeCount));
+    EXPECT_EQ(opml.nodes.back().depth, kMaxNodeCount - 1);
+}
+
 TEST(InterchangeReaders, MoreNodesThanATreeHoldsAreRefusedWithTheirNumber) {
     std::string md;
     for (int i = 0; i < kMaxNodeCount + 5; ++i) md += "- n\n";
@@ -319,6 +351,16 @@ TEST(InterchangeReaders, MoreNodesThanATreeHoldsAreRefusedWithTheirNumber) {
     } catch (const TooManyNodes& e) {
         EXPECT_EQ(e.nodes(), kMaxNodeCount + 5);
     }
+}
+
+TEST_F(InterchangeTest, AMisspelledDeclarationAndATitleThatIsNotUtf8AreReadAsTheyAre) {
+    const std::string bytes =
+        "<?xmyyyyyyyyyyy\"?>\r\n<opml veriion=\"1.0\"><head><title>Caf\xe9 list</title></head><body>e></body></opml>\r\n";
+    const TreeContent c = parseOpmlTree(bytes);
+    replaceContent(*doc, c);
+    EXPECT_EQ(tv->topLevel().size(), 1u);
+    EXPECT_EQ(tv->count(), 1);
+    EXPECT_EQ(root()->text(), "Caf\xe9 list");
 }
 
 TEST_F(InterchangeTest, AFileThatCannotBeReadLeavesTheDocumentAndSaysWhy) {

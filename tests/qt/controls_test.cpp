@@ -157,6 +157,101 @@ TEST_F(ControlsTest, ModalDialogReturnsAfterOkAndAfterCancel) {
     EXPECT_TRUE(dlg.accepted);
 }
 
+TEST_F(ControlsTest, LabelsNameTheirBuddiesAndTheirMnemonicMovesTheFocusThroughTheModel) {
+    Form f("frmNames");
+    f.setClientSize(4000, 2000);
+    Control& t1 = f.add(ControlKind::TextBox, "t1");
+    t1.move(1320, 120, 1500, 285);
+    Control& lbl = f.add(ControlKind::Label, "lbl");
+    lbl.move(120, 600, 1000, 255);
+    lbl.setCaption("&Tag");
+    Control& t2 = f.add(ControlKind::TextBox, "t2");
+    t2.move(1320, 600, 1500, 285);
+    lbl.setBuddy(&t2);
+    Control& more = f.add(ControlKind::CommandButton, "cmdMore");
+    more.move(120, 1200, 600, 375);
+    more.setCaption(">>");
+    more.setAccessibleName("Expand all");
+    more.setAccessibleDescription("Opens every branch");
+    int leftT1 = 0;
+    t1.onValidate = [&](bool&) { ++leftT1; };
+    WindowGuard guard{qp, f};
+    FormWindow* w = showAndWait(f);
+    ASSERT_NE(w, nullptr);
+    QWidget* e2 = w->widgetFor(&t2);
+    QWidget* b = w->widgetFor(&more);
+    EXPECT_EQ(e2->accessibleName(), QStringLiteral("Tag"));
+    EXPECT_EQ(b->accessibleName(), QStringLiteral("Expand all"));
+    EXPECT_EQ(b->accessibleDescription(), QStringLiteral("Opens every branch"));
+    EXPECT_EQ(qobject_cast<QLabel*>(w->widgetFor(&lbl))->buddy(), e2);
+    ASSERT_EQ(f.focused(), &t1);
+
+    // Alt+T focuses the box by the model's rule (the box it leaves is validated).
+    QTest::keyClick(w->widgetFor(&t1), Qt::Key_T, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.focused(), &t2);
+    EXPECT_EQ(QApplication::focusWidget(), e2);
+    EXPECT_EQ(leftT1, 1);
+
+    // A new caption renames the box; a label that lets it go leaves it unnamed.
+    lbl.setCaption("&Label");
+    EXPECT_EQ(e2->accessibleName(), QStringLiteral("Label"));
+    lbl.setBuddy(nullptr);
+    EXPECT_EQ(e2->accessibleName(), QString());
+    EXPECT_EQ(qobject_cast<QLabel*>(w->widgetFor(&lbl))->buddy(), nullptr);
+}
+
+TEST_F(ControlsTest, EscClosesADialogWithoutACancelButtonThroughTheForm) {
+    Form dlg("frmNotice");
+    dlg.borderStyle = 3;
+    dlg.setClientSize(3000, 1200);
+    Control& txt = dlg.add(ControlKind::TextBox, "txt");
+    txt.move(120, 120, 2000, 285);
+    int asked = 0;
+    dlg.onQueryUnload = [&](int16_t& cancel, int16_t) {
+        ++asked;
+        cancel = asked == 1 ? -1 : 0;  // the first Esc is refused, as a close box may be
+    };
+    later([&] {
+        if (FormWindow* w = qp.windowFor(dlg)) QTest::keyClick(w->widgetFor(&txt), Qt::Key_Escape);
+    });
+    later([&] {
+        if (FormWindow* w = qp.windowFor(dlg)) QTest::keyClick(w->widgetFor(&txt), Qt::Key_Escape);
+    }, 200);
+    qp.showModal(dlg, nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(dlg.closed());
+
+    // A window that is not a dialog keeps Esc for its controls.
+    Form main("frmMain");
+    main.setClientSize(3000, 1200);
+    Control& box = main.add(ControlKind::TextBox, "box");
+    box.move(120, 120, 2000, 285);
+    WindowGuard guard{qp, main};
+    FormWindow* w = showAndWait(main);
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w->widgetFor(&box), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(main.closed());
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(ControlsTest, AWindowPlacedPastTheScreenIsShownOnIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Form f("frmFar");
+    f.borderStyle = 3;
+    f.startUpPosition = 0;
+    f.setClientSize(3000, 2000);
+    // Its left and top edges lie past the screen's right and bottom edges.
+    f.setLeft(static_cast<float>((screen.right() + 100) * 15));
+    f.setTop(static_cast<float>((screen.bottom() + 100) * 15));
+    f.add(ControlKind::TextBox, "txt").move(120, 120, 2000, 285);
+    WindowGuard guard{qp, f};
+    FormWindow* w = showAndWait(f);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(screen.contains(QRect(w->pos(), w->size()))) << w->x() << "," << w->y();
+}
+
 TEST_F(ControlsTest, CloseBoxGoesThroughTheFormAndMayBeRefused) {
     Dialog dlg;
     int asked = 0;

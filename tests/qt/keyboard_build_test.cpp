@@ -166,9 +166,9 @@ TEST_F(KeyboardBuildTest, TheMenuThePopUpAndHelpShowEveryKey) {
             if (!act->isSeparator()) out << act->text();
         return out;
     };
-    const QStringList wanted = {QStringLiteral("Add\tIns"), QStringLiteral("Remove\tDel"),
-                                QStringLiteral("Edit\tEnter"), QStringLiteral("Rename\tF2"),
-                                QStringLiteral("Add sibling\tCtrl+Enter")};
+    const QStringList wanted = {QStringLiteral("&Add\tIns"), QStringLiteral("Re&move\tDel"),
+                                QStringLiteral("&Edit\tEnter"), QStringLiteral("Re&name\tF2"),
+                                QStringLiteral("Add &sibling\tCtrl+Enter")};
     for (const QString& w : wanted) EXPECT_TRUE(texts(edit).contains(w)) << w.toStdString();
 
     QStringList popup;
@@ -193,7 +193,7 @@ TEST_F(KeyboardBuildTest, TheMenuThePopUpAndHelpShowEveryKey) {
         if (act->text() == QStringLiteral("?")) help = act->menu();
     ASSERT_NE(help, nullptr);
     for (QAction* act : help->actions())
-        if (act->text() == QStringLiteral("Help")) act->trigger();
+        if (act->text() == QStringLiteral("&Help")) act->trigger();
     ASSERT_EQ(boxes.texts.size(), 1);
     for (const char* line : {"F2\tEdit > Rename", "Ctrl+Enter, Ctrl+Return\tEdit > Add sibling", "Ins\tEdit > Add",
                              "Enter\tEdit > Edit", "Esc, while renaming\t"})

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "app/tree.h"
+#include "qt/convert.h"
 #include "qt/treemodel.h"
 #include "qt/treewidget.h"
 #include "mainwindow_fixture.h"
@@ -24,19 +25,21 @@ QMenu* topMenu(FormWindow* w, const QString& title) {
     return nullptr;
 }
 
+// The item whose caption reads as caption (its mnemonic mark aside).
 QAction* actionNamed(QMenu* m, const QString& caption) {
     for (QAction* a : m->actions())
-        if (a->text().section(QLatin1Char('\t'), 0, 0) == caption) return a;
+        if (toQ(withoutMnemonic(fromQ(a->text().section(QLatin1Char('\t'), 0, 0)))) == caption) return a;
     return nullptr;
 }
 
-// The Edit menu's items as shown (caption and shortcut, "-" for a separator), each with
-// " (off)" when disabled, after the menu's enabling rule ran.
+// The Edit menu's items as shown (caption without its mnemonic mark, and shortcut; "-"
+// for a separator), each with " (off)" when disabled, after the menu's enabling rule ran.
 QStringList shownItems(QMenu* edit) {
     emit edit->aboutToShow();
     QStringList out;
     for (QAction* a : edit->actions())
-        out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "" : " (off)"));
+        out << (a->isSeparator() ? QStringLiteral("-")
+                                 : toQ(withoutMnemonic(fromQ(a->text()))) + (a->isEnabled() ? "" : " (off)"));
     return out;
 }
 
@@ -54,7 +57,7 @@ TEST_F(MainWindowTest, EditMenuRunsItsEnablingRuleAndAddCommandAddsANodeShownInT
     QAction* add = actionNamed(edit, QStringLiteral("Add"));
     QAction* remove = actionNamed(edit, QStringLiteral("Remove"));
     ASSERT_TRUE(add && remove);
-    EXPECT_EQ(add->text(), QStringLiteral("Add\tIns"));
+    EXPECT_EQ(add->text(), QStringLiteral("&Add\tIns"));
 
     tree->TreeView1.setSelectedItem(root);
     emit edit->aboutToShow();
@@ -167,7 +170,7 @@ TEST_F(MainWindowTest, AMenuCommandFirstEndsAnOpenRenameKeepingWhatWasTyped) {
 
     editor = renameTo(QStringLiteral("again"));
     ASSERT_NE(editor, nullptr);
-    QAction* mnuNew = actionNamed(topMenu(win, QStringLiteral("&File")), QStringLiteral("&New"));
+    QAction* mnuNew = actionNamed(topMenu(win, QStringLiteral("&File")), QStringLiteral("New"));
     ASSERT_NE(mnuNew, nullptr);
     mnuNew->trigger();
     QCoreApplication::processEvents();
@@ -404,7 +407,7 @@ TEST_F(MainWindowTest, UndoOfARemovalShowsTheBranchAgainSelected) {
     ASSERT_EQ(tree->TreeView1.find(aKey), nullptr);
     emit edit->aboutToShow();
     QAction* undo = edit->actions().at(0);
-    EXPECT_EQ(undo->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("Undo Remove"));
+    EXPECT_EQ(undo->text().section(QLatin1Char('\t'), 0, 0), QStringLiteral("&Undo Remove"));
     undo->trigger();
     TreeNode* back = tree->TreeView1.find(aKey);
     ASSERT_NE(back, nullptr);

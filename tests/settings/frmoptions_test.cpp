@@ -126,6 +126,7 @@ TEST_F(OptionsDialog, RowsSitOnTheGridAndHiddenOptionsTakeNoRow) {
     EXPECT_EQ(box->obj->width(), 1540.0f);
     EXPECT_EQ(box->obj->height(), 285.0f);
     EXPECT_EQ(box->obj->container(), &ctl("FRA1"));
+    EXPECT_EQ(box->obj->labelledBy(), nameLabel->obj);  // the label names its box
 
     // HIDDEN (LENGTH 0) and ODDLEN (LENGTH not a number) have no row: FLAG is row 3.
     EXPECT_FALSE(dlg->find("TBHIDDEN") || dlg->find("CKHIDDEN") || dlg->find("TBODDLEN") || dlg->find("CKODDLEN"));
@@ -139,6 +140,8 @@ TEST_F(OptionsDialog, RowsSitOnTheGridAndHiddenOptionsTakeNoRow) {
     EXPECT_EQ(check->obj->top(), 1140.0f);
     EXPECT_EQ(check->obj->left(), 4000.0f);
     EXPECT_EQ(check->obj->height(), 285.0f);
+    EXPECT_EQ(check->obj->spokenName(), "Bandiera");
+    EXPECT_EQ(heading->obj->buddy(), nullptr);
 
     // The third page restarts at row 1.
     auto t = c.itemAs<cTextBox>("TBT");

@@ -49,6 +49,73 @@ struct FocusForm {
     }
 };
 
+TEST(FormModel, ALabelNamesItsBuddyUntilEitherGoes) {
+    Form f("frm");
+    Control& lbl = f.add(ControlKind::Label, "lblName");
+    Control& txt = f.add(ControlKind::TextBox, "txtName");
+    Control& other = f.add(ControlKind::Label, "lblOther");
+    Control& ok = f.add(ControlKind::CommandButton, "cmdOK");
+    lbl.setCaption("&Name && title");
+    ok.setCaption("&OK");
+    EXPECT_EQ(txt.spokenName(), "");
+    EXPECT_EQ(ok.spokenName(), "OK");  // a button speaks its caption
+
+    lbl.setBuddy(&txt);
+    EXPECT_EQ(txt.labelledBy(), &lbl);
+    EXPECT_EQ(txt.spokenName(), "Name & title");
+    lbl.setCaption("&Title");
+    EXPECT_EQ(txt.spokenName(), "Title");
+    txt.setAccessibleName("Title of the node");
+    EXPECT_EQ(txt.spokenName(), "Title of the node");
+    txt.setAccessibleName("");
+
+    // A second label takes the box from the first.
+    other.setCaption("Other");
+    other.setBuddy(&txt);
+    EXPECT_EQ(lbl.buddy(), nullptr);
+    EXPECT_EQ(txt.spokenName(), "Other");
+    // Only labels have buddies, and only on their own form.
+    Form g("frm2");
+    Control& elsewhere = g.add(ControlKind::TextBox, "txt");
+    EXPECT_EQ(errorOf([&] { ok.setBuddy(&txt); }), err::InvalidCall);
+    EXPECT_EQ(errorOf([&] { lbl.setBuddy(&elsewhere); }), err::InvalidCall);
+
+    // Removing the box leaves the label without a buddy, and the other way round.
+    f.remove("txtName");
+    EXPECT_EQ(other.buddy(), nullptr);
+    Control& box = f.add(ControlKind::TextBox, "txtName");
+    other.setBuddy(&box);
+    f.remove("lblOther");
+    EXPECT_EQ(box.labelledBy(), nullptr);
+    EXPECT_EQ(box.spokenName(), "");
+}
+
+TEST(FormModel, MnemonicMarksAreReadAsTheCaptionShowsThem) {
+    const struct {
+        const char* caption;
+        const char* shown;
+        char key;
+    } cases[] = {
+        {"&File", "File", 'F'},  {"Save &as", "Save as", 'A'}, {"Fish && chips", "Fish & chips", 0},
+        {"&& &Go", "& Go", 'G'}, {"Plain", "Plain", 0},        {"", "", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withoutMnemonic(c.caption), c.shown) << c.caption;
+        EXPECT_EQ(mnemonicOf(c.caption), c.key) << c.caption;
+    }
+}
+
+TEST(FormModel, StatusPanelsAreSpokenByWhatTheyShow) {
+    Form f("frm");
+    auto& sb = f.addAs<StatusBar>(ControlKind::StatusBar, "sb");
+    sb.addPanel("R2");
+    sb.addPanel("");
+    sb.addPanel("note");
+    sb.setPanelName(1, "Key");
+    sb.setPanelName(2, "Tag");
+    EXPECT_EQ(sb.spokenPanels(), "Key: R2; Tag: ; note");
+}
+
 TEST(FormModel, TabOrderFollowsControlOrderOverControlsThatCanTakeTheFocus) {
     FocusForm ff;
     Form& f = ff.f;
