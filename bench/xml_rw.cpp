@@ -103,21 +103,34 @@ void BM_XmlRead(benchmark::State& state) {
     perNode(state, n);
 }
 
-// The same scan into a bare tree view: no records, no count.
-void BM_XmlReadTreeOnly(benchmark::State& state) {
+// Clearing a tree read from the file: every node, its texts and the key index go (New
+// and Open do it before anything else). The read is outside the timing.
+void BM_ClearTree(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::string path = files().path(n);
     Editor ed;
     for (auto _ : state) {
         state.PauseTiming();
         ed.doc->resetToRoot();
+        ed.load(path);
         state.ResumeTiming();
-        cXml x;
-        x.ReadFile(path);
-        x.read(ed.doc->root());
-        x.closefile();
+        ed.doc->clear();
     }
-    if (ed.tv->count() != n + 1) state.SkipWithError("wrong read");
+    perNode(state, n);
+}
+
+// Replacing a tree read from the file by a new one holding only the root (New).
+void BM_ReplaceTree(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = files().path(n);
+    Editor ed;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ed.doc->resetToRoot();
+        ed.load(path);
+        state.ResumeTiming();
+        ed.doc->resetToRoot();
+    }
     perNode(state, n);
 }
 
@@ -153,12 +166,12 @@ void BM_DocumentReplay(benchmark::State& state) {
         TreeNode* root = ed.doc->root();
         for (size_t i = 0; i < inserts.size(); ++i) {
             const Insert& in = inserts[i];
-            NewNode spec;
-            spec.key = in.key;
-            spec.text = in.text;
-            spec.image = in.image;
-            spec.type = 0;
-            made[i] = ed.doc->add(in.parent < 0 ? root : made[static_cast<size_t>(in.parent)], spec);
+            NewNode fresh;
+            fresh.key = in.key;
+            fresh.text = in.text;
+            fresh.image = in.image;
+            fresh.type = 0;
+            made[i] = ed.doc->add(in.parent < 0 ? root : made[static_cast<size_t>(in.parent)], fresh);
         }
     }
     if (ed.doc->nodeCount() != n) state.SkipWithError("wrong replay");
@@ -237,6 +250,20 @@ void BM_PugixmlLoadFile(benchmark::State& state) {
     perNode(state, n);
 }
 
+// The reference parser's load and save of the same file: what a conversion by it costs.
+void BM_PugixmlLoadSave(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string path = files().path(n);
+    const std::string out = files().out(n);
+    for (auto _ : state) {
+        pugi::xml_document d;
+        const auto r = d.load_file(path.c_str(), pugi::parse_default | pugi::parse_comments);
+        if (!r) state.SkipWithError(r.description());
+        if (!d.save_file(out.c_str())) state.SkipWithError("pugixml could not save");
+    }
+    perNode(state, n);
+}
+
 // The reference parser from text in memory.
 void BM_PugixmlParseBuffer(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -257,7 +284,9 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_XmlRead)->Apply(sizes);
-BENCHMARK(BM_XmlReadTreeOnly)->Apply(sizes);
+// Each iteration reads the file first, outside the timing: a fixed number of them.
+BENCHMARK(BM_ClearTree)->Arg(32000)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceTree)->Arg(32000)->Iterations(40)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocumentReplay)->Apply(sizes);
 BENCHMARK(BM_TreeWalk)->Apply(sizes);
 BENCHMARK(BM_XmlWrite)->Apply(sizes);
@@ -266,6 +295,7 @@ BENCHMARK(BM_PlainWrite)->Apply(sizes);
 #ifdef FRONDEL_HAVE_PUGIXML
 BENCHMARK(BM_PugixmlLoadFile)->Apply(sizes);
 BENCHMARK(BM_PugixmlParseBuffer)->Apply(sizes);
+BENCHMARK(BM_PugixmlLoadSave)->Apply(sizes);
 #endif
 
 }  // namespace

@@ -557,13 +557,13 @@ TreeNode* Tree::addNodeAt(TreeNode* nd, int32_t row, const std::string& key, con
         // reader gave.
         const std::string k = key.empty() ? doc.newFreeKey(TreeDocument::childLevel(nd)) : key;
         if (row > nd->childCount()) throw AppError(err::InvalidCall);
-        NewNode spec;
-        spec.key = k;
-        spec.text = text;
-        spec.image = picture;
-        spec.tag = tag;
-        spec.type = 0;
-        return doc.insert(nd, row, spec);
+        NewNode fresh;
+        fresh.key = k;
+        fresh.text = text;
+        fresh.image = picture;
+        fresh.tag = tag;
+        fresh.type = 0;
+        return doc.insert(nd, row, fresh);
     } catch (...) {
         msgBox("AddNode:" + text + " error:" + std::to_string(currentErrorNumber()) + "-" +
                currentErrorDescription());

@@ -288,16 +288,16 @@ TreeNode* TreeDocument::insert(TreeNode* parent, int32_t row, std::string_view k
     return insert(parent, row, n);
 }
 
-TreeNode* TreeDocument::insert(TreeNode* parent, int32_t row, const NewNode& spec) {
+TreeNode* TreeDocument::insert(TreeNode* parent, int32_t row, const NewNode& fresh) {
     if (parent && parent->doc_ != this) throw AppError(err::InvalidCall);
     NodeList& dest = parent ? parent->children_ : top_;
     if (row < -1 || row > static_cast<int32_t>(dest.size())) throw AppError(err::InvalidCall);
     const size_t at = row < 0 ? dest.size() : static_cast<size_t>(row);
     // The key is looked up once, and taken when free, after the node is made (below).
-    if (spec.counted && nodeCount_ >= kMaxNodeCount) {
+    if (fresh.counted && nodeCount_ >= kMaxNodeCount) {
         // A key in use is told before the limit, as the key is checked first.
-        if (TreeNode* same = findAnyCase(spec.key))
-            throw AppError(spec.type && same->hasRecord_ ? err::KeyInUse : err::KeyNotUnique);
+        if (TreeNode* same = findAnyCase(fresh.key))
+            throw AppError(fresh.type && same->hasRecord_ ? err::KeyInUse : err::KeyNotUnique);
         throw AppError(err::Overflow);
     }
 
@@ -309,7 +309,7 @@ TreeNode* TreeDocument::insert(TreeNode* parent, int32_t row, const NewNode& spe
     void* memory = takeNodeMemory();
     TreeNode* n;
     try {
-        n = new (memory) TreeNode(this, &memory_, spec.key, spec.text, imageName(spec.image));
+        n = new (memory) TreeNode(this, &memory_, fresh.key, fresh.text, imageName(fresh.image));
     } catch (...) {
         giveNodeMemory(static_cast<TreeNode*>(memory));
         throw;
@@ -324,13 +324,13 @@ TreeNode* TreeDocument::insert(TreeNode* parent, int32_t row, const NewNode& spe
         giveNodeMemory(n);
     };
     try {
-        if (!spec.tag.empty()) setTag(n, spec.tag);
-        if (!spec.key.empty()) {
-            const auto it = byKey_.lazy_emplace(spec.key, [&](const auto& make) {
+        if (!fresh.tag.empty()) setTag(n, fresh.tag);
+        if (!fresh.key.empty()) {
+            const auto it = byKey_.lazy_emplace(fresh.key, [&](const auto& make) {
                 make(n);
                 indexed = true;
             });
-            if (!indexed) throw AppError(spec.type && (*it)->hasRecord_ ? err::KeyInUse : err::KeyNotUnique);
+            if (!indexed) throw AppError(fresh.type && (*it)->hasRecord_ ? err::KeyInUse : err::KeyNotUnique);
         }
         if (batch_ == 0)
             for (auto* o : observers_) o->beginInsert(parent, static_cast<int32_t>(at));
@@ -338,8 +338,8 @@ TreeNode* TreeDocument::insert(TreeNode* parent, int32_t row, const NewNode& spe
         forget();
         throw;
     }
-    if (spec.type) {
-        n->record_.setObjtype(*spec.type);
+    if (fresh.type) {
+        n->record_.setObjtype(*fresh.type);
         n->hasRecord_ = true;
         ++records_;
     }
@@ -350,7 +350,7 @@ TreeNode* TreeDocument::insert(TreeNode* parent, int32_t row, const NewNode& spe
     contentChanged();
     if (batch_ == 0)
         for (auto* o : observers_) o->endInsert(n);
-    if (spec.counted) {
+    if (fresh.counted) {
         ++nodeCount_;
         countChanged();
     }

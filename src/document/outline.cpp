@@ -208,13 +208,13 @@ std::vector<TreeNode*> pasteOutline(TreeDocument& doc, TreeNode* parent, const O
             at.resize(static_cast<size_t>(n.depth) + 1);
             TreeNode* under = at.back();
             const std::string key = doc.newFreeKey(TreeDocument::childLevel(under));
-            NewNode spec;
-            spec.key = key;
-            spec.text = n.text;
-            spec.image = n.image;
-            spec.tag = n.tag;
-            spec.type = n.type;
-            TreeNode* added = doc.add(under, spec);
+            NewNode fresh;
+            fresh.key = key;
+            fresh.text = n.text;
+            fresh.image = n.image;
+            fresh.tag = n.tag;
+            fresh.type = n.type;
+            TreeNode* added = doc.add(under, fresh);
             if (n.depth == 0) tops.push_back(added);
             at.push_back(added);
         }

@@ -176,20 +176,20 @@ TreeNode* placeHeld(TreeDocument& doc, TreeNode* parent, int32_t row, const Node
     made.reserve(nodes.size());
     forEachNode(nodes, [&](const PackedNodes::Node& h) {
         while (!open.empty() && open.back().left == 0) open.pop_back();
-        NewNode spec;
-        spec.key = h.key;
-        spec.text = h.text;
-        spec.image = h.image;
-        spec.tag = h.tag;
-        spec.type = h.objtype;
-        spec.counted = counted;
+        NewNode fresh;
+        fresh.key = h.key;
+        fresh.text = h.text;
+        fresh.image = h.image;
+        fresh.tag = h.tag;
+        fresh.type = h.objtype;
+        fresh.counted = counted;
         TreeNode* n;
         if (open.empty()) {
-            n = doc.insert(parent, row++, spec);
+            n = doc.insert(parent, row++, fresh);
             if (!first) first = n;
         } else {
             --open.back().left;
-            n = doc.add(open.back().node, spec);
+            n = doc.add(open.back().node, fresh);
         }
         made.push_back({n, h.image, h.expanded});
         if (h.childCount > 0) open.push_back({n, h.childCount});

@@ -732,18 +732,18 @@ TreeNode* cXml::addNode(TreeNode* parent, std::string_view nodeText, std::string
         if (!parent) throw AppError(err::ObjectNotSet);
         // A generated key is written here, without a string of its own: the node copies it.
         char made[kKeyChars];
-        NewNode spec;
+        NewNode fresh;
         if (key.empty()) {
             const char* end = formatNextKey(parent->key() == "Root" ? 0 : 1, made);
-            spec.key = std::string_view(made, static_cast<size_t>(end - made));
+            fresh.key = std::string_view(made, static_cast<size_t>(end - made));
         } else {
-            spec.key = key;
+            fresh.key = key;
         }
-        spec.text = text;
-        spec.image = image;
-        spec.tag = tag;
-        spec.type = 0;
-        return parent->document().add(parent, spec);
+        fresh.text = text;
+        fresh.image = image;
+        fresh.tag = tag;
+        fresh.type = 0;
+        return parent->document().add(parent, fresh);
     } catch (...) {
         const AppError e = currentError();
         noteFailure(e.number(), e.description());

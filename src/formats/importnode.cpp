@@ -17,13 +17,13 @@ TreeNode* addNode(TreeDocument& doc, TreeNode* parent, const std::string& key, c
     try {
         if (!parent) throw AppError(err::ObjectNotSet);
         if (key.empty()) throw AppError(err::InvalidKey);
-        NewNode spec;
-        spec.key = key;
-        spec.text = name;
-        spec.image = image.empty() ? std::string_view("Close") : std::string_view(image);
-        spec.tag = tag;
-        spec.type = 0;
-        return doc.add(parent, spec);
+        NewNode fresh;
+        fresh.key = key;
+        fresh.text = name;
+        fresh.image = image.empty() ? std::string_view("Close") : std::string_view(image);
+        fresh.tag = tag;
+        fresh.type = 0;
+        return doc.add(parent, fresh);
     } catch (...) {
         reportAddNode(name, messages);
         return nullptr;

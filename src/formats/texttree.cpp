@@ -110,13 +110,13 @@ ReadNode readOneNode(TreeDocument& doc, TreeNode* parent, TextReader& in, ReadRe
         if (!parent) throw AppError(err::ObjectNotSet);
         // A free key: never one that a node read from XML already has.
         const std::string key = doc.newFreeKey(level);
-        NewNode spec;
-        spec.key = key;
-        spec.text = text;
-        spec.image = image;
-        spec.tag = tag;
-        spec.type = type;
-        node = doc.add(parent, spec);
+        NewNode fresh;
+        fresh.key = key;
+        fresh.text = text;
+        fresh.image = image;
+        fresh.tag = tag;
+        fresh.type = type;
+        node = doc.add(parent, fresh);
     } catch (...) {
         reportCurrent(kErrAddNodes, doc, &report);
         throw;

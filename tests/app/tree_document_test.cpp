@@ -114,11 +114,11 @@ TEST_F(DocumentTest, GeneratedKeysSkipKeysAReaderGave) {
     Tree& t = open();
     // As the XML reader does: its own counter from 1 for every file.
     for (const char* k : {"0_000001", "0_000002", "0_000003"}) {
-        NewNode spec;
-        spec.key = k;
-        spec.text = k;
-        spec.type = 0;
-        t.doc.add(root(), spec);
+        NewNode fresh;
+        fresh.key = k;
+        fresh.text = k;
+        fresh.type = 0;
+        t.doc.add(root(), fresh);
     }
     TreeNode* n = add(root());
     EXPECT_EQ(n->key(), "0_000004");
@@ -326,16 +326,16 @@ TEST(NodeRecords, AgreeWithAMapOfUpperCaseKeys) {
         auto it = model.find(folded);
         switch (rng() % 3) {
         case 0: {
-            NewNode spec;
-            spec.key = key;
-            spec.text = key;
-            spec.type = static_cast<int16_t>(step % 9);
+            NewNode fresh;
+            fresh.key = key;
+            fresh.text = key;
+            fresh.type = static_cast<int16_t>(step % 9);
             if (it == model.end()) {
-                TreeNode* n = doc.add(doc.root(), spec);
+                TreeNode* n = doc.add(doc.root(), fresh);
                 EXPECT_EQ(n->record()->objtype(), step % 9) << key;
                 model.emplace(folded, static_cast<int16_t>(step % 9));
             } else {
-                EXPECT_EQ(testing_util::errorOf([&] { doc.add(doc.root(), spec); }), err::KeyInUse) << key;
+                EXPECT_EQ(testing_util::errorOf([&] { doc.add(doc.root(), fresh); }), err::KeyInUse) << key;
             }
             break;
         }

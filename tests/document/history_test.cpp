@@ -207,14 +207,14 @@ TEST_F(HistoryFixture, AFailingStepLeavesTheHistoryWhereItWas) {
 
 TEST_F(HistoryFixture, ARestoreThatCannotBePutBackChangesNothing) {
     TreeNode* root = doc.root();
-    NewNode spec;
-    spec.type = 0;
-    spec.key = "0_000001";
-    spec.text = "a";
-    TreeNode* a = doc.add(root, spec);
-    spec.key = "1_x00002";
-    spec.text = "a1";
-    doc.add(a, spec);
+    NewNode fresh;
+    fresh.type = 0;
+    fresh.key = "0_000001";
+    fresh.text = "a";
+    TreeNode* a = doc.add(root, fresh);
+    fresh.key = "1_x00002";
+    fresh.text = "a1";
+    doc.add(a, fresh);
     HeldSubtree held = takeSubtree(doc, a);
     ASSERT_EQ(held.nodes.size(), 2u);
     EXPECT_EQ(held.place, (NodePlace{"Root", 0}));

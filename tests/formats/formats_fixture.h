@@ -61,13 +61,13 @@ protected:
     TreeNode* node(TreeNode* parent, const std::string& text, const std::string& tag = "",
                    const std::string& image = "Close") {
         const std::string key = doc->newKey(TreeDocument::childLevel(parent));
-        NewNode spec;
-        spec.key = key;
-        spec.text = text;
-        spec.image = image;
-        spec.tag = tag;
-        spec.type = 0;
-        return doc->add(parent, spec);
+        NewNode fresh;
+        fresh.key = key;
+        fresh.text = text;
+        fresh.image = image;
+        fresh.tag = tag;
+        fresh.type = 0;
+        return doc->add(parent, fresh);
     }
 
     // The tree under the root, one line per node: two spaces per level, then

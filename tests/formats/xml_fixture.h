@@ -52,12 +52,12 @@ protected:
     // A node added the way the editor adds one: generated key, record, count.
     TreeNode* node(TreeNode* parent, const std::string& text, const std::string& image = "Close") {
         const std::string key = doc->newKey(TreeDocument::childLevel(parent));
-        NewNode spec;
-        spec.key = key;
-        spec.text = text;
-        spec.image = image;
-        spec.type = 0;
-        return doc->add(parent, spec);
+        NewNode fresh;
+        fresh.key = key;
+        fresh.text = text;
+        fresh.image = image;
+        fresh.type = 0;
+        return doc->add(parent, fresh);
     }
 
     // The Open sequence on a file holding bytes: new tree, ReadFile, read, closefile.

@@ -79,14 +79,14 @@ protected:
     void TearDown() override { setPlatform(saved_ == &hp ? nullptr : saved_); }
     TreeNode* node(TreeNode* parent, const std::string& text, const std::string& tag = "") {
         const std::string key = doc->newKey(TreeDocument::childLevel(parent));
-        NewNode spec;
-        spec.key = key;
-        spec.text = text;
-        spec.image = "Close";
-        spec.tag = tag;
-        spec.type = 0;
-        spec.counted = false;
-        return doc->add(parent, spec);
+        NewNode fresh;
+        fresh.key = key;
+        fresh.text = text;
+        fresh.image = "Close";
+        fresh.tag = tag;
+        fresh.type = 0;
+        fresh.counted = false;
+        return doc->add(parent, fresh);
     }
     // Prints the tree into a PDF file and returns its path.
     fs::path printToPdf() {
