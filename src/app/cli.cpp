@@ -555,8 +555,6 @@ private:
     TreeDocument doc_;
 };
 
-constexpr const char* kXmlFailed = "Errore.xmlsave: ";
-
 // Reads path into the session's new tree. Throws CliFailure when the input cannot be read
 // at all or a reader lets a failure reach its caller.
 void readInto(Session& s, const Options& o, const std::string& path) {
@@ -565,28 +563,14 @@ void readInto(Session& s, const Options& o, const std::string& path) {
         throw CliFailure{1, "cannot read " + path + ": " + why};
     }
     TreeDocument& doc = s.doc();
-    const FileFormat& file = inputFileFormat(o, path);
-    if (f == InFormat::File && file.name != "xml") {
-        file.open(doc, path);
-        return;
-    }
     switch (f) {
     case InFormat::Auto:
-    case InFormat::File: {
-        // As the Open command does after its file dialog.
+    case InFormat::File:
+        // As the Open command does after its file dialog: the format's reader opens the
+        // file as a new tree and reports its own failures.
         doc.currentFile = path;
-        doc.resetToRoot();
-        cXml x;
-        try {
-            x.ReadFile(path);
-            x.read(doc.root());
-            x.closefile();
-        } catch (...) {
-            msgBox(kXmlFailed + currentErrorDescription());
-        }
-        doc.markSaved();
+        inputFileFormat(o, path).open(doc, path);
         return;
-    }
     case InFormat::Dir:
         cDir(doc).readDir(doc.root(), path, o.pattern, "0");
         return;

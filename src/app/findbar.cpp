@@ -346,15 +346,19 @@ void FindBar::findPrevious() { step(-1); }
 
 // ---------------------------------------------------------------- replacing
 
+bool FindBar::replacementUsable(const NodeMatcher& m) {
+    const std::string why = m.replacementError(txtReplace.text());
+    if (why.empty()) return true;
+    markField(txtReplace, why);
+    setStatus("Bad replacement: " + why);
+    return false;
+}
+
 void FindBar::replaceCurrent() {
     if (!isOpen()) return;
     const NodeMatcher m = matcher();
+    if (!replacementUsable(m)) return;
     const std::string with = txtReplace.text();
-    if (const std::string why = m.replacementError(with); !why.empty()) {
-        markField(txtReplace, why);
-        setStatus("Bad replacement: " + why);
-        return;
-    }
     TreeNode* sel = tree_.TreeView1.selectedItem();
     const bool onMatch = !stale_ && current_ >= 0 && matches_[static_cast<size_t>(current_)] == sel;
     if (!onMatch) {
@@ -382,12 +386,8 @@ void FindBar::replaceCurrent() {
 void FindBar::replaceAll() {
     if (!isOpen()) return;
     const NodeMatcher m = matcher();
+    if (!replacementUsable(m)) return;
     const std::string with = txtReplace.text();
-    if (const std::string why = m.replacementError(with); !why.empty()) {
-        markField(txtReplace, why);
-        setStatus("Bad replacement: " + why);
-        return;
-    }
     // The matches of the search as the user typed are the ones to replace while the tree
     // and the options are as they were then.
     if (stale_ || stopped_) {

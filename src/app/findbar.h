@@ -112,6 +112,9 @@ private:
     void step(int direction);
     void setStatus(const std::string& text);
     void markField(Control& field, const std::string& reason);
+    // Whether m can use the replacement field's text; when it cannot, the field is marked
+    // with the reason and the bar says it.
+    bool replacementUsable(const NodeMatcher& m);
     void unmarkFields();
     std::string countText() const;
 

@@ -71,7 +71,6 @@ const FileFormat* contentFormatOf(const std::string& path) {
     const FileFormat* f = formatOfExtension(path);
     return f && f->parse ? f : nullptr;
 }
-constexpr const char* kSaveFailed = "Errore.xmlsave: ";
 
 // The part of a path after its last separator. Stored names use backslashes; paths that
 // come from the file dialog use the native separator, so both count here.
@@ -980,18 +979,9 @@ bool Tree::loadFile(const std::string& path, bool textTree) {
             // The text tree reader tells its own failures, missing file included.
             whole = openTextTree(doc, doc.currentFile, &messages);
         } else {
-            cXml x;
-            x.messages = &messages;
-            try {
-                x.ReadFile(doc.currentFile);
-                x.read(doc.root());
-                x.closefile();
-                whole = !x.failed();
-            } catch (...) {
-                messages.push_back(kSaveFailed + currentErrorDescription());
-                whole = false;
-                unreadable = true;
-            }
+            const XmlRead read = readXmlTree(doc, doc.currentFile, &messages);
+            whole = read == XmlRead::Whole;
+            unreadable = read == XmlRead::Unreadable;
         }
         // A freshly read tree is the one in its file.
         doc.markSaved();

@@ -774,7 +774,18 @@ bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm, Mess
     return !x.failed();
 }
 
-
-
+XmlRead readXmlTree(TreeDocument& doc, const std::string& path, std::vector<std::string>* messages) {
+    cXml x;
+    x.messages = messages;
+    try {
+        x.ReadFile(path);
+        x.read(doc.root());
+        x.closefile();
+    } catch (...) {
+        tell(messages, "Errore.xmlsave: " + currentErrorDescription());
+        return XmlRead::Unreadable;
+    }
+    return x.failed() ? XmlRead::Partial : XmlRead::Whole;
+}
 
 }  // namespace frondel

@@ -186,4 +186,13 @@ private:
 bool saveXmlTree(TreeDocument& doc, const std::string& path, bool nodeForm = false,
                  std::vector<std::string>* messages = nullptr);
 
+// How a read of an XML tree file ended.
+enum class XmlRead { Whole, Partial, Unreadable };
+
+// Reads the XML tree file at path under doc's root, as Open does after it made the new
+// tree. The reader tells its own failures (a read that stopped early is Partial); a file
+// that cannot be read at all is told as "Errore.xmlsave: " and its description (into
+// messages, or as a box without them) and is Unreadable.
+XmlRead readXmlTree(TreeDocument& doc, const std::string& path, std::vector<std::string>* messages = nullptr);
+
 }  // namespace frondel

@@ -20,18 +20,9 @@ namespace {
 // As Open reads an XML file: a new tree, the file under its root.
 bool openXml(TreeDocument& doc, const std::string& path) {
     doc.resetToRoot();
-    cXml x;
-    try {
-        x.ReadFile(path);
-        x.read(doc.root());
-        x.closefile();
-    } catch (...) {
-        msgBox("Errore.xmlsave: " + currentErrorDescription());
-        doc.markSaved();
-        return false;
-    }
+    const bool whole = readXmlTree(doc, path) == XmlRead::Whole;
     doc.markSaved();
-    return !x.failed();
+    return whole;
 }
 
 bool writeXml(TreeDocument& doc, const std::string& path) { return saveXmlTree(doc, path); }

@@ -24,10 +24,7 @@ editor_private_copy "$BUILD/bin" "$WORK/prog"
 APP="$WORK/prog/frondel"
 
 DEPTH=32767
-awk -v n="$DEPTH" 'BEGIN {
-  printf "VERSION 1.00\r\n0|1|0|Root|Root|\r\n"
-  for (d = 1; d <= n; d++) printf "%d|%d|0|n%d|Close|\r\n", d, (d < n ? 1 : 0), d
-}' >"$WORK/deep.tre"
+editor_chain_tre "$DEPTH" "$WORK/deep.tre"
 
 xsession_start || fail "no X session"
 # After the session's own trap: this one stops the session too.

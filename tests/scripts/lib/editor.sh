@@ -16,6 +16,9 @@
 #       editor_scratch for a script NAME that runs one editor, with fail MESSAGE (prints
 #       "NAME: FAIL: MESSAGE" with the end of WORK/app.err and exits) and alive WHAT
 #       (fails when the editor PID has died after WHAT).
+#   editor_chain_tre DEPTH FILE
+#       writes a text tree whose root holds a chain of DEPTH nodes n1 ... nDEPTH, each the
+#       only child of the one before.
 
 editor_private_copy() {
   local from="$1" dir="$2"
@@ -61,4 +64,11 @@ editor_finish() {
   [ -n "$PID" ] && kill "$PID" 2>/dev/null && wait "$PID" 2>/dev/null
   xsession_stop
   rm -rf "$WORK"
+}
+
+editor_chain_tre() {
+  awk -v n="$1" 'BEGIN {
+    printf "VERSION 1.00\r\n0|1|0|Root|Root|\r\n"
+    for (d = 1; d <= n; d++) printf "%d|%d|0|n%d|Close|\r\n", d, (d < n ? 1 : 0), d
+  }' >"$2"
 }
