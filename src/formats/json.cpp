@@ -254,12 +254,7 @@ FormatLoss jsonLoss(const TreeDocument& doc) {
     FormatLoss loss;
     loss.file = "A JSON file";
     const TreeContent c = contentOf(doc);
-    int32_t bad = 0;
-    const auto check = [&](const OutlineNode& n) {
-        if (!isValidUtf8(n.text) || !isValidUtf8(n.tag) || !isValidUtf8(n.image)) ++bad;
-    };
-    check(c.root);
-    for (const OutlineNode& n : c.nodes) check(n);
+    const int32_t bad = c.countNodes([](const OutlineNode& n) { return !isValidUtf8(n.text) || !isValidUtf8(n.tag) || !isValidUtf8(n.image); });
     if (bad > 0)
         loss.items.push_back({bad, std::to_string(bad) + (bad == 1 ? " node has" : " nodes have") +
                                        " text that is not UTF-8, which JSON cannot keep"});

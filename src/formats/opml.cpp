@@ -282,12 +282,7 @@ FormatLoss opmlLoss(const TreeDocument& doc) {
     FormatLoss loss;
     loss.file = "An OPML file";
     const TreeContent c = contentOf(doc);
-    int32_t bad = 0;
-    const auto check = [&](const OutlineNode& n) {
-        if (!xmlCanHold(n.text) || !xmlCanHold(n.tag) || !xmlCanHold(n.image)) ++bad;
-    };
-    check(c.root);
-    for (const OutlineNode& n : c.nodes) check(n);
+    const int32_t bad = c.countNodes([](const OutlineNode& n) { return !xmlCanHold(n.text) || !xmlCanHold(n.tag) || !xmlCanHold(n.image); });
     if (bad > 0)
         loss.items.push_back({bad, std::to_string(bad) + (bad == 1 ? " node has" : " nodes have") +
                                        " NUL characters that OPML cannot keep"});

@@ -28,6 +28,13 @@ struct TreeContent {
     // Adds a node at depth (at most one deeper than the node before it).
     void add(int32_t depth, std::string text, std::string tag = {}, std::string image = "Close", int16_t type = 0,
              bool isExpanded = false);
+    // How many nodes, the root included, have the property.
+    template <class Property>
+    int32_t countNodes(const Property& has) const {
+        int32_t n = has(root) ? 1 : 0;
+        for (const OutlineNode& node : nodes) n += has(node) ? 1 : 0;
+        return n;
+    }
 };
 
 // The tree of doc as values (iterative, linear in its size).
